@@ -1,0 +1,101 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+
+namespace chartkit {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+// The temporary file lives in the target's folder, so that the final rename
+// stays within one file system and is atomic.
+std::string TemporaryPath(const std::string& path, int attempt) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + base + "." + std::to_string(getpid()) + "-" +
+         std::to_string(attempt) + ".tmp";
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_ && !temp_path_.empty()) unlink(temp_path_.c_str());
+}
+
+void OutputFile::Fail(const std::string& what, int error_number) {
+  throw Error(SystemErrorMessage(path_, what, error_number));
+}
+
+void OutputFile::Open() {
+  struct stat target;
+  bool exists = stat(path_.c_str(), &target) == 0;
+  mode_t mode = exists ? (target.st_mode & 07777) : 0666;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string candidate = TemporaryPath(path_, attempt);
+    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_path_ = candidate;
+    } else if (errno != EEXIST || attempt >= 100) {
+      Fail("cannot create", errno);
+    }
+  }
+  // The umask may have taken bits away that the existing target has.
+  if (exists && fchmod(fd_, mode) != 0) Fail("cannot set permissions", errno);
+  buffer_.resize(kBufferSize);
+  used_ = 0;
+}
+
+void OutputFile::WriteAll(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = write(fd_, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write", errno);
+    }
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void OutputFile::FlushBuffer() {
+  WriteAll(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void OutputFile::WriteSlow(std::string_view text) {
+  FlushBuffer();
+  if (text.size() >= buffer_.size()) {
+    WriteAll(text.data(), text.size());
+  } else {
+    std::memcpy(buffer_.data(), text.data(), text.size());
+    used_ = text.size();
+  }
+}
+
+void OutputFile::Finish() {
+  FlushBuffer();
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    Fail("cannot flush", errno);
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Fail("cannot close", errno);
+}
+
+void OutputFile::Commit() {
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) Fail("cannot replace", errno);
+  committed_ = true;
+}
+
+}  // namespace chartkit

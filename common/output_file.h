@@ -1,0 +1,61 @@
+// Output files that are never left half written: the text goes through a
+// large buffer into a temporary file beside the target, and only a complete,
+// flushed and closed file is renamed over the target.  Until then the
+// previous target stays exactly as it was; a file that is not committed is
+// removed when the object goes away.
+#ifndef CHARTKIT_COMMON_OUTPUT_FILE_H_
+#define CHARTKIT_COMMON_OUTPUT_FILE_H_
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chartkit {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Creates the temporary file.  A target that exists lends it its
+  // permission bits; a new one gets 0666 less the umask.
+  void Open();
+
+  // Appends TEXT.  Throws Error naming the target when a write fails.
+  void Write(std::string_view text) {
+    if (text.size() > buffer_.size() - used_) {
+      WriteSlow(text);
+      return;
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  // Writes out the buffer, syncs and closes the temporary file.
+  void Finish();
+
+  // Renames the finished temporary file over the target.
+  void Commit();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void WriteSlow(std::string_view text);
+  void FlushBuffer();
+  void WriteAll(const char* data, size_t size);
+  [[noreturn]] void Fail(const std::string& what, int error_number);
+
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  bool committed_ = false;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_OUTPUT_FILE_H_

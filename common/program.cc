@@ -1,0 +1,42 @@
+#include "common/program.h"
+
+#include <new>
+#include <ostream>
+
+#include "common/error.h"
+
+namespace chartkit {
+
+std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
+
+int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& err,
+               const std::function<int()>& work) {
+  if (!args.empty()) {
+    const std::string& arg = args[0];
+    if (args.size() == 1 && (arg == "--help" || arg == "-h")) {
+      out << info.usage << std::flush;
+      return kExitOk;
+    }
+    if (args.size() == 1 && arg == "--version") {
+      out << info.name << " (chartkit) " << ToolkitVersion() << '\n'
+          << std::flush;
+      return kExitOk;
+    }
+    err << info.name << ": unexpected argument '" << arg << "'\n"
+        << info.usage << std::flush;
+    return kExitUsage;
+  }
+  try {
+    return work();
+  } catch (const Error& e) {
+    out << std::flush;
+    err << info.name << ": error: " << e.what() << '\n' << std::flush;
+  } catch (const std::bad_alloc&) {
+    out << std::flush;
+    err << info.name << ": error: out of memory\n" << std::flush;
+  }
+  return kExitError;
+}
+
+}  // namespace chartkit

@@ -1,0 +1,39 @@
+// What both programs do around their work: the command line (--help, -h,
+// --version, anything else is a usage error) and turning an Error into one
+// line on standard error and exit status 1.
+#ifndef CHARTKIT_COMMON_PROGRAM_H_
+#define CHARTKIT_COMMON_PROGRAM_H_
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chartkit {
+
+// Exit statuses shared by both programs.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+
+struct ProgramInfo {
+  std::string_view name;   // "gridplan"
+  std::string_view usage;  // full --help text, ending in a line end
+};
+
+// The version of the toolkit, as --version prints it.
+std::string_view ToolkitVersion();
+
+// Handles ARGS (without the program name).  With no argument calls WORK and
+// returns its status, or kExitError after printing "NAME: error: MESSAGE" on
+// ERR when WORK throws Error.  --help/-h and --version print on OUT and
+// return kExitOk; anything else prints the usage on ERR and returns
+// kExitUsage.  No file is touched unless WORK is called.
+int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& err,
+               const std::function<int()>& work);
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_PROGRAM_H_

@@ -1,0 +1,47 @@
+#include "common/tokens.h"
+
+#include "common/input_file.h"
+
+namespace chartkit {
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}  // namespace
+
+TokenReader::TokenReader(InputFile* file)
+    : file_(file), storage_(kBufferSize), data_(storage_.data()) {}
+
+TokenReader::TokenReader(std::string_view text)
+    : data_(text.data()), end_(text.size()) {}
+
+bool TokenReader::Refill() {
+  if (file_ == nullptr) return false;
+  pos_ = 0;
+  end_ = file_->Read(storage_.data(), storage_.size());
+  return end_ > 0;
+}
+
+bool TokenReader::Next(std::string* token) {
+  for (;;) {
+    while (pos_ < end_ && IsSeparator(data_[pos_])) ++pos_;
+    if (pos_ < end_) break;
+    if (!Refill()) return false;
+  }
+  token->clear();
+  for (;;) {
+    size_t start = pos_;
+    while (pos_ < end_ && !IsSeparator(data_[pos_])) ++pos_;
+    token->append(data_ + start, pos_ - start);
+    if (pos_ < end_ || !Refill()) return true;
+  }
+}
+
+std::vector<std::string> SplitTokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  TokenReader reader(text);
+  std::string token;
+  while (reader.Next(&token)) tokens.push_back(token);
+  return tokens;
+}
+
+}  // namespace chartkit

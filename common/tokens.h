@@ -1,0 +1,46 @@
+// Tokens: maximal runs of non-separator bytes.  Every input but the header
+// template is read this way.  The separators are exactly space, tab, line
+// feed, carriage return, vertical tab and form feed; bytes 0x80 to 0xFF are
+// ordinary characters, whatever the locale.
+#ifndef CHARTKIT_COMMON_TOKENS_H_
+#define CHARTKIT_COMMON_TOKENS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chartkit {
+
+class InputFile;
+
+inline bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+// Yields the tokens of a file, or of a text held in memory, in order.
+class TokenReader {
+ public:
+  explicit TokenReader(InputFile* file);
+  explicit TokenReader(std::string_view text);
+
+  // Stores the next token in *token and returns true, or returns false at
+  // the end of the input.  Throws Error when the file cannot be read.
+  bool Next(std::string* token);
+
+ private:
+  bool Refill();
+
+  InputFile* file_ = nullptr;
+  std::vector<char> storage_;
+  const char* data_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+};
+
+// All tokens of TEXT; for callers that already hold the whole input.
+std::vector<std::string> SplitTokens(std::string_view text);
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_TOKENS_H_

@@ -1,0 +1,10 @@
+#include <iostream>
+
+#include "common/program.h"
+#include "gridplan/run.h"
+
+int main(int argc, char** argv) {
+  return chartkit::RunProgram(
+      chartkit::gridplan::kProgramInfo, {argv + 1, argv + argc}, std::cout,
+      std::cerr, [] { return chartkit::gridplan::Run(".", std::cout, std::cerr); });
+}

@@ -1,0 +1,1 @@
+# Tests of common; see CMakeLists.txt for chartkit_test().

@@ -1,0 +1,1 @@
+# Tests of gridplan; see CMakeLists.txt for chartkit_test().

@@ -1,0 +1,1 @@
+# Tests of tplfill; see CMakeLists.txt for chartkit_test().
