@@ -11,8 +11,12 @@ std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
 
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
-               const std::function<int()>& work) {
-  if (!args.empty()) {
+               const std::function<int(std::string_view option)>& work) {
+  std::string_view option;
+  if (args.size() == 1 && !info.extra_option.empty() &&
+      args[0] == info.extra_option) {
+    option = info.extra_option;
+  } else if (!args.empty()) {
     const std::string& arg = args[0];
     if (args.size() == 1 && (arg == "--help" || arg == "-h")) {
       out << info.usage << std::flush;
@@ -28,7 +32,7 @@ int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
     return kExitUsage;
   }
   try {
-    return work();
+    return work(option);
   } catch (const Error& e) {
     out << std::flush;
     err << info.name << ": error: " << e.what() << '\n' << std::flush;

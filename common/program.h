@@ -20,19 +20,23 @@ inline constexpr int kExitUsage = 2;
 struct ProgramInfo {
   std::string_view name;   // "gridplan"
   std::string_view usage;  // full --help text, ending in a line end
+  // One more option the program accepts alone, such as "--preview"; empty
+  // when the program takes none.
+  std::string_view extra_option = {};
 };
 
 // The version of the toolkit, as --version prints it.
 std::string_view ToolkitVersion();
 
-// Handles ARGS (without the program name).  With no argument calls WORK and
-// returns its status, or kExitError after printing "NAME: error: MESSAGE" on
+// Handles ARGS (without the program name).  With no argument, or with just
+// INFO.extra_option, calls WORK with that option ("" for none) and returns
+// its status, or kExitError after printing "NAME: error: MESSAGE" on
 // ERR when WORK throws Error.  --help/-h and --version print on OUT and
 // return kExitOk; anything else prints the usage on ERR and returns
 // kExitUsage.  No file is touched unless WORK is called.
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
-               const std::function<int()>& work);
+               const std::function<int(std::string_view option)>& work);
 
 }  // namespace chartkit
 

@@ -1,0 +1,1 @@
+# The layout preview (--preview): its sources and libraries.

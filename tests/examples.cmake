@@ -1,0 +1,1 @@
+# Tests of examples; see CMakeLists.txt for chartkit_test().

@@ -1,0 +1,1 @@
+# Tests of preview; see CMakeLists.txt for chartkit_test().
