@@ -1,7 +1,87 @@
 #include "tplfill/run.h"
 
+#include <ostream>
+#include <vector>
+
+#include "common/chart_type.h"
+#include "common/input_file.h"
+#include "common/output_file.h"
+#include "common/paths.h"
+#include "common/program.h"
+#include "common/tokens.h"
+#include "tplfill/expand.h"
+#include "tplfill/header_fields.h"
+#include "tplfill/position.h"
+
 namespace chartkit::tplfill {
 
-int Run(const std::string&, std::ostream&, std::ostream&) { return 0; }
+namespace {
+
+constexpr size_t kTemplateBufferSize = 256 * 1024;
+
+class OutputFileSink : public ExpansionSink {
+ public:
+  explicit OutputFileSink(OutputFile* file) : file_(file) {}
+  void Write(std::string_view text) override { file_->Write(text); }
+
+ private:
+  OutputFile* file_;
+};
+
+// Sets fields a to e from the chart type code that the type file PATH
+// begins with.  Returns "" on success, or what was found instead: a missing
+// or unknown code is not fatal, the header just lacks title and scale.
+std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
+  std::string found;
+  InputFile file;
+  std::string code;
+  if (!file.Open(path, &found)) {
+    // found already says why the file could not be opened.
+  } else if (TokenReader reader(&file); !reader.Next(&code)) {
+    found = path + ": holds no chart type code";
+  } else if (!ApplyChartTypeProfile(code, fields)) {
+    found = path + ": first token '" + code + "' is not a chart type code";
+  }
+  if (found.empty()) return found;
+  return found + " (expected one of " + ChartTypeCodeList() +
+         "); title and scale fields left empty";
+}
+
+void ExpandTemplateFile(const std::string& template_path,
+                        const std::string& header_path,
+                        const HeaderFields& fields) {
+  InputFile input;
+  input.OpenOrThrow(template_path);
+  OutputFile output(header_path);
+  output.Open();
+  OutputFileSink sink(&output);
+  TemplateExpander expander(fields, &sink);
+  std::vector<char> buffer(kTemplateBufferSize);
+  while (size_t got = input.Read(buffer.data(), buffer.size())) {
+    expander.Feed(std::string_view(buffer.data(), got));
+  }
+  expander.Finish();
+  output.Finish();
+  output.Commit();
+}
+
+std::string PathIn(const std::string& folder, std::string_view name) {
+  return ResolvePath(folder, std::string(name));
+}
+
+}  // namespace
+
+int Run(const std::string& folder, std::ostream&, std::ostream& err) {
+  HeaderFields fields;
+  ReadPositions(PathIn(folder, kPositionFileName), &fields);
+  std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
+  if (!warning.empty()) {
+    err << kProgramInfo.name << ": warning: " << warning << '\n' << std::flush;
+  }
+  ApplyFixedFields(&fields);
+  ExpandTemplateFile(PathIn(folder, kTemplateFileName),
+                     PathIn(folder, kHeaderFileName), fields);
+  return kExitOk;
+}
 
 }  // namespace chartkit::tplfill

@@ -1,0 +1,123 @@
+#include "tplfill/expand.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace chartkit::tplfill {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kEscape = '%';
+
+// For each byte, how far the output advances when it is copied: 1 for
+// ordinary bytes, 0 for separators and the escape character, which are
+// never written as themselves.
+constexpr std::array<uint8_t, 256> MakeCopyStep() {
+  std::array<uint8_t, 256> step{};
+  for (int c = 0; c < 256; ++c) step[c] = 1;
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', kEscape}) {
+    step[c] = 0;
+  }
+  return step;
+}
+constexpr std::array<uint8_t, 256> kCopyStep = MakeCopyStep();
+
+inline bool IsTemplateSeparator(unsigned char c) {
+  return kCopyStep[c] == 0 && c != kEscape;
+}
+
+class StringSink : public ExpansionSink {
+ public:
+  explicit StringSink(std::string* text) : text_(text) {}
+  void Write(std::string_view text) override { text_->append(text); }
+
+ private:
+  std::string* text_;
+};
+
+}  // namespace
+
+std::string PlaceholderText(char letter, const HeaderFields& fields) {
+  if (letter == 'z') return "\n";
+  if (letter == '4') return "    ";
+  if (letter == 'a') return " " + fields['a'];
+  if (letter >= kFirstFieldLetter && letter <= kLastFieldLetter) {
+    return fields[letter];
+  }
+  return "";
+}
+
+TemplateExpander::TemplateExpander(const HeaderFields& fields,
+                                   ExpansionSink* sink)
+    : sink_(sink), buffer_(kBufferSize) {
+  for (int c = 0; c < 256; ++c) {
+    replacements_[c] = PlaceholderText(static_cast<char>(c), fields);
+  }
+}
+
+void TemplateExpander::Feed(std::string_view chunk) {
+  const unsigned char* in =
+      reinterpret_cast<const unsigned char*>(chunk.data());
+  const unsigned char* end = in + chunk.size();
+  while (in < end) {
+    if (escape_pending_) {
+      while (in < end && IsTemplateSeparator(*in)) ++in;
+      if (in == end) return;
+      Append(replacements_[*in++]);
+      escape_pending_ = false;
+      continue;
+    }
+    if (used_ == buffer_.size()) Flush();
+    // Every byte is stored, but the output only advances past ordinary
+    // ones; this keeps the loop free of branches except at the escape.
+    const unsigned char* stop =
+        in + std::min(buffer_.size() - used_, static_cast<size_t>(end - in));
+    char* out = buffer_.data() + used_;
+    while (in < stop) {
+      unsigned char c = *in++;
+      *out = static_cast<char>(c);
+      out += kCopyStep[c];
+      if (c == kEscape) {
+        escape_pending_ = true;
+        break;
+      }
+    }
+    used_ = static_cast<size_t>(out - buffer_.data());
+  }
+}
+
+void TemplateExpander::Append(std::string_view text) {
+  if (text.size() > buffer_.size() - used_) {
+    Flush();
+    if (text.size() >= buffer_.size()) {
+      sink_->Write(text);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void TemplateExpander::Flush() {
+  if (used_ > 0) sink_->Write(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void TemplateExpander::Finish() {
+  escape_pending_ = false;
+  Flush();
+}
+
+std::string ExpandTemplate(std::string_view template_text,
+                           const HeaderFields& fields) {
+  std::string text;
+  StringSink sink(&text);
+  TemplateExpander expander(fields, &sink);
+  expander.Feed(template_text);
+  expander.Finish();
+  return text;
+}
+
+}  // namespace chartkit::tplfill

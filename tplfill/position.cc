@@ -1,0 +1,119 @@
+#include "tplfill/position.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/error.h"
+#include "common/input_file.h"
+#include "common/number_text.h"
+#include "common/tokens.h"
+
+namespace chartkit::tplfill {
+
+namespace {
+
+constexpr std::string_view kHemisphereLetters = "NEWS";
+constexpr std::string_view kExpectedForm =
+    "expected degrees, '.', minutes and a hemisphere letter N, E, W or S, "
+    "e.g. 41.30.25N";
+
+// Messages are built with append: g++ 12 warns falsely about operator+
+// with a literal on the left.
+std::string TokenText(std::string_view token, const Coordinate& coordinate) {
+  std::string text(1, '\'');
+  text.append(token).append("' (").append(coordinate.name).append(")");
+  return text;
+}
+
+[[noreturn]] void FailForm(std::string_view token, const Coordinate& coordinate,
+                           std::string_view fault) {
+  throw Error(TokenText(token, coordinate) + " " + std::string(fault) + "; " +
+              std::string(kExpectedForm));
+}
+
+[[noreturn]] void FailMinutes(std::string_view token,
+                              const Coordinate& coordinate,
+                              std::string_view minutes,
+                              std::string_view fault) {
+  throw Error(TokenText(token, coordinate) + ": minutes '" +
+              std::string(minutes) + "' " + std::string(fault));
+}
+
+std::string FormatDouble(double value, std::chars_format format,
+                         int precision) {
+  char text[64];
+  auto result =
+      std::to_chars(text, text + sizeof text, value, format, precision);
+  return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+std::string FractionText(double quotient) {
+  std::string text = FormatDouble(quotient, std::chars_format::general, 6);
+  if (text.find('e') == std::string::npos) return text;
+  // Too small for six significant digits without an exponent: ten fixed
+  // decimals keep the text a plain fraction that can follow the degrees.
+  text = FormatDouble(quotient, std::chars_format::fixed, 10);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string DecimalDegreesText(std::string_view token,
+                               const Coordinate& coordinate) {
+  size_t point = token.find('.');
+  if (point == std::string_view::npos) {
+    FailForm(token, coordinate, "has no '.'");
+  }
+  size_t hemisphere = token.find_first_of(kHemisphereLetters);
+  if (hemisphere == std::string_view::npos) {
+    FailForm(token, coordinate, "has no hemisphere letter");
+  }
+  if (hemisphere < point) {
+    FailForm(token, coordinate, "has its hemisphere letter before the '.'");
+  }
+  std::string_view minutes_text =
+      token.substr(point + 1, hemisphere - point - 1);
+  double minutes = NumberFromText(minutes_text);
+  if (!(minutes >= 0 && minutes < 60)) {
+    FailMinutes(token, coordinate, minutes_text,
+                "are not a number from 0 up to below 60");
+  }
+  // -0 minutes are zero minutes: a sign on the fraction would be lost when
+  // its leading digit is dropped below.
+  if (minutes == 0) minutes = 0;
+  std::string fraction = FractionText(minutes / 60);
+  if (fraction[0] != '0') {
+    FailMinutes(token, coordinate, minutes_text,
+                "round to a whole degree at six significant digits");
+  }
+  std::string text;
+  if (token[hemisphere] == coordinate.negative_letter) text.push_back('-');
+  text.append(token.substr(0, point));
+  text.append(fraction, 1);
+  return text;
+}
+
+void ReadPositions(const std::string& path, HeaderFields* fields) {
+  InputFile file;
+  file.OpenOrThrow(path);
+  TokenReader reader(&file);
+  std::string token;
+  for (size_t i = 0; i < kCoordinates.size(); ++i) {
+    const Coordinate& coordinate = kCoordinates[i];
+    if (!reader.Next(&token)) {
+      throw Error(path + ": holds " + std::to_string(i) +
+                  " token(s) where four positions are needed (latitude and "
+                  "longitude of two positions, e.g. 41.30.25N 071.15.5W); " +
+                  "the " + std::string(coordinate.name) + " is missing");
+    }
+    try {
+      (*fields)[coordinate.field] = DecimalDegreesText(token, coordinate);
+    } catch (const Error& e) {
+      throw Error(path + ": token " + std::to_string(i + 1) + " " + e.what());
+    }
+  }
+}
+
+}  // namespace chartkit::tplfill

@@ -1,0 +1,52 @@
+// Positions in degrees and decimal minutes ("41.30.25N") turned into signed
+// decimal-degree text ("41.504167").  The degrees are copied as written; only
+// the fraction of a degree is computed from the minutes.
+#ifndef CHARTKIT_TPLFILL_POSITION_H_
+#define CHARTKIT_TPLFILL_POSITION_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "tplfill/header_fields.h"
+
+namespace chartkit::tplfill {
+
+// One of the four coordinates of the position file, in file order.
+struct Coordinate {
+  std::string_view name;  // "latitude of the first position"
+  char negative_letter;   // 'S' for latitudes, 'W' for longitudes
+  char field;             // header field that receives the text
+};
+
+// The second position's latitude goes to l and its longitude to k.
+inline constexpr std::array<Coordinate, 4> kCoordinates = {{
+    {"latitude of the first position", 'S', 'i'},
+    {"longitude of the first position", 'W', 'j'},
+    {"latitude of the second position", 'S', 'l'},
+    {"longitude of the second position", 'W', 'k'},
+}};
+
+// The fraction Q of a degree for QUOTIENT in [0, 1): six significant digits
+// in general notation ("0.504167", "0.5", "0"), except that quotients which
+// would need an exponent are written in fixed notation with ten decimals and
+// trailing zeros removed ("0.0000166667", or "0" when nothing is left).
+std::string FractionText(double quotient);
+
+// Converts TOKEN, which has the form degrees '.' minutes hemisphere-letter,
+// into decimal degrees: the degrees as written, with '-' in front when the
+// hemisphere letter is COORDINATE.negative_letter, followed by the minutes
+// divided by 60 without the fraction's leading zero.  Throws Error naming the
+// token and the coordinate when the token has another form, or when its
+// minutes are not a number from 0 up to below 60 or amount to a whole degree.
+std::string DecimalDegreesText(std::string_view token,
+                               const Coordinate& coordinate);
+
+// Reads the first four tokens of the position file PATH into fields i, j, l
+// and k.  Throws Error naming PATH when it cannot be read, holds fewer than
+// four tokens, or holds a token that does not convert.
+void ReadPositions(const std::string& path, HeaderFields* fields);
+
+}  // namespace chartkit::tplfill
+
+#endif  // CHARTKIT_TPLFILL_POSITION_H_
