@@ -49,7 +49,8 @@ size_t InputFile::Read(char* buffer, size_t size) {
   for (;;) {
     ssize_t got = read(fd_, buffer, size);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw Error(SystemErrorMessage(path_, "cannot read", errno));
+    if (errno != EINTR)
+      throw Error(SystemErrorMessage(path_, "cannot read", errno));
   }
 }
 

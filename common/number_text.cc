@@ -1,9 +1,9 @@
 #include "common/number_text.h"
 
-#include <charconv>
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace chartkit {
 
@@ -16,9 +16,8 @@ double NumberFromText(std::string_view text) {
 }
 
 std::string IntegerText(int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
+  char digits[kIntegerTextCapacity];
+  return std::string(IntegerTextInto(value, digits));
 }
 
 }  // namespace chartkit

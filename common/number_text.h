@@ -2,6 +2,8 @@
 #ifndef CHARTKIT_COMMON_NUMBER_TEXT_H_
 #define CHARTKIT_COMMON_NUMBER_TEXT_H_
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,16 @@ double NumberFromText(std::string_view text);
 // VALUE in plain decimal digits, with a leading '-' when negative and
 // without leading zeros, spaces or digit grouping.
 std::string IntegerText(int64_t value);
+
+// Room for the longest IntegerText, "-9223372036854775808".
+inline constexpr size_t kIntegerTextCapacity = 20;
+
+// IntegerText written into BUFFER, which holds kIntegerTextCapacity bytes;
+// returns the text in place.  For loops that must not allocate.
+inline std::string_view IntegerTextInto(int64_t value, char* buffer) {
+  auto result = std::to_chars(buffer, buffer + kIntegerTextCapacity, value);
+  return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
+}
 
 }  // namespace chartkit
 

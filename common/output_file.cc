@@ -18,7 +18,8 @@ constexpr size_t kBufferSize = 1 << 20;
 // stays within one file system and is atomic.
 std::string TemporaryPath(const std::string& path, int attempt) {
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string folder =
+      slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   return folder + "." + base + "." + std::to_string(getpid()) + "-" +
          std::to_string(attempt) + ".tmp";
@@ -40,10 +41,14 @@ void OutputFile::Fail(const std::string& what, int error_number) {
 void OutputFile::Open() {
   struct stat target;
   bool exists = stat(path_.c_str(), &target) == 0;
+  // A folder cannot be renamed over; finding out now keeps a later Commit
+  // from failing after another output has already been replaced.
+  if (exists && S_ISDIR(target.st_mode)) Fail("cannot create", EISDIR);
   mode_t mode = exists ? (target.st_mode & 07777) : 0666;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string candidate = TemporaryPath(path_, attempt);
-    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd_ =
+        open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       temp_path_ = candidate;
     } else if (errno != EEXIST || attempt >= 100) {
@@ -94,7 +99,8 @@ void OutputFile::Finish() {
 }
 
 void OutputFile::Commit() {
-  if (rename(temp_path_.c_str(), path_.c_str()) != 0) Fail("cannot replace", errno);
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0)
+    Fail("cannot replace", errno);
   committed_ = true;
 }
 

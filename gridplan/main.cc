@@ -6,5 +6,7 @@
 int main(int argc, char** argv) {
   return chartkit::RunProgram(
       chartkit::gridplan::kProgramInfo, {argv + 1, argv + argc}, std::cout,
-      std::cerr, [](std::string_view) { return chartkit::gridplan::Run(".", std::cout, std::cerr); });
+      std::cerr, [](std::string_view) {
+        return chartkit::gridplan::Run(".", std::cout, std::cerr);
+      });
 }

@@ -1,0 +1,131 @@
+#include "gridplan/outputs.h"
+
+#include <initializer_list>
+
+#include "common/number_text.h"
+#include "common/output_file.h"
+#include "common/paths.h"
+#include "gridplan/run.h"
+#include "gridplan/sheet_name.h"
+
+namespace chartkit::gridplan {
+
+namespace {
+
+constexpr std::string_view kBatchHead =
+    "# CPATH - Working directory where jpgs and inf files are\n"
+    "# KPATH - Directory for final BSB (KAP) files\n"
+    "# CLEAN - Clean up files after we're done with them?\n"
+    "# DEBUG - Show verbose messages\n"
+    "\n";
+constexpr std::string_view kBatchTail = "\nexit\n";
+constexpr std::string_view kCallHead = "./bin/mkchart.sh ";
+// Unquoted, so that the shell passes an empty setting as no argument.
+constexpr std::string_view kCallArguments =
+    " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n";
+
+// TEXT becomes the concatenation of PARTS, reusing its storage.
+void Assemble(std::string* text,
+              std::initializer_list<std::string_view> parts) {
+  text->clear();
+  for (std::string_view part : parts) text->append(part);
+}
+
+void WriteBatchHead(const Settings& settings, OutputFile* batch) {
+  const struct {
+    std::string_view variable;
+    const std::string& value;
+  } lines[] = {
+      {"CPATH=", settings.WorkPath},
+      {"KPATH=", settings.ChartPath},
+      {"CLEAN=", settings.CLEAN},
+      {"DEBUG=", settings.DEBUG},
+      {"IPATH=", settings.TerraFetcherPath},
+  };
+  batch->Write(kBatchHead);
+  for (const auto& line : lines) {
+    batch->Write(line.variable);
+    batch->Write(ShellDoubleQuoted(line.value));
+    batch->Write("\n");
+  }
+  batch->Write("\n");
+}
+
+// One line per sheet to each file.  Everything that depends only on the
+// column is assembled once per column into reused strings; per sheet only
+// the two y texts are formatted, into stack buffers, so the loop neither
+// allocates nor touches a stream.
+int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
+  const Grid& grid = plan.grid;
+  const NameDigits digits = NameDigitsFor(plan.settings.ChartType);
+  const std::string name_head = plan.settings.ChartType + plan.zone_letter;
+
+  std::string call_prefix;  // "./bin/mkchart.sh " + name up to the y part
+  std::string name_prefix;  // name up to the y part
+  std::string tile_middle;  // ".jpg = REGION XS "
+  std::string tile_x_end;   // " XE "
+  char xs_buffer[kIntegerTextCapacity];
+  char xe_buffer[kIntegerTextCapacity];
+  char ys_buffer[kIntegerTextCapacity];
+  char ye_buffer[kIntegerTextCapacity];
+
+  int64_t count = 0;
+  // 64-bit steps: the last column or row may start near the 32-bit limit.
+  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
+    std::string_view xs = IntegerTextInto(x, xs_buffer);
+    std::string_view xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
+    Assemble(&name_prefix, {name_head, LeadingChars(xs, digits.x)});
+    Assemble(&call_prefix, {kCallHead, name_prefix});
+    Assemble(&tile_middle, {".jpg = ", plan.region.number, " ", xs, " "});
+    Assemble(&tile_x_end, {" ", xe, " "});
+    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
+      std::string_view ys = IntegerTextInto(y, ys_buffer);
+      std::string_view ye = IntegerTextInto(y + grid.h - 1, ye_buffer);
+      std::string_view name_tail = LeadingChars(ys, digits.y);
+
+      batch->Write(call_prefix);
+      batch->Write(name_tail);
+      batch->Write(kCallArguments);
+
+      tiles->Write(name_prefix);
+      tiles->Write(name_tail);
+      tiles->Write(tile_middle);
+      tiles->Write(ye);
+      tiles->Write(tile_x_end);
+      tiles->Write(ys);
+      tiles->Write("\n");
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string ShellDoubleQuoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '$' || c == '`' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
+  OutputFile tiles(ResolvePath(folder, plan.tile_list_path));
+  OutputFile batch(ResolvePath(folder, std::string(kBatchScriptPath)));
+  tiles.Open();
+  batch.Open();
+  WriteBatchHead(plan.settings, &batch);
+  int64_t count = WriteSheets(plan, &batch, &tiles);
+  batch.Write(kBatchTail);
+  batch.Finish();
+  tiles.Finish();
+  // Neither target is replaced until both files are complete on disk.
+  batch.Commit();
+  tiles.Commit();
+  return count;
+}
+
+}  // namespace chartkit::gridplan
