@@ -1,0 +1,184 @@
+#include <sys/stat.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "common/error.h"
+#include "gtest/gtest.h"
+#include "tplfill/run.h"
+#include "tplfill_test_support.h"
+
+namespace chartkit::tplfill {
+namespace {
+
+using tplfill_test::ReadFile;
+using tplfill_test::TempFolder;
+using tplfill_test::WriteFile;
+
+const char kPositions[] = "41.30.25N 071.15.5W\n40.45S 70.30E\nignored x\n";
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string error;  // message of the Error thrown, if any
+};
+
+RunResult RunIn(const TempFolder& folder) {
+  RunResult result;
+  std::ostringstream out, err;
+  try {
+    result.status = Run(folder.path(), out, err);
+  } catch (const Error& e) {
+    result.error = e.what();
+  }
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+TEST(TplfillRunTest, FillsFieldsFromPositionsAndTypeFile) {
+  TempFolder folder;
+  WriteFile(folder / "tplfill.inf", kPositions);
+  WriteFile(folder / "gridplan.ini", "tb\n");
+  WriteFile(folder / "tplfill.hdr",
+            "%a|%b|%c|%d|%e|%z%f|%g|%h|%z%i|%j|%l|%k%z");
+  RunResult result = RunIn(folder);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(folder / "new.hdr"),
+            " Topo Chart - not for navigational use|"
+            "Topo Chart - not for navigational use|3000|2000|30000|\n"
+            "2009|12|10/10/2009|\n"
+            "41.504167|-071.258333|-40.75|70.5\n");
+  EXPECT_EQ(folder.Names(),
+            (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
+                                   "tplfill.inf"}));
+}
+
+TEST(TplfillRunTest, TypeFileWithoutAKnownCodeOnlyWarns) {
+  struct Case {
+    std::optional<std::string> type_file;  // nullopt: no type file
+    std::string expected_header;
+    std::string warning_part;  // "" when no warning is expected
+  };
+  const std::string kTopo = "Topo Chart - not for navigational use";
+  const std::string kEmpty = "[ ][][][][][2009]";
+  const Case cases[] = {
+      {"ts", "[ " + kTopo + "][" + kTopo + "][3000][2000][30000][2009]", ""},
+      {"\n\t ts whatever follows\nus",
+       "[ " + kTopo + "][" + kTopo + "][3000][2000][30000][2009]", ""},
+      {"tsx", kEmpty, "first token 'tsx' is not a chart type code"},
+      {"ts,", kEmpty, "first token 'ts,' is not a chart type code"},
+      {"ChartType=ts", kEmpty, "'ChartType=ts' is not a chart type code"},
+      {"US", kEmpty, "first token 'US' is not"},
+      {"", kEmpty, "holds no chart type code"},
+      {" \n\t\r\n", kEmpty, "holds no chart type code"},
+      {std::nullopt, kEmpty, "cannot open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type_file.value_or("(no file)"));
+    TempFolder folder;
+    WriteFile(folder / "tplfill.inf", kPositions);
+    if (c.type_file) WriteFile(folder / "gridplan.ini", *c.type_file);
+    WriteFile(folder / "tplfill.hdr", "[%a][%b][%c][%d][%e][%f]");
+    RunResult result = RunIn(folder);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(folder / "new.hdr"), c.expected_header);
+    if (c.warning_part.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      const std::string prefix =
+          "tplfill: warning: " + (folder / "gridplan.ini");
+      EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+      EXPECT_NE(result.err.find(c.warning_part), std::string::npos)
+          << result.err;
+      EXPECT_NE(result.err.find("us, ub, ps, pb, ts, tb"), std::string::npos)
+          << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+  }
+}
+
+// Each case breaks one otherwise good folder; the run must fail, say why,
+// and leave new.hdr and the folder as they were.
+TEST(TplfillRunTest, ErrorsLeaveThePreviousHeaderAlone) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const TempFolder& folder);
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"no position file",
+       [](const TempFolder& f) { std::remove((f / "tplfill.inf").c_str()); },
+       "tplfill.inf: cannot open"},
+      {"empty position file",
+       [](const TempFolder& f) { WriteFile(f / "tplfill.inf", " \n"); },
+       "tplfill.inf: holds 0 token(s) where four positions are needed"},
+      {"three positions",
+       [](const TempFolder& f) {
+         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N\n");
+       },
+       "holds 3 token(s) where four positions are needed"},
+      {"bad position",
+       [](const TempFolder& f) {
+         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N 70.60E\n");
+       },
+       "tplfill.inf: token 4 '70.60E' (longitude of the second position)"},
+      {"no template",
+       [](const TempFolder& f) { std::remove((f / "tplfill.hdr").c_str()); },
+       "tplfill.hdr: cannot open"},
+      {"template is a folder",
+       [](const TempFolder& f) {
+         std::remove((f / "tplfill.hdr").c_str());
+         mkdir((f / "tplfill.hdr").c_str(), 0755);
+       },
+       "tplfill.hdr: cannot open: is a folder"},
+  };
+  for (bool header_exists : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (header_exists ? ", new.hdr present" : ", no new.hdr"));
+      TempFolder folder;
+      WriteFile(folder / "tplfill.inf", kPositions);
+      WriteFile(folder / "gridplan.ini", "us");
+      WriteFile(folder / "tplfill.hdr", "X=%a%z");
+      if (header_exists) WriteFile(folder / "new.hdr", "previous\r\nheader");
+      c.spoil(folder);
+      std::set<std::string> names_before = folder.Names();
+      RunResult result = RunIn(folder);
+      EXPECT_NE(result.error.find(c.message_part), std::string::npos)
+          << result.error;
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(folder.Names(), names_before);
+      if (header_exists) {
+        EXPECT_EQ(ReadFile(folder / "new.hdr"), "previous\r\nheader");
+      }
+    }
+  }
+}
+
+TEST(TplfillRunTest, HeaderThatCannotBeReplacedIsAnError) {
+  TempFolder folder;
+  WriteFile(folder / "tplfill.inf", kPositions);
+  WriteFile(folder / "gridplan.ini", "us");
+  WriteFile(folder / "tplfill.hdr", "X=%a%z");
+  mkdir((folder / "new.hdr").c_str(), 0755);
+  WriteFile(folder / "new.hdr/kept", "kept");
+  RunResult result = RunIn(folder);
+  EXPECT_EQ(result.error.rfind(folder / "new.hdr: ", 0), 0u) << result.error;
+  EXPECT_NE(result.error.find("Is a directory"), std::string::npos)
+      << result.error;
+  EXPECT_EQ(folder.Names(),
+            (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
+                                   "tplfill.inf"}));
+  EXPECT_EQ(ReadFile(folder / "new.hdr/kept"), "kept");
+}
+
+}  // namespace
+}  // namespace chartkit::tplfill
