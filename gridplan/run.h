@@ -15,7 +15,7 @@ namespace chartkit::gridplan {
 
 inline constexpr ProgramInfo kProgramInfo = {
     "gridplan",
-    "usage: gridplan [--help | --version]\n"
+    "usage: gridplan [--preview | --help | --version]\n"
     "\n"
     "Plans a grid of equal chart sheets over a region and writes, for each\n"
     "sheet, its image name and bounds to a tile list and a call of the\n"
@@ -37,12 +37,17 @@ inline constexpr ProgramInfo kProgramInfo = {
     "Prints the region, the snapped bounds and the number of sheets.\n"
     "\n"
     "Options:\n"
+    "  --preview      draw the layout instead of planning: writes\n"
+    "                 WORKPATH/gridplan-preview.svg and\n"
+    "                 WORKPATH/gridplan-preview.geojson, no tile list and\n"
+    "                 no batch script\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written or a\n"
     "value is wrong (one line on standard error says which), 2 for a wrong\n"
-    "argument.\n"};
+    "argument.\n",
+    "--preview"};
 
 // What the first half of a run finds out, before any output file is
 // touched.  The paths are as the settings name them (relative ones are

@@ -1,0 +1,182 @@
+#include "gridplan/geojson.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "gridplan/preview_layout.h"
+#include "gridplan/preview_text.h"
+#include "gridplan/sheet_name.h"
+
+namespace chartkit::gridplan {
+
+namespace {
+
+// One projected corner as its GeoJSON position text, "[lon,lat]", written
+// once and copied into each of the up to four rings that use it.
+struct CornerText {
+  char text[48];
+  unsigned char size = 0;
+  std::string_view view() const { return {text, size}; }
+};
+
+void SetCornerText(CornerText& corner, double lon, double lat) {
+  std::string text = "[";
+  AppendFixed(text, lon, kDegreeDecimals);
+  text += ',';
+  AppendFixed(text, lat, kDegreeDecimals);
+  text += ']';
+  // Degrees stay within a few hundred, so the text is about 30 characters.
+  corner.size =
+      static_cast<unsigned char>(std::min(text.size(), sizeof corner.text));
+  text.copy(corner.text, corner.size);
+}
+
+[[noreturn]] void FailToProject(const OutputFile& file, int zone, double x,
+                                double y) {
+  std::string message = file.path() + ": cannot project the point (";
+  AppendShortest(message, x);
+  message += ", ";
+  AppendShortest(message, y);
+  message +=
+      ") of UTM zone " + std::to_string(zone) + " to longitude and latitude";
+  throw Error(message);
+}
+
+// Projects the corners (X, y0 + row * h) for rows FIRST to FIRST + COUNT - 1
+// into CORNERS.
+class ColumnProjector {
+ public:
+  ColumnProjector(UtmToLonLat& projection, const Grid& grid,
+                  const OutputFile& file)
+      : projection_(projection), grid_(grid), file_(file) {}
+
+  void Project(int64_t x, int64_t first, int64_t count,
+               std::vector<CornerText>& corners) {
+    xs_.assign(count, static_cast<double>(x));
+    ys_.resize(count);
+    for (int64_t i = 0; i < count; ++i) {
+      ys_[i] = static_cast<double>(grid_.y0 + (first + i) * grid_.h);
+    }
+    size_t failed = projection_.Transform(xs_.data(), ys_.data(), count);
+    if (failed < static_cast<size_t>(count)) {
+      FailToProject(file_, projection_.zone(), static_cast<double>(x),
+                    static_cast<double>(grid_.y0 + (first + failed) * grid_.h));
+    }
+    corners.resize(count);
+    for (int64_t i = 0; i < count; ++i) {
+      SetCornerText(corners[i], xs_[i], ys_[i]);
+    }
+  }
+
+ private:
+  UtmToLonLat& projection_;
+  const Grid& grid_;
+  const OutputFile& file_;
+  std::vector<double> xs_;
+  std::vector<double> ys_;
+};
+
+void AppendRing(std::string& text, std::string_view a, std::string_view b,
+                std::string_view c, std::string_view d) {
+  text += "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[";
+  for (std::string_view corner : {a, b, c, d, a}) {
+    text += corner;
+    text += ',';
+  }
+  text.back() = ']';
+  text += "]}}";
+}
+
+void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
+                        OutputFile& file) {
+  Box box = RegionBox(input.region);
+  double xs[4] = {box.min_x, box.max_x, box.max_x, box.min_x};
+  double ys[4] = {box.min_y, box.min_y, box.max_y, box.max_y};
+  const double kOriginalX[4] = {xs[0], xs[1], xs[2], xs[3]};
+  const double kOriginalY[4] = {ys[0], ys[1], ys[2], ys[3]};
+  size_t failed = projection.Transform(xs, ys, 4);
+  if (failed < 4) {
+    FailToProject(file, projection.zone(), kOriginalX[failed],
+                  kOriginalY[failed]);
+  }
+  CornerText corners[4];
+  for (int i = 0; i < 4; ++i) SetCornerText(corners[i], xs[i], ys[i]);
+
+  const Region& region = input.region;
+  std::string text =
+      "{\"type\":\"Feature\",\"properties\":{\"role\":\"region\",\"region\":";
+  AppendJsonString(text, region.number);
+  text += ",\"left\":";
+  AppendShortest(text, region.left);
+  text += ",\"bottom\":";
+  AppendShortest(text, region.bottom);
+  text += ",\"right\":";
+  AppendShortest(text, region.right);
+  text += ",\"top\":";
+  AppendShortest(text, region.top);
+  text += "},";
+  AppendRing(text, corners[0].view(), corners[1].view(), corners[2].view(),
+             corners[3].view());
+  file.Write(text);
+}
+
+}  // namespace
+
+void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
+                  OutputFile& file) {
+  const Grid& grid = input.grid;
+  const Box region = RegionBox(input.region);
+  file.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
+  WriteRegionFeature(input, projection, file);
+
+  const int64_t columns = ColumnCount(grid);
+  const int64_t rows = RowCount(grid);
+  const bool whole_columns = rows + 1 <= kCornerRowsPerBlock;
+  ColumnProjector projector(projection, grid, file);
+  std::vector<CornerText> left;
+  std::vector<CornerText> right;
+  std::string text;
+  for (int64_t column = 0; column < columns; ++column) {
+    const int64_t x = grid.x0 + column * grid.w;
+    for (int64_t first = 0; first < rows; first += kCornerRowsPerBlock - 1) {
+      // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
+      const int64_t count = std::min(kCornerRowsPerBlock - 1, rows - first);
+      if (!whole_columns || column == 0) {
+        projector.Project(x, first, count + 1, left);
+      }
+      projector.Project(x + grid.w, first, count + 1, right);
+      for (int64_t i = 0; i < count; ++i) {
+        const int64_t y = grid.y0 + (first + i) * grid.h;
+        const std::string name =
+            SheetName(input.chart_type, input.zone_letter, x, y);
+        text.clear();
+        text += ",\n{\"type\":\"Feature\",\"properties\":{\"name\":";
+        AppendJsonString(text, name);
+        text += ",\"image\":";
+        AppendJsonString(text, name);
+        text.pop_back();  // the closing quote, which follows the extension
+        text += ".jpg\"";
+        text += ",\"x_min\":";
+        AppendInteger(text, x);
+        text += ",\"y_min\":";
+        AppendInteger(text, y);
+        text += ",\"x_max\":";
+        AppendInteger(text, x + grid.w - 1);
+        text += ",\"y_max\":";
+        AppendInteger(text, y + grid.h - 1);
+        text += SheetOutside(region, SheetBox(grid, x, y))
+                    ? ",\"outside\":true},"
+                    : ",\"outside\":false},";
+        AppendRing(text, left[i].view(), right[i].view(), right[i + 1].view(),
+                   left[i + 1].view());
+        file.Write(text);
+      }
+    }
+    if (whole_columns) std::swap(left, right);
+  }
+  file.Write("\n]}\n");
+}
+
+}  // namespace chartkit::gridplan

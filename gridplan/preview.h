@@ -1,0 +1,29 @@
+// The planner's dry run, gridplan --preview: the same settings, region and
+// report as a normal run, but instead of the tile list and the batch script
+// it writes a picture of the sheet layout (SVG) and the sheets as GeoJSON.
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_H_
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace chartkit::gridplan {
+
+// The preview files' names inside WorkPath.
+inline constexpr std::string_view kSvgPreviewFileName = "/gridplan-preview.svg";
+inline constexpr std::string_view kGeoJsonPreviewFileName =
+    "/gridplan-preview.geojson";
+
+// One preview run with FOLDER as the working folder.  Prints the path lines
+// and the region report on OUT as a normal run does, writes the SVG and the
+// GeoJSON (each replaced only once both are complete), and ends with the
+// line "Preview of N charts written to SVG and GEOJSON".  When the region
+// number names no UTM zone (1 to 60) it prints a warning on ERR, writes no
+// GeoJSON, and the last line names the SVG alone.  The tile list and the
+// batch script are not touched.  Throws Error for failures a user must see.
+int RunPreview(const std::string& folder, std::ostream& out, std::ostream& err);
+
+}  // namespace chartkit::gridplan
+
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_H_

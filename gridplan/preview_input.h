@@ -1,0 +1,21 @@
+// What the layout preview draws: the planned grid and the region it was
+// snapped from.
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
+
+#include <string>
+
+#include "gridplan/grid.h"
+
+namespace chartkit::gridplan {
+
+struct PreviewInput {
+  std::string chart_type;   // one of the six codes
+  std::string zone_letter;  // from the region number; may be empty
+  Region region;            // as read, number included
+  Grid grid;                // snapped
+};
+
+}  // namespace chartkit::gridplan
+
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
