@@ -21,6 +21,8 @@ struct Settings {
   std::string ChartPath;         // "ChartPath=": written as KPATH
   std::string DEBUG;             // "DEBUG=": passed on to the batch script
   std::string CLEAN;             // "CLEAN=": passed on to the batch script
+
+  bool operator==(const Settings&) const = default;
 };
 
 // The settings file, relative to the folder the planner runs in.

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Times the sheet planner on a large grid (2,003,001 sheets, about 230 MB of
+# tile list and batch script) in a folder on /dev/shm, beside the time
+# `head -c` takes to write the same number of bytes into the same folder, and
+# reports the planner's peak memory.  Each is the best of RUNS runs.
+#
+# usage: bench/gridplan.sh [GRIDPLAN_BINARY]
+#   GRIDPLAN_BINARY defaults to build/demo/gridplan/gridplan (a Release build:
+#   `cmake --workflow --preset demo` makes it).  RUNS defaults to 3.
+set -eu
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+binary=${1:-$repo/build/demo/gridplan/gridplan}
+runs=${RUNS:-3}
+if [ ! -x "$binary" ]; then
+  echo "gridplan.sh: no planner at $binary; build it or pass its path" >&2
+  exit 2
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "gridplan.sh: /usr/bin/time is missing (Debian package 'time')" >&2
+  exit 2
+fi
+
+root=$(mktemp -d /dev/shm/gridplan-bench.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+mkdir "$root/run" "$root/work"
+cat >"$root/skysheet.ini" <<INI
+ChartType=us
+WorkPath=$root/work
+ChartPath=$root/charts
+TerraFetcherPath=$root/images
+DEBUG=0
+CLEAN=1
+INI
+# Left 0, Bottom 499999, Right 1499999, Top 0: 2001 columns of 1001 rows.
+echo "bench region 17 0 499999 x x x x 1499999 0" >"$root/work/TerraFetcherRegion.txt"
+
+now() { date +%s%N; }
+
+# Best wall time in nanoseconds of RUNS runs of the command line "$@".
+best_time() {
+  best=
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    start=$(now)
+    "$@"
+    elapsed=$(($(now) - start))
+    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+    i=$((i + 1))
+  done
+  echo "$best"
+}
+
+run_planner() { (cd "$root/run" && "$binary" >/dev/null); }
+write_with_head() { head -c "$bytes" /dev/zero >"$root/work/head.out"; }
+
+planner_ns=$(best_time run_planner)
+tiles=$(wc -c <"$root/work/terrafetcher.txt")
+script=$(wc -c <"$root/runall.sh")
+bytes=$((tiles + script))
+sheets=$(wc -l <"$root/work/terrafetcher.txt")
+head_ns=$(best_time write_with_head)
+rm -f "$root/work/head.out"
+
+peak_kb=$(cd "$root/run" &&
+  /usr/bin/time -f %M "$binary" 2>&1 >/dev/null | tail -n 1)
+
+awk -v sheets="$sheets" -v bytes="$bytes" -v p="$planner_ns" -v h="$head_ns" \
+    -v kb="$peak_kb" -v runs="$runs" 'BEGIN {
+  printf "sheets:            %d\n", sheets
+  printf "bytes written:     %d (%.1f MB)\n", bytes, bytes / 1e6
+  printf "gridplan:          %.3f s (best of %d)\n", p / 1e9, runs
+  printf "head -c:           %.3f s (best of %d)\n", h / 1e9, runs
+  printf "ratio:             %.2f (target at most 2.5)\n", p / h
+  printf "peak memory:       %.1f MB (target under 8 MB)\n", kb / 1024
+}'

@@ -1,0 +1,341 @@
+// End-to-end tests: the built gridplan program run in temporary folder
+// layouts, its standard output, standard error, exit status and both output
+// files compared byte for byte.
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace chartkit {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+constexpr char kBinary[] = GRIDPLAN_BINARY;
+
+constexpr char kBatchHead[] =
+    "# CPATH - Working directory where jpgs and inf files are\n"
+    "# KPATH - Directory for final BSB (KAP) files\n"
+    "# CLEAN - Clean up files after we're done with them?\n"
+    "# DEBUG - Show verbose messages\n"
+    "\n";
+
+// ROOT/skysheet.ini, the planner runs in ROOT/run, the batch script is
+// ROOT/runall.sh and the per-chart script ROOT/bin/mkchart.sh.
+class GridplanRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"run", "work", "bin"}) {
+      ASSERT_EQ(mkdir((root_ / folder).c_str(), 0755), 0) << folder;
+    }
+  }
+
+  void WriteSettings(const std::string& text) {
+    WriteFile(root_ / "skysheet.ini", text);
+  }
+  void WriteRegion(const std::string& text) {
+    WriteFile(root_ / "work/TerraFetcherRegion.txt", text);
+  }
+  test::RunResult Run(const std::vector<std::string>& args = {},
+                      const test::RunOptions& options = {}) {
+    return test::RunProgramIn(kBinary, args, root_ / "run", options);
+  }
+
+  test::TempFolder root_;
+};
+
+TEST_F(GridplanRunTest, RelativeWorkPathInTheParentFolder) {
+  WriteSettings(
+      "[charts]\nChartType=us\nWorkPath=../work\nChartPath=/data/kap\n"
+      "TerraFetcherPath=/opt/tf\nDEBUG=1\nCLEAN=\n");
+  WriteRegion("region name 17 100 400\n5 6 7 8\n700 100\nmore tokens\n");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "r_file=../work/TerraFetcherRegion.txt\n"
+            "tf_file=../work/terrafetcher.txt\n"
+            "Region    =17\n"
+            "Left      =0\n"
+            "Bottom    =500\n"
+            "Right     =750\n"
+            "Top       =0\n"
+            "Configuration generated for 4 charts.\n");
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"),
+            "usq00.jpg = 17 0 499 749 0\n"
+            "usq0500.jpg = 17 0 999 749 500\n"
+            "usq7500.jpg = 17 750 499 1499 0\n"
+            "usq750500.jpg = 17 750 999 1499 500\n");
+  EXPECT_EQ(ReadFile(root_ / "runall.sh"),
+            std::string(kBatchHead) +
+                "CPATH=\"../work\"\n"
+                "KPATH=\"/data/kap\"\n"
+                "CLEAN=\"\"\n"
+                "DEBUG=\"1\"\n"
+                "IPATH=\"/opt/tf\"\n"
+                "\n"
+                "./bin/mkchart.sh usq00 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq0500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq7500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq750500 $CPATH $KPATH $CLEAN $DEBUG "
+                "$IPATH\n"
+                "\n"
+                "exit\n");
+  EXPECT_EQ(test::FolderEntries(root_.path()),
+            (std::set<std::string>{"bin", "run", "runall.sh", "skysheet.ini",
+                                   "work"}));
+  EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+}
+
+TEST_F(GridplanRunTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
+  std::string work = root_ / "work";
+  WriteSettings("ChartType=pb WorkPath=" + work + " ChartPath=k");
+  // Left -30000, Bottom 1000, Right -1000, Top -20000 with 24000 x 16000.
+  WriteRegion("x y 23 -30000 1000 6 7 8 9 -1000 -20000");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "r_file=" + work + "/TerraFetcherRegion.txt\n" +
+                            "tf_file=" + work + "/terrafetcher.txt\n" +
+                            "Region    =23\n"
+                            "Left      =-24000\n"
+                            "Bottom    =16000\n"
+                            "Right     =0\n"
+                            "Top       =-16000\n"
+                            "Configuration generated for 6 charts.\n");
+  EXPECT_EQ(ReadFile(work + "/terrafetcher.txt"),
+            "pb-24-160.jpg = 23 -24000 -1 -1 -16000\n"
+            "pb-240.jpg = 23 -24000 15999 -1 0\n"
+            "pb-241600.jpg = 23 -24000 31999 -1 16000\n"
+            "pb0-160.jpg = 23 0 -1 23999 -16000\n"
+            "pb00.jpg = 23 0 15999 23999 0\n"
+            "pb01600.jpg = 23 0 31999 23999 16000\n");
+  std::string script = ReadFile(root_ / "runall.sh");
+  EXPECT_NE(script.find("CPATH=\"" + work +
+                        "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
+                        "DEBUG=\"\"\nIPATH=\"\"\n\n"
+                        "./bin/mkchart.sh pb-24-160 $CPATH"),
+            std::string::npos)
+      << script;
+}
+
+TEST_F(GridplanRunTest, WorkPathRelativeToTheRunFolder) {
+  ASSERT_EQ(mkdir((root_ / "run/here").c_str(), 0755), 0);
+  WriteSettings("ChartType=tb\nWorkPath=here\n");
+  WriteFile(root_ / "run/here/TerraFetcherRegion.txt",
+            "a b 12 0 0 6 7 8 9 0 0\n");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "r_file=here/TerraFetcherRegion.txt\n"
+            "tf_file=here/terrafetcher.txt\n"
+            "Region    =12\n"
+            "Left      =0\n"
+            "Bottom    =128000\n"
+            "Right     =192000\n"
+            "Top       =0\n"
+            "Configuration generated for 4 charts.\n");
+  EXPECT_EQ(ReadFile(root_ / "run/here/terrafetcher.txt"),
+            "tbl00.jpg = 12 0 127999 191999 0\n"
+            "tbl01280.jpg = 12 0 255999 191999 128000\n"
+            "tbl1920.jpg = 12 192000 127999 383999 0\n"
+            "tbl1921280.jpg = 12 192000 255999 383999 128000\n");
+}
+
+TEST_F(GridplanRunTest, EmptyGridWritesOnlyHeadAndTail) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
+                            "Configuration generated for 0 charts.\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "");
+  EXPECT_EQ(ReadFile(root_ / "runall.sh"),
+            std::string(kBatchHead) +
+                "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
+                "IPATH=\"\"\n\n\nexit\n");
+}
+
+TEST_F(GridplanRunTest, ReplacedOutputsKeepTheirPermissionBits) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  WriteRegion("a b 17 0 0 6 7 8 9 0 0");
+  WriteFile(root_ / "runall.sh", "old script\n", 0750);
+  WriteFile(root_ / "work/terrafetcher.txt", "old list\n", 0600);
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::FileMode(root_ / "runall.sh"), 0750);
+  EXPECT_EQ(test::FileMode(root_ / "work/terrafetcher.txt"), 0600);
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt").substr(0, 6), "usq00.");
+}
+
+// The written script, run by a real /bin/sh, calls the per-chart script
+// once per sheet with the settings as the shell expands them: an empty
+// setting is no argument, and '$', '"', '`' and '\' arrive literally.
+TEST_F(GridplanRunTest, BatchScriptPassesSettingsThroughTheShell) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=../work\nChartPath=$HOME\"x\n"
+      "CLEAN=\nDEBUG=`touch${IFS}pwned`\nTerraFetcherPath=C:\\tf\\$(id)\n");
+  WriteRegion("a b 17 100 400 6 7 8 9 700 100");
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/bin/sh", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [../work] [$HOME\"x] [`touch${IFS}pwned`] [C:\\tf\\$(id)]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "5 [usq00]" + arguments + "5 [usq0500]" + arguments +
+                "5 [usq7500]" + arguments + "5 [usq750500]" + arguments);
+  EXPECT_FALSE(test::FileExists(root_ / "pwned"));
+}
+
+TEST_F(GridplanRunTest, CommandLine) {
+  // None of these reads or writes a file: there is no settings file here.
+  test::RunResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: gridplan", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(Run({"-h"}).out, help.out);
+
+  test::RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("gridplan (chartkit) ", 0), 0u) << version.out;
+
+  for (const std::string arg : {"--bogus", "x", "-"}) {
+    test::RunResult wrong = Run({arg});
+    EXPECT_EQ(wrong.status, 2) << arg;
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err,
+              "gridplan: unexpected argument '" + arg + "'\n" + help.out);
+  }
+  EXPECT_EQ(Run({"--help", "--version"}).status, 2);
+  EXPECT_EQ(test::FolderEntries(root_.path()),
+            (std::set<std::string>{"bin", "run", "work"}));
+}
+
+// Each failure: exit status 1, one line on standard error, only the report
+// lines printed before the failure on standard output, and both previous
+// outputs left exactly as they were with no temporary file beside them.
+TEST_F(GridplanRunTest, Errors) {
+  const std::string kPaths =
+      "r_file=../work/TerraFetcherRegion.txt\n"
+      "tf_file=../work/terrafetcher.txt\n";
+  const std::string kReport = kPaths +
+                              "Region    =17\n"
+                              "Left      =0\n"
+                              "Bottom    =500\n"
+                              "Right     =750\n"
+                              "Top       =0\n";
+  const std::string kSettings = "ChartType=us WorkPath=../work";
+  const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
+  // A grid of 201 x 401 sheets: about 5 MB of batch script and 3 MB of tile
+  // list, more than the output buffers hold.
+  const std::string kLargeRegion = "a b 17 0 200000 6 7 8 9 150000 0";
+  // A long region number makes the tile list the larger file.
+  const std::string kLongNumber = std::string(200, '7');
+
+  const struct {
+    const char* name;
+    std::string settings;  // no settings file when empty
+    std::string region;    // no region file when empty
+    const char* folder;    // made in place of an output file
+    int64_t file_size_limit;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"no settings file", "", kRegion, nullptr, -1, "",
+       "../skysheet.ini: cannot open: No such file or directory"},
+      {"unknown chart type", "ChartType=UX WorkPath=../work", kRegion, nullptr,
+       -1, "",
+       "ChartType 'UX' is not a chart type code; the codes are us, ub, ps, "
+       "pb, ts, tb"},
+      {"no chart type", "WorkPath=../work", kRegion, nullptr, -1, "",
+       "ChartType '' is not a chart type code; the codes are us, ub, ps, pb, "
+       "ts, tb"},
+      {"no region file", kSettings, "", nullptr, -1,
+       kPaths + "Could not open file ../work/TerraFetcherRegion.txt\n",
+       "../work/TerraFetcherRegion.txt: cannot open: No such file or "
+       "directory"},
+      {"short region file", kSettings, "a b 17 0 0\n", nullptr, -1, kPaths,
+       "../work/TerraFetcherRegion.txt: holds 5 tokens, a region file needs "
+       "11"},
+      {"infinite bound", kSettings, "a b 17 0 0 6 7 8 9 Infinity 0", nullptr,
+       -1, kPaths,
+       "../work/TerraFetcherRegion.txt: Right bound inf is not a finite "
+       "number"},
+      {"bound out of range", kSettings, "a b 17 -3e9 0 6 7 8 9 0 0", nullptr,
+       -1, kPaths,
+       "../work/TerraFetcherRegion.txt: Left bound -3000000000 snaps outside "
+       "the 32-bit integer range"},
+      {"tile list is a folder", kSettings, kRegion, "work/terrafetcher.txt", -1,
+       kReport, "../work/terrafetcher.txt: cannot create: Is a directory"},
+      {"batch script is a folder", kSettings, kRegion, "runall.sh", -1, kReport,
+       "../runall.sh: cannot create: Is a directory"},
+      {"batch script too large", kSettings, kLargeRegion, nullptr, 1 << 20,
+       kPaths + "Region    =17\nLeft      =0\nBottom    =200500\n"
+                "Right     =150750\nTop       =0\n",
+       "../runall.sh: cannot write: File too large"},
+      {"tile list too large after the script is finished", kSettings,
+       "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0", nullptr, 1200,
+       kPaths + "Region    =" + kLongNumber +
+           "\nLeft      =0\nBottom    =1500\nRight     =1500\nTop       "
+           "=0\n",
+       "../work/terrafetcher.txt: cannot write: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder root;
+    for (const char* folder : {"run", "work"}) {
+      ASSERT_EQ(mkdir((root / folder).c_str(), 0755), 0);
+    }
+    if (!c.settings.empty()) WriteFile(root / "skysheet.ini", c.settings);
+    if (!c.region.empty()) {
+      WriteFile(root / "work/TerraFetcherRegion.txt", c.region);
+    }
+    if (c.folder != nullptr) {
+      ASSERT_EQ(mkdir((root / c.folder).c_str(), 0755), 0);
+    }
+    if (!test::FileExists(root / "runall.sh")) {
+      WriteFile(root / "runall.sh", "previous script\n", 0755);
+    }
+    if (!test::FileExists(root / "work/terrafetcher.txt")) {
+      WriteFile(root / "work/terrafetcher.txt", "previous list\n");
+    }
+    const std::set<std::string> root_entries = test::FolderEntries(root.path());
+    const std::set<std::string> work_entries =
+        test::FolderEntries(root / "work");
+
+    test::RunResult result = test::RunProgramIn(
+        kBinary, {}, root / "run", {.file_size_limit = c.file_size_limit});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "gridplan: error: " + c.err + "\n");
+    if (c.folder == nullptr || std::string(c.folder) != "runall.sh") {
+      EXPECT_EQ(ReadFile(root / "runall.sh"), "previous script\n");
+      EXPECT_EQ(test::FileMode(root / "runall.sh"), 0755);
+    }
+    if (c.folder == nullptr ||
+        std::string(c.folder) != "work/terrafetcher.txt") {
+      EXPECT_EQ(ReadFile(root / "work/terrafetcher.txt"), "previous list\n");
+    }
+    EXPECT_EQ(test::FolderEntries(root.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(root / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(root / "run"), std::set<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace chartkit

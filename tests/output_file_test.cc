@@ -1,0 +1,143 @@
+#include "common/output_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+
+#include "common/error.h"
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace chartkit {
+namespace {
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { old_umask_ = umask(022); }
+  void TearDown() override { umask(old_umask_); }
+
+  test::TempFolder folder_;
+  mode_t old_umask_ = 0;
+};
+
+TEST_F(OutputFileTest, WritesSmallAndLargePiecesInOrder) {
+  // Pieces that cross the buffer's end, and one larger than the buffer.
+  std::string expected;
+  OutputFile file(folder_ / "out.txt");
+  file.Open();
+  for (int i = 0; i < 100000; ++i) {
+    std::string piece = std::to_string(i) + ",";
+    file.Write(piece);
+    expected += piece;
+  }
+  std::string big(3 << 20, 'b');
+  file.Write(big);
+  expected += big;
+  file.Write("end\n");
+  expected += "end\n";
+  file.Finish();
+  EXPECT_FALSE(test::FileExists(folder_ / "out.txt"));
+  file.Commit();
+  EXPECT_EQ(test::ReadFile(folder_ / "out.txt"), expected);
+  EXPECT_EQ(test::FileMode(folder_ / "out.txt"), 0644);
+  EXPECT_EQ(test::FolderEntries(folder_.path()),
+            std::set<std::string>{"out.txt"});
+}
+
+TEST_F(OutputFileTest, ReplacingKeepsPermissionBits) {
+  // The umask would take the group and other bits away from a new file.
+  umask(077);
+  for (int mode : {0755, 0640, 0604}) {
+    std::string path = folder_ / "script.sh";
+    test::WriteFile(path, "old\n", static_cast<mode_t>(mode));
+    OutputFile file(path);
+    file.Open();
+    file.Write("new\n");
+    file.Finish();
+    file.Commit();
+    EXPECT_EQ(test::ReadFile(path), "new\n");
+    EXPECT_EQ(test::FileMode(path), mode) << std::oct << mode;
+  }
+}
+
+TEST_F(OutputFileTest, UncommittedFileLeavesTargetAndNoTemporary) {
+  std::string path = folder_ / "list.txt";
+  test::WriteFile(path, "previous\n");
+  {
+    OutputFile file(path);
+    file.Open();
+    file.Write("replacement\n");
+    file.Finish();
+  }
+  {
+    OutputFile file(path);
+    file.Open();
+    file.Write("abandoned before Finish\n");
+  }
+  EXPECT_EQ(test::ReadFile(path), "previous\n");
+  EXPECT_EQ(test::FolderEntries(folder_.path()),
+            std::set<std::string>{"list.txt"});
+}
+
+TEST_F(OutputFileTest, OpenFailuresNameTheFile) {
+  test::WriteFile(folder_ / "plain", "");
+  const std::string paths[] = {
+      folder_ / "missing/out.txt",  // no such folder
+      folder_ / "plain/out.txt",    // a file where a folder should be
+      folder_.path(),               // the target is a folder
+  };
+  for (const std::string& path : paths) {
+    OutputFile file(path);
+    try {
+      file.Open();
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(path + ": cannot create: ", 0),
+                0u)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(test::FolderEntries(folder_.path()),
+            std::set<std::string>{"plain"});
+}
+
+// A real write failure: in a child process limited to a small file size,
+// with SIGXFSZ ignored so that the write fails with EFBIG.
+TEST_F(OutputFileTest, WriteFailureLeavesPreviousFileAndNoTemporary) {
+  std::string path = folder_ / "list.txt";
+  test::WriteFile(path, "previous\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    try {
+      OutputFile file(path);
+      file.Open();
+      file.Write(std::string(3 << 20, 'x'));
+      file.Finish();
+      file.Commit();
+    } catch (const Error& error) {
+      std::string message = error.what();
+      _exit(message.rfind(path + ": cannot write: ", 0) == 0 ? 0 : 11);
+    }
+    _exit(12);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: setrlimit failed, 11: wrong message, 12: no error";
+  EXPECT_EQ(test::ReadFile(path), "previous\n");
+  EXPECT_EQ(test::FolderEntries(folder_.path()),
+            std::set<std::string>{"list.txt"});
+}
+
+}  // namespace
+}  // namespace chartkit

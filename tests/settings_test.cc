@@ -1,0 +1,91 @@
+#include "gridplan/settings.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "common/error.h"
+#include "common/tokens.h"
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace chartkit::gridplan {
+
+// How a failed comparison shows the settings.
+void PrintTo(const Settings& s, std::ostream* out) {
+  *out << "{ChartType=" << s.ChartType
+       << " TerraFetcherPath=" << s.TerraFetcherPath
+       << " WorkPath=" << s.WorkPath << " ChartPath=" << s.ChartPath
+       << " DEBUG=" << s.DEBUG << " CLEAN=" << s.CLEAN << "}";
+}
+
+namespace {
+
+Settings Parse(std::string_view text) {
+  TokenReader reader(text);
+  return ParseSettings(&reader);
+}
+
+TEST(SettingsTest, Table) {
+  // Fields in the order ChartType, TerraFetcherPath, WorkPath, ChartPath,
+  // DEBUG, CLEAN.
+  const struct {
+    std::string text;
+    Settings settings;
+  } cases[] = {
+      {"", {}},
+      {"ChartType=us\nTerraFetcherPath=/i\nWorkPath=/w\nChartPath=/k\n"
+       "DEBUG=1\nCLEAN=0\n",
+       {"us", "/i", "/w", "/k", "1", "0"}},
+      // All six keys on one line read like one key per line.
+      {"ChartType=us TerraFetcherPath=/i WorkPath=/w ChartPath=/k DEBUG=1 "
+       "CLEAN=0",
+       {"us", "/i", "/w", "/k", "1", "0"}},
+      // A later token with the same key wins.
+      {"ChartType=us\nChartType=ps\n", {"ps", "", "", "", "", ""}},
+      {"DEBUG=yes DEBUG=", {"", "", "", "", "", ""}},
+      // A value cannot hold a separator: the next token is ignored.
+      {"WorkPath= /data", {"", "", "", "", "", ""}},
+      {"WorkPath=/my dir", {"", "", "/my", "", "", ""}},
+      // Keys match exactly, case-sensitively, at the token's start.
+      {"workpath=/data XWorkPath=/data chartType=us DEBUG", {}},
+      // One token sets at most one field.
+      {"ChartType=usWorkPath=/data", {"usWorkPath=/data", "", "", "", "", ""}},
+      // A comment is not special: "# ChartType=us" still sets it, but
+      // "#ChartType=us" is one token that begins with no key.
+      {"# ChartType=us\n#WorkPath=/w\n", {"us", "", "", "", "", ""}},
+      // Nothing is trimmed or unquoted; carriage returns separate.
+      {"ChartPath=\"/k\"\r\nCLEAN=a=b\r\n", {"", "", "", "\"/k\"", "", "a=b"}},
+      {"[section]\nTerraFetcherPath=C:\\tf\\\n",
+       {"", "C:\\tf\\", "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.text), c.settings) << "text: " << c.text;
+  }
+}
+
+TEST(SettingsTest, ReadsTheParentFolderFile) {
+  test::TempFolder root;
+  test::WriteFile(root / "skysheet.ini", "ChartType=tb\nWorkPath=w\n");
+  ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
+  Settings settings = ReadSettings(root / "run");
+  EXPECT_EQ(settings.ChartType, "tb");
+  EXPECT_EQ(settings.WorkPath, "w");
+}
+
+TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
+  test::TempFolder root;
+  ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
+  try {
+    ReadSettings(root / "run");
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              root /
+                  "run/../skysheet.ini: cannot open: No such file or "
+                  "directory");
+  }
+}
+
+}  // namespace
+}  // namespace chartkit::gridplan

@@ -1,0 +1,75 @@
+// What end-to-end tests need: a temporary folder removed afterwards,
+// whole-file reads and writes, and running a built program in a folder with
+// its standard output, standard error and exit status captured.
+#ifndef CHARTKIT_TESTS_TEST_SUPPORT_H_
+#define CHARTKIT_TESTS_TEST_SUPPORT_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace chartkit::test {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes away.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+
+  const std::string& path() const { return path_; }
+  // PATH/RELATIVE.
+  std::string operator/(const std::string& relative) const {
+    return path_ + "/" + relative;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Creates or replaces PATH with TEXT, then sets its permission bits to MODE.
+// A test fails when the file cannot be written.
+void WriteFile(const std::string& path, const std::string& text,
+               mode_t mode = 0644);
+
+// The bytes of PATH; a test fails (and "" is returned) when it cannot be
+// read.
+std::string ReadFile(const std::string& path);
+
+bool FileExists(const std::string& path);
+
+// The permission bits of PATH, or -1 when it does not exist.
+int FileMode(const std::string& path);
+
+// The names of the entries of FOLDER, without "." and "..".
+std::set<std::string> FolderEntries(const std::string& folder);
+
+struct RunResult {
+  int status = -1;  // the exit status, or -1 when the program did not exit
+  std::string out;  // what it wrote on standard output
+  std::string err;  // what it wrote on standard error
+};
+
+struct RunOptions {
+  // When not negative: the largest file, in bytes, the program may write
+  // (RLIMIT_FSIZE).  SIGXFSZ is ignored in the program, so a write past the
+  // limit fails with EFBIG instead of killing it: a real write failure even
+  // for root.
+  int64_t file_size_limit = -1;
+};
+
+// Runs PROGRAM with ARGS, its working folder FOLDER and standard input
+// /dev/null, and waits for it.
+RunResult RunProgramIn(const std::string& program,
+                       const std::vector<std::string>& args,
+                       const std::string& folder,
+                       const RunOptions& options = {});
+
+}  // namespace chartkit::test
+
+#endif  // CHARTKIT_TESTS_TEST_SUPPORT_H_
