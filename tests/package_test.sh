@@ -1,0 +1,56 @@
+#!/bin/sh
+# Builds the Debian package from the build folder with cpack into a
+# temporary folder and checks what it holds and that it declares the
+# runtime libraries the programs need.
+#
+#   sh package_test.sh BUILD_DIR
+set -u
+build_dir=$1
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! (cd "$build_dir" && cpack -G DEB -B "$tmp/out") >"$tmp/log" 2>&1; then
+  cat "$tmp/log"
+  echo "FAIL: cpack -G DEB failed"
+  exit 1
+fi
+set -- "$tmp"/out/*.deb
+if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
+  ls -l "$tmp/out"
+  echo "FAIL: cpack made no single .deb"
+  exit 1
+fi
+package=$1
+
+# The regular files the package holds.
+dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
+  awk '$1 ~ /^-/ { print $NF }' | LC_ALL=C sort >"$tmp/files"
+cat >"$tmp/expected" <<LIST
+./usr/bin/gridplan
+./usr/bin/tplfill
+./usr/share/chartkit/tplfill.hdr
+./usr/share/man/man1/gridplan.1
+./usr/share/man/man1/tplfill.1
+LIST
+if ! cmp -s "$tmp/expected" "$tmp/files"; then
+  fail "the package holds other files than expected"
+  diff "$tmp/expected" "$tmp/files"
+fi
+
+[ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
+  fail "the package is not named chartkit"
+depends=$(dpkg-deb -f "$package" Depends)
+for library in libc6 libstdc++6; do
+  case ", $depends," in
+    *", $library "* | *", $library,"*) ;;
+    *) fail "Depends lacks $library: $depends" ;;
+  esac
+done
+
+[ "$failures" -eq 0 ]
