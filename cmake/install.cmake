@@ -31,13 +31,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The package's dependencies come from the libraries the programs link
-# against.  dpkg-shlibdeps (from dpkg-dev) works them out; without it they
-# are declared here for the C and C++ runtime, which is all the programs
-# need when nothing else is linked in.
+# against.  dpkg-shlibdeps (from dpkg-dev, helped by file) works them out
+# with their versions; without it they are declared here by name: the C and
+# C++ runtime and PROJ, which the planner's preview uses.
 find_program(CHARTKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(CHARTKIT_DPKG_SHLIBDEPS)
+find_program(CHARTKIT_FILE file)
+if(CHARTKIT_DPKG_SHLIBDEPS AND CHARTKIT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libproj25, libstdc++6")
 endif()
 include(CPack)

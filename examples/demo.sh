@@ -8,7 +8,8 @@
 # (the tracked example is never written to), GRIDPLAN and TPLFILL the two
 # programs.  Besides the excerpts printed here, SCRATCH keeps every output
 # whole: presque-isle/ with the planner's files and the filled header, and
-# gridplan.out, mkchart.out and tplfill.err with what the steps printed.
+# gridplan.out, gridplan-preview.out, mkchart.out and tplfill.err with what
+# the steps printed.
 set -eu
 
 if [ "$#" -ne 4 ]; then
@@ -50,6 +51,11 @@ excerpt "work/TerraFetcherRegion.txt" "$project/work/TerraFetcherRegion.txt" 20
 excerpt "gridplan, started in run/" "$scratch/gridplan.out" 20
 excerpt "work/terrafetcher.txt" "$project/work/terrafetcher.txt" 6
 excerpt "runall.sh" "$project/runall.sh" 14
+
+# The preview draws the same grid into work/ and leaves the plan alone.
+(cd "$project/run" && "$gridplan" --preview) >"$scratch/gridplan-preview.out"
+printf '\n== gridplan --preview, started in run/ (last line)\n'
+tail -n 1 "$scratch/gridplan-preview.out"
 
 # The batch script calls ./bin/mkchart.sh, so the shell runs it from run/,
 # where the relative WorkPath and ChartPath mean the same as for the planner.

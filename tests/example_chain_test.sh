@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the demo chain on a scratch copy of the bundled example (the planner
-# in run/, the batch script it wrote under /bin/sh with the stub per-chart
-# script, the header filler in the first sheet's chart folder) and compares
-# every output with the fixtures, byte for byte.
+# in run/, its preview, the batch script it wrote under /bin/sh with the stub
+# per-chart script, the header filler in the first sheet's chart folder) and
+# compares the outputs with the fixtures, byte for byte.  The preview's
+# pictures are only checked to be there: their own tests look inside.
 #
 #   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL
 set -u
@@ -36,6 +37,7 @@ while read -r fixture written; do
   fi
 done <<LIST
 gridplan.out $scratch/gridplan.out
+gridplan-preview.out $scratch/gridplan-preview.out
 terrafetcher.txt $project/work/terrafetcher.txt
 runall.sh $project/runall.sh
 mkchart.out $scratch/mkchart.out

@@ -46,9 +46,10 @@ fi
 [ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
   fail "the package is not named chartkit"
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libc6 libstdc++6; do
+# The runtime libraries, and PROJ for the planner's preview.
+for library in libc6 libstdc++6 libproj; do
   case ", $depends," in
-    *", $library "* | *", $library,"*) ;;
+    *", $library"[0-9\ ,]*) ;;
     *) fail "Depends lacks $library: $depends" ;;
   esac
 done
