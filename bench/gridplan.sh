@@ -16,6 +16,9 @@ if [ ! -x "$binary" ]; then
   echo "gridplan.sh: no planner at $binary; build it or pass its path" >&2
   exit 2
 fi
+# The planner runs inside the scratch folder, so a relative path must be
+# made absolute first.
+binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 if [ ! -x /usr/bin/time ]; then
   echo "gridplan.sh: /usr/bin/time is missing (Debian package 'time')" >&2
   exit 2
@@ -64,13 +67,18 @@ rm -f "$root/work/head.out"
 
 peak_kb=$(cd "$root/run" &&
   /usr/bin/time -f %M "$binary" 2>&1 >/dev/null | tail -n 1)
+# What the program takes before it plans anything (loading, libraries), to
+# tell the planner's own memory apart from its start-up.
+startup_kb=$(/usr/bin/time -f %M "$binary" --version 2>&1 >/dev/null |
+  tail -n 1)
 
 awk -v sheets="$sheets" -v bytes="$bytes" -v p="$planner_ns" -v h="$head_ns" \
-    -v kb="$peak_kb" -v runs="$runs" 'BEGIN {
+    -v kb="$peak_kb" -v start="$startup_kb" -v runs="$runs" 'BEGIN {
   printf "sheets:            %d\n", sheets
   printf "bytes written:     %d (%.1f MB)\n", bytes, bytes / 1e6
   printf "gridplan:          %.3f s (best of %d)\n", p / 1e9, runs
   printf "head -c:           %.3f s (best of %d)\n", h / 1e9, runs
   printf "ratio:             %.2f (target at most 2.5)\n", p / h
   printf "peak memory:       %.1f MB (target under 8 MB)\n", kb / 1024
+  printf "  of which start-up: %.1f MB (peak of gridplan --version)\n", start / 1024
 }'
