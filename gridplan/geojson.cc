@@ -125,7 +125,7 @@ void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
 }  // namespace
 
 void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
-                  OutputFile& file) {
+                  OutputFile& file, int64_t rows_per_block) {
   const Grid& grid = input.grid;
   const Box region = RegionBox(input.region);
   file.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
@@ -133,16 +133,16 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
 
   const int64_t columns = ColumnCount(grid);
   const int64_t rows = RowCount(grid);
-  const bool whole_columns = rows + 1 <= kCornerRowsPerBlock;
+  const bool whole_columns = rows + 1 <= rows_per_block;
   ColumnProjector projector(projection, grid, file);
   std::vector<CornerText> left;
   std::vector<CornerText> right;
   std::string text;
   for (int64_t column = 0; column < columns; ++column) {
     const int64_t x = grid.x0 + column * grid.w;
-    for (int64_t first = 0; first < rows; first += kCornerRowsPerBlock - 1) {
+    for (int64_t first = 0; first < rows; first += rows_per_block - 1) {
       // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
-      const int64_t count = std::min(kCornerRowsPerBlock - 1, rows - first);
+      const int64_t count = std::min(rows_per_block - 1, rows - first);
       if (!whole_columns || column == 0) {
         projector.Project(x, first, count + 1, left);
       }

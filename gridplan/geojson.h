@@ -27,9 +27,12 @@ inline constexpr int64_t kCornerRowsPerBlock = 1 << 16;
 // "image", "x_min", "y_min", "x_max", "y_max" as the tile list writes them,
 // and "outside"), each ring running counter-clockwise from the lower left
 // corner.  Throws Error naming the file and the point when a corner lies
-// beyond what PROJECTION can transform.
+// beyond what PROJECTION can transform.  ROWS_PER_BLOCK (at least 2) sets
+// how many corner rows are projected at a time; the bytes written do not
+// depend on it.
 void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
-                  OutputFile& file);
+                  OutputFile& file,
+                  int64_t rows_per_block = kCornerRowsPerBlock);
 
 }  // namespace chartkit::gridplan
 

@@ -1,1 +1,36 @@
 # Tests of preview; see CMakeLists.txt for chartkit_test().
+# The picture is read back with expat and rendered with rsvg-convert into a
+# PNG read with libpng; the GeoJSON is read with nlohmann-json and its
+# corners compared with PROJ's cs2cs.
+find_package(EXPAT REQUIRED)
+find_package(PNG REQUIRED)
+find_package(nlohmann_json REQUIRED CONFIG)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(CS2CS cs2cs REQUIRED)
+
+add_library(chartkit_preview_xml STATIC preview_xml.cc)
+target_include_directories(chartkit_preview_xml PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(chartkit_preview_xml PUBLIC EXPAT::EXPAT)
+
+chartkit_test(preview_test
+  SOURCES preview_layout_test.cc preview_svg_test.cc preview_text_test.cc
+  LIBS gridplan_lib chartkit_preview_xml)
+
+chartkit_test(preview_render_test
+  SOURCES preview_render_test.cc
+  LIBS gridplan_lib chartkit_preview_xml chartkit_test_support PNG::PNG)
+target_compile_definitions(preview_render_test
+  PRIVATE RSVG_CONVERT="${RSVG_CONVERT}")
+
+chartkit_test(preview_geojson_test
+  SOURCES preview_geojson_test.cc
+  LIBS gridplan_lib chartkit_test_support nlohmann_json::nlohmann_json)
+target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
+
+# Runs the built program; its path is compiled in.
+chartkit_test(preview_run_test
+  SOURCES preview_run_test.cc
+  LIBS chartkit_test_support chartkit_preview_xml nlohmann_json::nlohmann_json)
+target_compile_definitions(preview_run_test
+  PRIVATE GRIDPLAN_BINARY="$<TARGET_FILE:gridplan>")
+add_dependencies(preview_run_test gridplan)
