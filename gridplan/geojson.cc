@@ -1,6 +1,8 @@
 #include "gridplan/geojson.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,23 +16,46 @@ namespace chartkit::gridplan {
 namespace {
 
 // One projected corner as its GeoJSON position text, "[lon,lat]", written
-// once and copied into each of the up to four rings that use it.
+// once and copied into each of the up to four rings that use it.  The
+// transformation keeps longitudes within +-360 degrees and latitudes within
+// +-90, so the text takes at most 3 + 14 + 13 characters.
 struct CornerText {
-  char text[48];
+  char text[32];
   unsigned char size = 0;
   std::string_view view() const { return {text, size}; }
 };
 
+// Writes DEGREES with kDegreeDecimals decimals at OUT and returns the end.
+// The value is rounded to a whole number of units of the last decimal and
+// written as two integers, which is several times faster than formatting
+// the double in fixed notation; degrees stay far from where the scaled
+// value could lose precision.
+char* WriteDegrees(char* out, double degrees) {
+  static_assert(kDegreeDecimals == 9);
+  constexpr int64_t kUnitsPerDegree = 1'000'000'000;
+  int64_t units = std::llround(degrees * kUnitsPerDegree);
+  if (units < 0) {
+    *out++ = '-';
+    units = -units;
+  }
+  out = std::to_chars(out, out + 20, units / kUnitsPerDegree).ptr;
+  *out++ = '.';
+  int64_t fraction = units % kUnitsPerDegree;
+  for (int i = kDegreeDecimals - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return out + kDegreeDecimals;
+}
+
 void SetCornerText(CornerText& corner, double lon, double lat) {
-  std::string text = "[";
-  AppendFixed(text, lon, kDegreeDecimals);
-  text += ',';
-  AppendFixed(text, lat, kDegreeDecimals);
-  text += ']';
-  // Degrees stay within a few hundred, so the text is about 30 characters.
-  corner.size =
-      static_cast<unsigned char>(std::min(text.size(), sizeof corner.text));
-  text.copy(corner.text, corner.size);
+  char* out = corner.text;
+  *out++ = '[';
+  out = WriteDegrees(out, lon);
+  *out++ = ',';
+  out = WriteDegrees(out, lat);
+  *out++ = ']';
+  corner.size = static_cast<unsigned char>(out - corner.text);
 }
 
 [[noreturn]] void FailToProject(const OutputFile& file, int zone, double x,
@@ -152,11 +177,12 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
         const std::string name =
             SheetName(input.chart_type, input.zone_letter, x, y);
         text.clear();
-        text += ",\n{\"type\":\"Feature\",\"properties\":{\"name\":";
-        AppendJsonString(text, name);
-        text += ",\"image\":";
-        AppendJsonString(text, name);
-        text.pop_back();  // the closing quote, which follows the extension
+        // A sheet name holds a chart type code, a zone letter, digits and
+        // '-', none of which needs escaping in a JSON string.
+        text += ",\n{\"type\":\"Feature\",\"properties\":{\"name\":\"";
+        text += name;
+        text += "\",\"image\":\"";
+        text += name;
         text += ".jpg\"";
         text += ",\"x_min\":";
         AppendInteger(text, x);

@@ -53,8 +53,10 @@ UtmToLonLat::~UtmToLonLat() {
 size_t UtmToLonLat::Transform(double* x, double* y, size_t count) {
   proj_trans_generic(transformation_, PJ_FWD, x, sizeof(double), count, y,
                      sizeof(double), count, nullptr, 0, 0, nullptr, 0, 0);
+  // PROJ marks a point it cannot transform with infinite values; anything
+  // outside the range of longitudes and latitudes counts as such too.
   for (size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
+    if (!(std::fabs(x[i]) <= 360 && std::fabs(y[i]) <= 90)) return i;
   }
   return count;
 }

@@ -34,8 +34,9 @@ class UtmToLonLat {
 
   // Replaces the COUNT eastings X and northings Y, in metres, by longitudes
   // and latitudes in degrees.  Returns the index of the first point that PROJ
-  // could not transform (one far outside the zone's domain, left infinite),
-  // or COUNT when every point was transformed.
+  // could not transform (one far outside the zone's domain), or COUNT when
+  // every point was transformed.  Longitudes then lie within +-360 degrees
+  // and latitudes within +-90.
   size_t Transform(double* x, double* y, size_t count);
 
   int zone() const { return zone_; }

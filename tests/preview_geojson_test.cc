@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "gridplan/geojson.h"
@@ -51,22 +52,41 @@ struct LonLat {
   double lat = NAN;
 };
 
-// What cs2cs makes of the UTM point (EASTING, NORTHING) in zone ZONE.
-LonLat Cs2cs(int zone, double easting, double northing) {
+struct Utm {
+  double easting;
+  double northing;
+};
+
+// What cs2cs makes of the UTM POINTS in zone ZONE.
+std::vector<LonLat> Cs2cs(int zone, const std::vector<Utm>& points) {
   test::TempFolder folder;
-  char point[64];
-  std::snprintf(point, sizeof point, "%.3f %.3f\n", easting, northing);
-  test::WriteFile(folder / "points", point);
+  std::string text;
+  for (const Utm& point : points) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.3f %.3f\n", point.easting,
+                  point.northing);
+    text += line;
+  }
+  test::WriteFile(folder / "points", text);
   test::RunResult result =
       test::RunProgramIn(CS2CS,
                          {"-f", "%.12f", "EPSG:" + std::to_string(32600 + zone),
                           "EPSG:4326", "points"},
                          folder.path());
   EXPECT_EQ(result.status, 0) << result.err;
-  // EPSG:4326 lists latitude first.
-  LonLat lon_lat;
-  std::istringstream(result.out) >> lon_lat.lat >> lon_lat.lon;
-  return lon_lat;
+  // EPSG:4326 lists latitude first; a third column holds the height.
+  std::vector<LonLat> lon_lats(points.size());
+  std::istringstream lines(result.out);
+  for (LonLat& lon_lat : lon_lats) {
+    double height;
+    lines >> lon_lat.lat >> lon_lat.lon >> height;
+  }
+  EXPECT_TRUE(lines) << result.out;
+  return lon_lats;
+}
+
+LonLat Cs2cs(int zone, double easting, double northing) {
+  return Cs2cs(zone, {{easting, northing}})[0];
 }
 
 TEST(GeoJsonPreviewTest, UtmZoneNumber) {
@@ -187,6 +207,43 @@ TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
     EXPECT_NEAR(corner.position[1].get<double>(), expected.lat, 1e-7)
         << corner.northing;
   }
+}
+
+TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
+  // Zone 31 where it crosses the prime meridian and the equator: degrees
+  // of both signs, and between -1 and 1.
+  PreviewInput input = MakeInput("us", "31", 165800, 600, 167900, 100);
+  ASSERT_EQ(SheetCount(input.grid), 12);  // 4 columns by 3 rows
+  json features = json::parse(GeoJsonText(input, 31))["features"];
+  ASSERT_EQ(features.size(), 13u);
+  std::vector<Utm> corners;
+  std::vector<json> positions;
+  size_t index = 1;
+  for (int64_t x = input.grid.x0; x <= input.grid.x1; x += 750) {
+    for (int64_t y = input.grid.y0; y <= input.grid.y1; y += 500, ++index) {
+      const json& ring = features[index]["geometry"]["coordinates"][0];
+      const Utm kRing[] = {{x + 0.0, y + 0.0},
+                           {x + 750.0, y + 0.0},
+                           {x + 750.0, y + 500.0},
+                           {x + 0.0, y + 500.0}};
+      for (int i = 0; i < 4; ++i) {
+        corners.push_back(kRing[i]);
+        positions.push_back(ring[i]);
+      }
+    }
+  }
+  std::vector<LonLat> expected = Cs2cs(31, corners);
+  bool west = false;
+  bool east = false;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    double lon = positions[i][0].get<double>();
+    double lat = positions[i][1].get<double>();
+    EXPECT_NEAR(lon, expected[i].lon, 1e-7) << corners[i].easting;
+    EXPECT_NEAR(lat, expected[i].lat, 1e-7) << corners[i].northing;
+    west = west || (lon < 0 && lon > -1);
+    east = east || (lon > 0 && lon < 1);
+  }
+  EXPECT_TRUE(west && east);
 }
 
 TEST(GeoJsonPreviewTest, BytesDoNotDependOnTheCornerBlockSize) {
