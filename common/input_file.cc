@@ -16,6 +16,12 @@ InputFile::~InputFile() {
 
 bool InputFile::Open(const std::string& path, std::string* why) {
   path_ = path;
+  // The system would take the name only up to a NUL byte and open another
+  // file than the one named.
+  if (path.find('\0') != std::string::npos) {
+    *why = path + ": cannot open: the name holds a NUL byte";
+    return false;
+  }
   // O_NONBLOCK keeps the open itself from waiting on a FIFO without writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {

@@ -39,6 +39,11 @@ void OutputFile::Fail(const std::string& what, int error_number) {
 }
 
 void OutputFile::Open() {
+  // The system would take the name only up to a NUL byte and write another
+  // file than the one named.
+  if (path_.find('\0') != std::string::npos) {
+    throw Error(path_ + ": cannot create: the name holds a NUL byte");
+  }
   struct stat target;
   bool exists = stat(path_.c_str(), &target) == 0;
   // A folder cannot be renamed over; finding out now keeps a later Commit

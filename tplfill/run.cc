@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/chart_type.h"
+#include "common/error.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/paths.h"
@@ -76,7 +77,9 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
   std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
   if (!warning.empty()) {
-    err << kProgramInfo.name << ": warning: " << warning << '\n' << std::flush;
+    err << kProgramInfo.name << ": warning: " << PrintableMessage(warning)
+        << '\n'
+        << std::flush;
   }
   ApplyFixedFields(&fields);
   ExpandTemplateFile(PathIn(folder, kTemplateFileName),
