@@ -32,13 +32,27 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The package's dependencies come from the libraries the programs link
 # against.  dpkg-shlibdeps (from dpkg-dev, helped by file) works them out
-# with their versions; without it they are declared here by name: the C and
-# C++ runtime and PROJ, which the planner's preview uses.
+# with their versions; without it they are declared here by name.  PROJ is
+# opened at run time by the planner's preview, so no linker entry shows it:
+# its package is named here, found from the library file it owns.
+find_package(PROJ REQUIRED CONFIG)
+get_target_property(chartkit_proj_location PROJ::proj LOCATION)
+file(REAL_PATH "${chartkit_proj_location}" chartkit_proj_location)
+execute_process(COMMAND dpkg-query -S "${chartkit_proj_location}"
+                OUTPUT_VARIABLE chartkit_proj_owner
+                RESULT_VARIABLE chartkit_proj_query ERROR_QUIET)
+if(chartkit_proj_query EQUAL 0 AND chartkit_proj_owner MATCHES "^([^:, ]+)")
+  set(chartkit_proj_package ${CMAKE_MATCH_1})
+else()
+  set(chartkit_proj_package libproj25)
+endif()
 find_program(CHARTKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(CHARTKIT_FILE file)
 if(CHARTKIT_DPKG_SHLIBDEPS AND CHARTKIT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${chartkit_proj_package}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libproj25, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libgcc-s1, ${chartkit_proj_package}, libstdc++6")
 endif()
 include(CPack)

@@ -5,6 +5,7 @@
 #define CHARTKIT_GRIDPLAN_PROJECTION_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -42,7 +43,14 @@ class UtmToLonLat {
   int zone() const { return zone_; }
 
  private:
+  struct Api;
+  struct LibraryCloser {
+    void operator()(void* library) const;
+  };
+
   int zone_;
+  std::unique_ptr<void, LibraryCloser> library_;
+  std::unique_ptr<Api> api_;
   pj_ctx* context_ = nullptr;
   PJconsts* transformation_ = nullptr;
 };
