@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,16 +78,25 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// A folder in memory for the written outputs, removed when the fuzzer ends.
+// Its name is kept in plain static storage, which exit handlers can still
+// read.
+char scratch_folder[] = "/dev/shm/grid_fuzzer.XXXXXX";
+
+void RemoveScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_folder, ignored);
+}
+
 std::string ScratchFolder() {
-  static std::string folder = [] {
-    char pattern[] = "/dev/shm/grid_fuzzer.XXXXXX";
-    char* made = mkdtemp(pattern);
-    Check(made != nullptr, "a scratch folder can be made");
-    std::string run = std::string(made) + "/run";
+  static const bool made = [] {
+    Check(mkdtemp(scratch_folder) != nullptr, "a scratch folder can be made");
+    std::string run = std::string(scratch_folder) + "/run";
     Check(mkdir(run.c_str(), 0700) == 0, "a run folder can be made");
-    return std::string(made);
+    std::atexit(RemoveScratchFolder);
+    return true;
   }();
-  return folder;
+  return made ? scratch_folder : "";
 }
 
 // Writes the outputs of a small grid and reads them back.
