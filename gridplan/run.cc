@@ -30,7 +30,12 @@ void PrintBound(std::ostream& out, std::string_view label, int32_t value) {
 Plan PreparePlan(const std::string& folder, std::ostream& out) {
   Plan plan;
   plan.settings = ReadSettings(folder);
-  SheetSize size = SheetSizeFor(plan.settings.ChartType);
+  SheetSize size;
+  try {
+    size = SheetSizeFor(plan.settings.ChartType);
+  } catch (const Error& error) {
+    throw Error(std::string(kSettingsPath) + ": " + error.what());
+  }
   plan.region_path = plan.settings.WorkPath + std::string(kRegionFileName);
   plan.tile_list_path = plan.settings.WorkPath + std::string(kTileListFileName);
   PrintLine(out, "r_file=" + plan.region_path);

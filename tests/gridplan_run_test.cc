@@ -260,11 +260,12 @@ TEST_F(GridplanRunTest, Errors) {
        "../skysheet.ini: cannot open: No such file or directory"},
       {"unknown chart type", "ChartType=UX WorkPath=../work", kRegion, nullptr,
        -1, "",
-       "ChartType 'UX' is not a chart type code; the codes are us, ub, ps, "
+       "../skysheet.ini: ChartType 'UX' is not a chart type code; the codes "
+       "are us, ub, ps, "
        "pb, ts, tb"},
       {"no chart type", "WorkPath=../work", kRegion, nullptr, -1, "",
-       "ChartType '' is not a chart type code; the codes are us, ub, ps, pb, "
-       "ts, tb"},
+       "../skysheet.ini: ChartType '' is not a chart type code; the codes "
+       "are us, ub, ps, pb, ts, tb"},
       {"no region file", kSettings, "", nullptr, -1,
        kPaths + "Could not open file ../work/TerraFetcherRegion.txt\n",
        "../work/TerraFetcherRegion.txt: cannot open: No such file or "

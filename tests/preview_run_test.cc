@@ -136,7 +136,7 @@ TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
   };
   const Case kCases[] = {
       {"bad chart type", "ChartType=xx WorkPath=../work\n", -1,
-       "gridplan: error: ChartType 'xx'"},
+       "gridplan: error: ../skysheet.ini: ChartType 'xx'"},
       {"missing region file", "ChartType=us WorkPath=../elsewhere\n", -1,
        "gridplan: error: ../elsewhere/TerraFetcherRegion.txt"},
       // The picture (about 6 KB) fits, the GeoJSON (about 11 KB) does not:
