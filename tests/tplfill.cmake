@@ -6,9 +6,10 @@ chartkit_test(tplfill_header_fields_test
 chartkit_test(tplfill_expand_test
   SOURCES expand_test.cc LIBS tplfill_lib)
 chartkit_test(tplfill_run_test
-  SOURCES tplfill_run_test.cc LIBS tplfill_lib)
+  SOURCES tplfill_run_test.cc LIBS tplfill_lib chartkit_test_support)
 
-chartkit_test(tplfill_e2e_test SOURCES tplfill_e2e_test.cc)
+chartkit_test(tplfill_e2e_test
+  SOURCES tplfill_e2e_test.cc LIBS chartkit_test_support)
 target_compile_definitions(tplfill_e2e_test PRIVATE
   TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>"
   TPLFILL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/tplfill")

@@ -2,14 +2,23 @@
 // must give its expected header byte for byte, and failures must leave the
 // folder as it was.
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
-#include "tplfill_test_support.h"
+#include "tests/test_support.h"
 
-namespace chartkit::tplfill_test {
+namespace chartkit {
 namespace {
+
+using test::FolderEntries;
+using test::ReadFile;
+using test::RunProgramIn;
+using test::RunResult;
+using test::TempFolder;
+using test::WriteFile;
 
 const std::string kProgram = TPLFILL_PROGRAM;
 const std::string kFixtures = TPLFILL_FIXTURES;
@@ -31,20 +40,20 @@ TEST(TplfillEndToEndTest, FillsTheFixtureHeader) {
   CopyFixtureInputs(folder);
   // An existing header is replaced as a whole, never appended to.
   WriteFile(folder / "new.hdr", std::string(10000, 'o'));
-  CommandResult result = RunInFolder(kProgram, {}, folder.path());
+  RunResult result = RunProgramIn(kProgram, {}, folder.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(ReadFile(folder / "new.hdr") ==
               ReadFile(kFixtures + "/expected.hdr"));
-  EXPECT_EQ(folder.Names(), kAllNames);
+  EXPECT_EQ(FolderEntries(folder.path()), kAllNames);
 }
 
 TEST(TplfillEndToEndTest, UnknownChartTypeWarnsAndWritesTheHeader) {
   TempFolder folder;
   CopyFixtureInputs(folder);
   WriteFile(folder / "gridplan.ini", "PS\n");
-  CommandResult result = RunInFolder(kProgram, {}, folder.path());
+  RunResult result = RunProgramIn(kProgram, {}, folder.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
@@ -82,12 +91,12 @@ TEST(TplfillEndToEndTest, ErrorsLeaveThePreviousHeaderUnchanged) {
     CopyFixtureInputs(folder);
     WriteFile(folder / "tplfill.inf", c.positions);
     WriteFile(folder / "new.hdr", "previous header\n");
-    CommandResult result = RunInFolder(kProgram, {}, folder.path());
+    RunResult result = RunProgramIn(kProgram, {}, folder.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(ReadFile(folder / "new.hdr"), "previous header\n");
-    EXPECT_EQ(folder.Names(), kAllNames);
+    EXPECT_EQ(FolderEntries(folder.path()), kAllNames);
   }
 }
 
@@ -95,11 +104,11 @@ TEST(TplfillEndToEndTest, MissingTemplateIsAnErrorAndWritesNothing) {
   TempFolder folder;
   CopyFixtureInputs(folder);
   std::remove((folder / "tplfill.hdr").c_str());
-  CommandResult result = RunInFolder(kProgram, {}, folder.path());
+  RunResult result = RunProgramIn(kProgram, {}, folder.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err.rfind("tplfill: error: tplfill.hdr: cannot open", 0), 0u)
       << result.err;
-  EXPECT_EQ(folder.Names(),
+  EXPECT_EQ(FolderEntries(folder.path()),
             (std::set<std::string>{"gridplan.ini", "tplfill.inf"}));
 }
 
@@ -122,7 +131,7 @@ TEST(TplfillEndToEndTest, CommandLine) {
     SCOPED_TRACE(c.args[0]);
     TempFolder folder;
     CopyFixtureInputs(folder);
-    CommandResult result = RunInFolder(kProgram, c.args, folder.path());
+    RunResult result = RunProgramIn(kProgram, c.args, folder.path());
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out.rfind(c.out_start, 0), 0u) << result.out;
     EXPECT_EQ(result.err.rfind(c.err_start, 0), 0u) << result.err;
@@ -130,9 +139,9 @@ TEST(TplfillEndToEndTest, CommandLine) {
       EXPECT_NE(result.err.find("usage: tplfill"), std::string::npos);
     }
     // No option runs the filler.
-    EXPECT_EQ(folder.Names(), kInputNames);
+    EXPECT_EQ(FolderEntries(folder.path()), kInputNames);
   }
 }
 
 }  // namespace
-}  // namespace chartkit::tplfill_test
+}  // namespace chartkit

@@ -1,20 +1,23 @@
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "common/error.h"
 #include "gtest/gtest.h"
+#include "tests/test_support.h"
 #include "tplfill/run.h"
-#include "tplfill_test_support.h"
 
 namespace chartkit::tplfill {
 namespace {
 
-using tplfill_test::ReadFile;
-using tplfill_test::TempFolder;
-using tplfill_test::WriteFile;
+using test::FolderEntries;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 const char kPositions[] = "41.30.25N 071.15.5W\n40.45S 70.30E\nignored x\n";
 
@@ -54,7 +57,7 @@ TEST(TplfillRunTest, FillsFieldsFromPositionsAndTypeFile) {
             "Topo Chart - not for navigational use|3000|2000|30000|\n"
             "2009|12|10/10/2009|\n"
             "41.504167|-071.258333|-40.75|70.5\n");
-  EXPECT_EQ(folder.Names(),
+  EXPECT_EQ(FolderEntries(folder.path()),
             (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
                                    "tplfill.inf"}));
 }
@@ -150,12 +153,12 @@ TEST(TplfillRunTest, ErrorsLeaveThePreviousHeaderAlone) {
       WriteFile(folder / "tplfill.hdr", "X=%a%z");
       if (header_exists) WriteFile(folder / "new.hdr", "previous\r\nheader");
       c.spoil(folder);
-      std::set<std::string> names_before = folder.Names();
+      std::set<std::string> names_before = FolderEntries(folder.path());
       RunResult result = RunIn(folder);
       EXPECT_NE(result.error.find(c.message_part), std::string::npos)
           << result.error;
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(folder.Names(), names_before);
+      EXPECT_EQ(FolderEntries(folder.path()), names_before);
       if (header_exists) {
         EXPECT_EQ(ReadFile(folder / "new.hdr"), "previous\r\nheader");
       }
@@ -174,7 +177,7 @@ TEST(TplfillRunTest, HeaderThatCannotBeReplacedIsAnError) {
   EXPECT_EQ(result.error.rfind(folder / "new.hdr: ", 0), 0u) << result.error;
   EXPECT_NE(result.error.find("Is a directory"), std::string::npos)
       << result.error;
-  EXPECT_EQ(folder.Names(),
+  EXPECT_EQ(FolderEntries(folder.path()),
             (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
                                    "tplfill.inf"}));
   EXPECT_EQ(ReadFile(folder / "new.hdr/kept"), "kept");
