@@ -8,23 +8,26 @@ find_package(nlohmann_json REQUIRED CONFIG)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(CS2CS cs2cs REQUIRED)
 
-add_library(chartkit_preview_xml STATIC preview_xml.cc)
-target_include_directories(chartkit_preview_xml PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(chartkit_preview_xml PUBLIC EXPAT::EXPAT)
+chartkit_test_library(chartkit_preview_xml
+  SOURCES preview_xml.cc LIBS EXPAT::EXPAT)
+chartkit_test_library(chartkit_preview_test_input
+  SOURCES preview_test_input.cc LIBS gridplan_lib)
 
 chartkit_test(preview_test
   SOURCES preview_layout_test.cc preview_svg_test.cc preview_text_test.cc
-  LIBS gridplan_lib chartkit_preview_xml)
+  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input)
 
 chartkit_test(preview_render_test
   SOURCES preview_render_test.cc
-  LIBS gridplan_lib chartkit_preview_xml chartkit_test_support PNG::PNG)
+  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input
+       chartkit_test_support PNG::PNG)
 target_compile_definitions(preview_render_test
   PRIVATE RSVG_CONVERT="${RSVG_CONVERT}")
 
 chartkit_test(preview_geojson_test
   SOURCES preview_geojson_test.cc
-  LIBS gridplan_lib chartkit_test_support nlohmann_json::nlohmann_json)
+  LIBS gridplan_lib chartkit_preview_test_input chartkit_test_support
+       nlohmann_json::nlohmann_json)
 target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
 
 # Runs the built program; its path is compiled in.

@@ -13,26 +13,15 @@
 #include "gridplan/sheet_name.h"
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
+#include "tests/preview_test_input.h"
 #include "tests/test_support.h"
 
 namespace chartkit::gridplan {
 namespace {
 
-using nlohmann::json;
+using test::MakePreviewInput;
 
-PreviewInput MakeInput(const std::string& chart_type, const std::string& number,
-                       double left, double bottom, double right, double top) {
-  PreviewInput input;
-  input.chart_type = chart_type;
-  input.zone_letter = ZoneLetter(number);
-  input.region.number = number;
-  input.region.left = left;
-  input.region.bottom = bottom;
-  input.region.right = right;
-  input.region.top = top;
-  input.grid = SnapGrid(input.region, SheetSizeFor(chart_type));
-  return input;
-}
+using nlohmann::json;
 
 // The bytes WriteGeoJson writes for INPUT in zone ZONE.
 std::string GeoJsonText(const PreviewInput& input, int zone,
@@ -136,7 +125,8 @@ TEST(GeoJsonPreviewTest, TransformAgreesWithCs2cs) {
 
 TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
   // 5 columns by 6 rows; the last column and row lie outside the region.
-  PreviewInput input = MakeInput("us", "17", 573112, 4666087, 575394, 4664126);
+  PreviewInput input =
+      MakePreviewInput("us", "17", 573112, 4666087, 575394, 4664126);
   json collection = json::parse(GeoJsonText(input, 17));
   EXPECT_EQ(collection["type"], "FeatureCollection");
   const json& features = collection["features"];
@@ -212,7 +202,7 @@ TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
 TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
   // Zone 31 where it crosses the prime meridian and the equator: degrees
   // of both signs, and between -1 and 1.
-  PreviewInput input = MakeInput("us", "31", 165800, 600, 167900, 100);
+  PreviewInput input = MakePreviewInput("us", "31", 165800, 600, 167900, 100);
   ASSERT_EQ(SheetCount(input.grid), 12);  // 4 columns by 3 rows
   json features = json::parse(GeoJsonText(input, 31))["features"];
   ASSERT_EQ(features.size(), 13u);
@@ -248,7 +238,7 @@ TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
 
 TEST(GeoJsonPreviewTest, BytesDoNotDependOnTheCornerBlockSize) {
   // 3 columns of 9 rows; blocks of 2 rows re-project every left edge.
-  PreviewInput input = MakeInput("ps", "17", 100, 15000, 5000, 100);
+  PreviewInput input = MakePreviewInput("ps", "17", 100, 15000, 5000, 100);
   ASSERT_EQ(SheetCount(input.grid), 27);
   std::string whole = GeoJsonText(input, 17);
   EXPECT_EQ(json::parse(whole)["features"].size(), 28u);
@@ -258,14 +248,14 @@ TEST(GeoJsonPreviewTest, BytesDoNotDependOnTheCornerBlockSize) {
 }
 
 TEST(GeoJsonPreviewTest, NoSheetsLeavesTheRegionAlone) {
-  PreviewInput input = MakeInput("us", "17", 100, -600, 700, 600);
+  PreviewInput input = MakePreviewInput("us", "17", 100, -600, 700, 600);
   json features = json::parse(GeoJsonText(input, 17))["features"];
   ASSERT_EQ(features.size(), 1u);
   EXPECT_EQ(features[0]["properties"]["role"], "region");
 }
 
 TEST(GeoJsonPreviewTest, RegionNumberOfAnyBytesStaysValidJson) {
-  PreviewInput input = MakeInput("us", "17", 100, 400, 700, 100);
+  PreviewInput input = MakePreviewInput("us", "17", 100, 400, 700, 100);
   input.region.number = "1\"7\\\x01\xE9";
   json features = json::parse(GeoJsonText(input, 17))["features"];
   EXPECT_EQ(features[0]["properties"]["region"], "1\"7\\\x01\xEF\xBF\xBD");
@@ -273,7 +263,7 @@ TEST(GeoJsonPreviewTest, RegionNumberOfAnyBytesStaysValidJson) {
 
 TEST(GeoJsonPreviewTest, CornerBeyondTheZoneIsAnError) {
   // 2,000,000 km east of the zone's meridian: PROJ has no answer.
-  PreviewInput input = MakeInput("us", "17", 0, 400, 2e9, 100);
+  PreviewInput input = MakePreviewInput("us", "17", 0, 400, 2e9, 100);
   try {
     GeoJsonText(input, 17);
     FAIL() << "no error";

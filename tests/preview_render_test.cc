@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "gridplan/sheet_name.h"
 #include "gridplan/svg.h"
 #include "gtest/gtest.h"
+#include "tests/preview_test_input.h"
 #include "tests/preview_xml.h"
 #include "tests/test_support.h"
 
 namespace chartkit::gridplan {
 namespace {
+
+using test::MakePreviewInput;
 
 struct Picture {
   uint32_t width = 0;
@@ -56,19 +58,6 @@ Picture ReadPng(const std::string& path) {
   return picture;
 }
 
-PreviewInput MakeInput(double left, double bottom, double right, double top) {
-  PreviewInput input;
-  input.chart_type = "us";
-  input.region.number = "17";
-  input.zone_letter = ZoneLetter(input.region.number);
-  input.region.left = left;
-  input.region.bottom = bottom;
-  input.region.right = right;
-  input.region.top = top;
-  input.grid = SnapGrid(input.region, SheetSizeFor(input.chart_type));
-  return input;
-}
-
 constexpr uint32_t kWhite = 0xffffff;
 constexpr uint32_t kInside = 0xcfe2f3;
 constexpr uint32_t kOutside = 0xe2e2e2;
@@ -84,11 +73,13 @@ TEST(PreviewRenderTest, RendersAtItsSizeWithItsColours) {
   };
   const Case kCases[] = {
       // 5 by 6 sheets of 0.24 pixels a metre.
-      {"rectangles", MakeInput(573112, 4666087, 575394, 4664126), 940, 828,
+      {"rectangles",
+       MakePreviewInput("us", "17", 573112, 4666087, 575394, 4664126), 940, 828,
        true},
       // The grid-line form, 2001 by 1001 sheets; the outside column and row
       // are half a pixel wide.
-      {"grid lines", MakeInput(100, 499999, 1499999, 100), 1000, 429, false},
+      {"grid lines", MakePreviewInput("us", "17", 100, 499999, 1499999, 100),
+       1000, 429, false},
   };
   for (const Case& c : kCases) {
     test::TempFolder folder;

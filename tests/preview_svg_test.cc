@@ -4,30 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "gridplan/sheet_name.h"
 #include "gridplan/svg.h"
 #include "gtest/gtest.h"
+#include "tests/preview_test_input.h"
 #include "tests/preview_xml.h"
 
 namespace chartkit::gridplan {
 namespace {
 
+using test::MakePreviewInput;
+
 using test::XmlDocument;
 using test::XmlElement;
-
-PreviewInput MakeInput(const std::string& chart_type, const std::string& number,
-                       double left, double bottom, double right, double top) {
-  PreviewInput input;
-  input.chart_type = chart_type;
-  input.zone_letter = ZoneLetter(number);
-  input.region.number = number;
-  input.region.left = left;
-  input.region.bottom = bottom;
-  input.region.right = right;
-  input.region.top = top;
-  input.grid = SnapGrid(input.region, SheetSizeFor(chart_type));
-  return input;
-}
 
 XmlDocument Parse(const PreviewInput& input) {
   XmlDocument document = test::ParseXml(SvgPreview(input));
@@ -64,7 +52,7 @@ std::vector<std::string> Labels(const XmlDocument& document) {
 TEST(SvgPreviewTest, SmallGridOneRectanglePerSheet) {
   // x 0 to 1500 and y 0 to 1000 in four sheets; only (0, 0) meets the
   // region (x 100 to 700, y 100 to 400).
-  XmlDocument svg = Parse(MakeInput("us", "17", 100, 400, 700, 100));
+  XmlDocument svg = Parse(MakePreviewInput("us", "17", 100, 400, 700, 100));
   ASSERT_FALSE(svg.elements.empty());
   const XmlElement& root = svg.elements[0];
   EXPECT_EQ(root.name, "svg");
@@ -137,15 +125,16 @@ TEST(SvgPreviewTest, OutsideShadingAndLabelsOfLargerGrids) {
   };
   const Case kCases[] = {
       // 5 columns, 6 rows.
-      {MakeInput("us", "17", 573112, 4666087, 575394, 4664126), 30, 10, 30},
+      {MakePreviewInput("us", "17", 573112, 4666087, 575394, 4664126), 30, 10,
+       30},
       // 60 by 60 small sheets: the labels no longer fit.
-      {MakeInput("us", "17", 0, 29100, 43600, 0), 3600, 119, 0},
+      {MakePreviewInput("us", "17", 0, 29100, 43600, 0), 3600, 119, 0},
       // Right and Bottom on sheet edges: the columns and rows starting
       // there only touch the region, so two of each are outside.
-      {MakeInput("us", "17", 0, 1000, 1500, 0), 16, 12, 16},
+      {MakePreviewInput("us", "17", 0, 1000, 1500, 0), 16, 12, 16},
       // Negative bounds truncate toward zero: the first column starts at 0
       // and meets the region, the last one (at 24000) lies past Right.
-      {MakeInput("pb", "12", -100, 20000, 23000, -100), 6, 4, 6},
+      {MakePreviewInput("pb", "12", -100, 20000, 23000, -100), 6, 4, 6},
   };
   for (const Case& c : kCases) {
     XmlDocument svg = Parse(c.input);
@@ -171,13 +160,15 @@ TEST(SvgPreviewTest, GridLinesPastFiveThousandSheets) {
   };
   const Case kCases[] = {
       // 100 columns by 50 rows.
-      {"5000 sheets", MakeInput("us", "17", 0, 24000, 73500, 0), 5000, false},
+      {"5000 sheets", MakePreviewInput("us", "17", 0, 24000, 73500, 0), 5000,
+       false},
       // 3 columns by 1667 rows.
-      {"5001 sheets", MakeInput("us", "17", 0, 832500, 750, 0), 0, true},
-      {"2,003,001 sheets", MakeInput("us", "17", 0, 499999, 1499999, 0), 0,
-       true},
+      {"5001 sheets", MakePreviewInput("us", "17", 0, 832500, 750, 0), 0, true},
+      {"2,003,001 sheets", MakePreviewInput("us", "17", 0, 499999, 1499999, 0),
+       0, true},
       // 2,666,668 columns by 2 rows: lines are thinned out.
-      {"5,333,336 sheets", MakeInput("us", "17", 0, 400, 2e9, 0), 0, true},
+      {"5,333,336 sheets", MakePreviewInput("us", "17", 0, 400, 2e9, 0), 0,
+       true},
   };
   for (const Case& c : kCases) {
     std::string text = SvgPreview(c.input);
@@ -202,7 +193,7 @@ TEST(SvgPreviewTest, GridLinesPastFiveThousandSheets) {
 TEST(SvgPreviewTest, GridLinesStayAtLeastTwoPixelsApart) {
   // 2001 columns of 0.48 pixels and 1001 rows of 0.32 pixels: every
   // seventh boundary is drawn, and the last.
-  XmlDocument svg = Parse(MakeInput("us", "17", 0, 499999, 1499999, 0));
+  XmlDocument svg = Parse(MakePreviewInput("us", "17", 0, 499999, 1499999, 0));
   std::vector<XmlElement> lines = Find(svg, "path", "grid-lines");
   ASSERT_EQ(lines.size(), 1u);
   std::string d = lines[0].Attribute("d");
@@ -218,7 +209,7 @@ TEST(SvgPreviewTest, GridLinesStayAtLeastTwoPixelsApart) {
 
 TEST(SvgPreviewTest, NoSheets) {
   // Top above Bottom: no rows.
-  XmlDocument svg = Parse(MakeInput("us", "17", 100, -600, 700, 600));
+  XmlDocument svg = Parse(MakePreviewInput("us", "17", 100, -600, 700, 600));
   EXPECT_TRUE(Find(svg, "rect", "sheet").empty());
   EXPECT_TRUE(Find(svg, "rect", "sheet outside").empty());
   EXPECT_EQ(Find(svg, "title")[0].text, "Chart type us, region 17, 0 charts");
@@ -231,7 +222,7 @@ TEST(SvgPreviewTest, NoSheets) {
 
 TEST(SvgPreviewTest, RegionNumberOfAnyBytesStaysWellFormed) {
   XmlDocument svg =
-      Parse(MakeInput("us", "<17&\"x\"\x01\xE9>", 100, 400, 700, 100));
+      Parse(MakePreviewInput("us", "<17&\"x\"\x01\xE9>", 100, 400, 700, 100));
   ASSERT_FALSE(Find(svg, "title").empty());
   EXPECT_EQ(
       Find(svg, "title")[0].text,

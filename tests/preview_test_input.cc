@@ -1,0 +1,25 @@
+#include "tests/preview_test_input.h"
+
+#include "gridplan/grid.h"
+#include "gridplan/sheet_name.h"
+
+namespace chartkit::test {
+
+gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
+                                        const std::string& number, double left,
+                                        double bottom, double right,
+                                        double top) {
+  gridplan::PreviewInput input;
+  input.chart_type = chart_type;
+  input.zone_letter = gridplan::ZoneLetter(number);
+  input.region.number = number;
+  input.region.left = left;
+  input.region.bottom = bottom;
+  input.region.right = right;
+  input.region.top = top;
+  input.grid =
+      gridplan::SnapGrid(input.region, gridplan::SheetSizeFor(chart_type));
+  return input;
+}
+
+}  // namespace chartkit::test
