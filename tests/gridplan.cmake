@@ -5,10 +5,13 @@ chartkit_test(gridplan_test
           sheet_name_test.cc
   LIBS gridplan_lib chartkit_test_support)
 
-# Runs the built program; its path is compiled in.
+# The folder layout for running the built program; its path is compiled in.
+chartkit_test_library(chartkit_gridplan_fixture
+  SOURCES gridplan_fixture.cc LIBS chartkit_test_support)
+target_compile_definitions(chartkit_gridplan_fixture
+  PRIVATE GRIDPLAN_BINARY="$<TARGET_FILE:gridplan>")
+add_dependencies(chartkit_gridplan_fixture gridplan)
+
 chartkit_test(gridplan_run_test
   SOURCES gridplan_run_test.cc
-  LIBS chartkit_test_support)
-target_compile_definitions(gridplan_run_test
-  PRIVATE GRIDPLAN_BINARY="$<TARGET_FILE:gridplan>")
-add_dependencies(gridplan_run_test gridplan)
+  LIBS chartkit_gridplan_fixture)

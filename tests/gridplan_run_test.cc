@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/gridplan_fixture.h"
 #include "tests/test_support.h"
 
 namespace chartkit {
@@ -16,8 +17,6 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-constexpr char kBinary[] = GRIDPLAN_BINARY;
-
 constexpr char kBatchHead[] =
     "# CPATH - Working directory where jpgs and inf files are\n"
     "# KPATH - Directory for final BSB (KAP) files\n"
@@ -25,28 +24,18 @@ constexpr char kBatchHead[] =
     "# DEBUG - Show verbose messages\n"
     "\n";
 
-// ROOT/skysheet.ini, the planner runs in ROOT/run, the batch script is
-// ROOT/runall.sh and the per-chart script ROOT/bin/mkchart.sh.
-class GridplanRunTest : public ::testing::Test {
+// The batch script is ROOT/runall.sh and the per-chart script
+// ROOT/bin/mkchart.sh.
+class GridplanRunTest : public test::GridplanFixture {
  protected:
   void SetUp() override {
-    for (const char* folder : {"run", "work", "bin"}) {
-      ASSERT_EQ(mkdir((root_ / folder).c_str(), 0755), 0) << folder;
-    }
+    GridplanFixture::SetUp();
+    MakeFolder("bin");
   }
 
-  void WriteSettings(const std::string& text) {
-    WriteFile(root_ / "skysheet.ini", text);
-  }
   void WriteRegion(const std::string& text) {
     WriteFile(root_ / "work/TerraFetcherRegion.txt", text);
   }
-  test::RunResult Run(const std::vector<std::string>& args = {},
-                      const test::RunOptions& options = {}) {
-    return test::RunProgramIn(kBinary, args, root_ / "run", options);
-  }
-
-  test::TempFolder root_;
 };
 
 TEST_F(GridplanRunTest, RelativeWorkPathInTheParentFolder) {
@@ -319,8 +308,9 @@ TEST_F(GridplanRunTest, Errors) {
     const std::set<std::string> work_entries =
         test::FolderEntries(root / "work");
 
-    test::RunResult result = test::RunProgramIn(
-        kBinary, {}, root / "run", {.file_size_limit = c.file_size_limit});
+    test::RunResult result =
+        test::RunProgramIn(test::kGridplanBinary, {}, root / "run",
+                           {.file_size_limit = c.file_size_limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "gridplan: error: " + c.err + "\n");

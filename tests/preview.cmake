@@ -30,10 +30,8 @@ chartkit_test(preview_geojson_test
        nlohmann_json::nlohmann_json)
 target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
 
-# Runs the built program; its path is compiled in.
+# Runs the built program.
 chartkit_test(preview_run_test
   SOURCES preview_run_test.cc
-  LIBS chartkit_test_support chartkit_preview_xml nlohmann_json::nlohmann_json)
-target_compile_definitions(preview_run_test
-  PRIVATE GRIDPLAN_BINARY="$<TARGET_FILE:gridplan>")
-add_dependencies(preview_run_test gridplan)
+  LIBS chartkit_gridplan_fixture chartkit_preview_xml
+       nlohmann_json::nlohmann_json)

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
+#include "tests/gridplan_fixture.h"
 #include "tests/preview_xml.h"
 #include "tests/test_support.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using test::ReadFile;
 using test::WriteFile;
-
-constexpr char kBinary[] = GRIDPLAN_BINARY;
 
 constexpr char kReport[] =
     "r_file=../work/TerraFetcherRegion.txt\n"
@@ -29,31 +28,21 @@ constexpr char kReport[] =
     "Right     =576000\n"
     "Top       =4664000\n";
 
-// ROOT/skysheet.ini; the planner runs in ROOT/run with WorkPath ../work.
-class PreviewRunTest : public ::testing::Test {
+// WorkPath is ../work; its region file gives 30 sheets in zone 17 unless a
+// test writes another region number.
+class PreviewRunTest : public test::GridplanFixture {
  protected:
   void SetUp() override {
-    for (const char* folder : {"run", "work"}) {
-      ASSERT_EQ(mkdir((root_ / folder).c_str(), 0755), 0) << folder;
-    }
+    GridplanFixture::SetUp();
     WriteSettings("ChartType=us WorkPath=../work ChartPath=../charts\n");
     WriteRegion("17");
   }
 
-  void WriteSettings(const std::string& text) {
-    WriteFile(root_ / "skysheet.ini", text);
-  }
   void WriteRegion(const std::string& number) {
     WriteFile(root_ / "work/TerraFetcherRegion.txt",
               "UTM zone " + number + "\n573112 4666087\n" +
                   "datum WGS84 hemisphere N\n575394 4664126\n");
   }
-  test::RunResult Run(const std::vector<std::string>& args = {"--preview"},
-                      const test::RunOptions& options = {}) {
-    return test::RunProgramIn(kBinary, args, root_ / "run", options);
-  }
-
-  test::TempFolder root_;
 };
 
 TEST_F(PreviewRunTest, WritesBothFilesAndLeavesThePlanAlone) {
@@ -63,7 +52,7 @@ TEST_F(PreviewRunTest, WritesBothFilesAndLeavesThePlanAlone) {
   struct stat before;
   ASSERT_EQ(stat((root_ / "work/terrafetcher.txt").c_str(), &before), 0);
 
-  test::RunResult result = Run();
+  test::RunResult result = Run({"--preview"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, std::string(kReport) +
@@ -97,7 +86,7 @@ TEST_F(PreviewRunTest, WritesBothFilesAndLeavesThePlanAlone) {
 
 TEST_F(PreviewRunTest, AbsoluteWorkPath) {
   WriteSettings("ChartType=us WorkPath=" + root_.path() + "/work\n");
-  test::RunResult result = Run();
+  test::RunResult result = Run({"--preview"});
   EXPECT_EQ(result.status, 0) << result.err;
   std::string work = root_.path() + "/work";
   EXPECT_TRUE(result.out.ends_with("\nPreview of 30 charts written to " + work +
@@ -112,7 +101,7 @@ TEST_F(PreviewRunTest, AbsoluteWorkPath) {
 TEST_F(PreviewRunTest, RegionNumberThatIsNoUtmZone) {
   for (const char* number : {"61", "0", "017", "North"}) {
     WriteRegion(number);
-    test::RunResult result = Run();
+    test::RunResult result = Run({"--preview"});
     EXPECT_EQ(result.status, 0) << number << ": " << result.err;
     EXPECT_EQ(result.err, std::string("gridplan: warning: region number '") +
                               number +

@@ -1,0 +1,27 @@
+#include "tests/gridplan_fixture.h"
+
+#include <sys/stat.h>
+
+namespace chartkit::test {
+
+const char kGridplanBinary[] = GRIDPLAN_BINARY;
+
+void GridplanFixture::SetUp() {
+  MakeFolder("run");
+  MakeFolder("work");
+}
+
+void GridplanFixture::MakeFolder(const std::string& name) {
+  ASSERT_EQ(mkdir((root_ / name).c_str(), 0755), 0) << root_ / name;
+}
+
+void GridplanFixture::WriteSettings(const std::string& text) {
+  WriteFile(root_ / "skysheet.ini", text);
+}
+
+RunResult GridplanFixture::Run(const std::vector<std::string>& args,
+                               const RunOptions& options) {
+  return RunProgramIn(kGridplanBinary, args, root_ / "run", options);
+}
+
+}  // namespace chartkit::test
