@@ -10,51 +10,12 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-binary=${1:-$repo/build/demo/gridplan/gridplan}
 runs=${RUNS:-3}
-if [ ! -x "$binary" ]; then
-  echo "gridplan.sh: no planner at $binary; build it or pass its path" >&2
-  exit 2
-fi
-# The planner runs inside the scratch folder, so a relative path must be
-# made absolute first.
-binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
-if [ ! -x /usr/bin/time ]; then
-  echo "gridplan.sh: /usr/bin/time is missing (Debian package 'time')" >&2
-  exit 2
-fi
+. "$repo/bench/lib.sh"
+find_planner gridplan.sh "${1:-}"
+make_bench_project gridplan-bench
 
-root=$(mktemp -d /dev/shm/gridplan-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
-mkdir "$root/run" "$root/work"
-cat >"$root/skysheet.ini" <<INI
-ChartType=us
-WorkPath=$root/work
-ChartPath=$root/charts
-TerraFetcherPath=$root/images
-DEBUG=0
-CLEAN=1
-INI
-# Left 0, Bottom 499999, Right 1499999, Top 0: 2001 columns of 1001 rows.
-echo "bench region 17 0 499999 x x x x 1499999 0" >"$root/work/TerraFetcherRegion.txt"
-
-now() { date +%s%N; }
-
-# Best wall time in nanoseconds of RUNS runs of the command line "$@".
-best_time() {
-  best=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(now)
-    "$@"
-    elapsed=$(($(now) - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-    i=$((i + 1))
-  done
-  echo "$best"
-}
-
-run_planner() { (cd "$root/run" && "$binary" >/dev/null); }
+run_planner() { (cd "$root/run" && "$binary"); }
 write_with_head() { head -c "$bytes" /dev/zero >"$root/work/head.out"; }
 
 planner_ns=$(best_time run_planner)

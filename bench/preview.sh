@@ -11,47 +11,10 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-binary=${1:-$repo/build/demo/gridplan/gridplan}
-case $binary in /*) ;; *) binary=$(pwd)/$binary ;; esac
 runs=${RUNS:-3}
-if [ ! -x "$binary" ]; then
-  echo "preview.sh: no planner at $binary; build it or pass its path" >&2
-  exit 2
-fi
-if [ ! -x /usr/bin/time ]; then
-  echo "preview.sh: /usr/bin/time is missing (Debian package 'time')" >&2
-  exit 2
-fi
-
-root=$(mktemp -d /dev/shm/gridplan-preview-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
-mkdir "$root/run" "$root/work"
-cat >"$root/skysheet.ini" <<INI
-ChartType=us
-WorkPath=$root/work
-ChartPath=$root/charts
-TerraFetcherPath=$root/images
-DEBUG=0
-CLEAN=1
-INI
-# Left 0, Bottom 499999, Right 1499999, Top 0: 2001 columns of 1001 rows.
-echo "bench region 17 0 499999 x x x x 1499999 0" >"$root/work/TerraFetcherRegion.txt"
-
-now() { date +%s%N; }
-
-# Best wall time in nanoseconds of RUNS runs of "$@", its output dropped.
-best_time() {
-  best=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(now)
-    "$@" >/dev/null
-    elapsed=$(($(now) - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-    i=$((i + 1))
-  done
-  echo "$best"
-}
+. "$repo/bench/lib.sh"
+find_planner preview.sh "${1:-}"
+make_bench_project gridplan-preview-bench
 
 cd "$root/run"
 plan_ns=$(best_time "$binary")
