@@ -160,11 +160,13 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
   const int64_t rows = RowCount(grid);
   const bool whole_columns = rows + 1 <= rows_per_block;
   ColumnProjector projector(projection, grid, file);
+  SheetNamer namer(input.chart_type, input.zone_letter);
   std::vector<CornerText> left;
   std::vector<CornerText> right;
   std::string text;
   for (int64_t column = 0; column < columns; ++column) {
     const int64_t x = grid.x0 + column * grid.w;
+    namer.SetColumn(x);
     for (int64_t first = 0; first < rows; first += rows_per_block - 1) {
       // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
       const int64_t count = std::min(rows_per_block - 1, rows - first);
@@ -174,8 +176,7 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
       projector.Project(x + grid.w, first, count + 1, right);
       for (int64_t i = 0; i < count; ++i) {
         const int64_t y = grid.y0 + (first + i) * grid.h;
-        const std::string name =
-            SheetName(input.chart_type, input.zone_letter, x, y);
+        const std::string_view name = namer.Name(y);
         text.clear();
         // A sheet name holds a chart type code, a zone letter, digits and
         // '-', none of which needs escaping in a JSON string.

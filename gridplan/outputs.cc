@@ -53,15 +53,11 @@ void WriteBatchHead(const Settings& settings, OutputFile* batch) {
 
 // One line per sheet to each file.  Everything that depends only on the
 // column is assembled once per column into reused strings; per sheet only
-// the two y texts are formatted, into stack buffers, so the loop neither
+// the y texts are formatted, into stack buffers, so the loop neither
 // allocates nor touches a stream.
 int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
   const Grid& grid = plan.grid;
-  const NameDigits digits = NameDigitsFor(plan.settings.ChartType);
-  const std::string name_head = plan.settings.ChartType + plan.zone_letter;
-
-  std::string call_prefix;  // "./bin/mkchart.sh " + name up to the y part
-  std::string name_prefix;  // name up to the y part
+  SheetNamer namer(plan.settings.ChartType, plan.zone_letter);
   std::string tile_middle;  // ".jpg = REGION XS "
   std::string tile_x_end;   // " XE "
   char xs_buffer[kIntegerTextCapacity];
@@ -74,21 +70,19 @@ int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
     std::string_view xs = IntegerTextInto(x, xs_buffer);
     std::string_view xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
-    Assemble(&name_prefix, {name_head, LeadingChars(xs, digits.x)});
-    Assemble(&call_prefix, {kCallHead, name_prefix});
+    namer.SetColumn(x);
     Assemble(&tile_middle, {".jpg = ", plan.region.number, " ", xs, " "});
     Assemble(&tile_x_end, {" ", xe, " "});
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
+      std::string_view name = namer.Name(y);
       std::string_view ys = IntegerTextInto(y, ys_buffer);
       std::string_view ye = IntegerTextInto(y + grid.h - 1, ye_buffer);
-      std::string_view name_tail = LeadingChars(ys, digits.y);
 
-      batch->Write(call_prefix);
-      batch->Write(name_tail);
+      batch->Write(kCallHead);
+      batch->Write(name);
       batch->Write(kCallArguments);
 
-      tiles->Write(name_prefix);
-      tiles->Write(name_tail);
+      tiles->Write(name);
       tiles->Write(tile_middle);
       tiles->Write(ye);
       tiles->Write(tile_x_end);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/number_text.h"
+
 namespace chartkit::gridplan {
 
 namespace {
@@ -13,9 +15,8 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 }  // namespace
 
 void AppendInteger(std::string& text, int64_t value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, result.ptr);
+  char buffer[kIntegerTextCapacity];
+  text.append(IntegerTextInto(value, buffer));
 }
 
 void AppendFixed(std::string& text, double value, int decimals) {

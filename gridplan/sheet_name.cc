@@ -14,20 +14,43 @@ std::string ZoneLetter(const std::string& region_number) {
   return std::string(1, static_cast<char>('a' + number - 1));
 }
 
-NameDigits NameDigitsFor(std::string_view chart_type) {
-  if (chart_type == "us") return {4, 5};
-  return {3, 4};
+namespace {
+
+// The first COUNT characters of TEXT, or all of it when it is shorter.
+std::string_view LeadingChars(std::string_view text, size_t count) {
+  return text.substr(0, count);
+}
+
+}  // namespace
+
+SheetNamer::SheetNamer(std::string_view chart_type,
+                       std::string_view zone_letter)
+    : x_chars_(chart_type == "us" ? 4 : 3),
+      y_chars_(chart_type == "us" ? 5 : 4),
+      head_size_(chart_type.size() + zone_letter.size()),
+      column_size_(head_size_) {
+  name_.append(chart_type).append(zone_letter);
+}
+
+void SheetNamer::SetColumn(int64_t x) {
+  char buffer[kIntegerTextCapacity];
+  name_.resize(head_size_);
+  name_.append(LeadingChars(IntegerTextInto(x, buffer), x_chars_));
+  column_size_ = name_.size();
+}
+
+std::string_view SheetNamer::Name(int64_t y) {
+  char buffer[kIntegerTextCapacity];
+  name_.resize(column_size_);
+  name_.append(LeadingChars(IntegerTextInto(y, buffer), y_chars_));
+  return name_;
 }
 
 std::string SheetName(const std::string& chart_type,
                       const std::string& zone_letter, int64_t x, int64_t y) {
-  NameDigits digits = NameDigitsFor(chart_type);
-  char x_buffer[kIntegerTextCapacity];
-  char y_buffer[kIntegerTextCapacity];
-  std::string name = chart_type + zone_letter;
-  name += LeadingChars(IntegerTextInto(x, x_buffer), digits.x);
-  name += LeadingChars(IntegerTextInto(y, y_buffer), digits.y);
-  return name;
+  SheetNamer namer(chart_type, zone_letter);
+  namer.SetColumn(x);
+  return std::string(namer.Name(y));
 }
 
 }  // namespace chartkit::gridplan

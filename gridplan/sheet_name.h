@@ -15,23 +15,30 @@ namespace chartkit::gridplan {
 // "17a" included.  The text is compared, never converted.
 std::string ZoneLetter(const std::string& region_number);
 
-// How many leading characters of the x and y texts a sheet name keeps.
-struct NameDigits {
-  size_t x;
-  size_t y;
+// Names the sheets of one grid column by column without allocating per
+// sheet: the part of the name that depends on x is built once per column.
+class SheetNamer {
+ public:
+  SheetNamer(std::string_view chart_type, std::string_view zone_letter);
+
+  // Starts the column of sheets whose lower corner has X.
+  void SetColumn(int64_t x);
+
+  // The name of the current column's sheet whose lower corner has Y.  The
+  // text stays valid until the next call of SetColumn or Name.
+  std::string_view Name(int64_t y);
+
+ private:
+  size_t x_chars_;  // leading characters of the x text kept
+  size_t y_chars_;  // leading characters of the y text kept
+  size_t head_size_;
+  size_t column_size_;
+  std::string name_;
 };
 
-// 4 and 5 for "us", 3 and 4 for any other chart type.
-NameDigits NameDigitsFor(std::string_view chart_type);
-
-// The first COUNT characters of TEXT, or all of it when it is shorter.
-inline std::string_view LeadingChars(std::string_view text, size_t count) {
-  return text.substr(0, count);
-}
-
 // CHART_TYPE + ZONE_LETTER + the leading characters of the decimal texts of
-// X and Y.  The tile list adds ".jpg".  The planner's sheet loop builds the
-// same name from NameDigitsFor() without allocating.
+// X and Y: 4 and 5 for "us", 3 and 4 for any other chart type (a text
+// shorter than that is taken whole).  The tile list adds ".jpg".
 std::string SheetName(const std::string& chart_type,
                       const std::string& zone_letter, int64_t x, int64_t y);
 

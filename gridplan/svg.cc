@@ -90,9 +90,11 @@ void AppendSheets(std::string& svg, const PreviewInput& input,
   double sheet_width = grid.w * canvas.scale;
   double sheet_height = grid.h * canvas.scale;
   svg += "<g id=\"labels\" text-anchor=\"middle\" fill=\"#1a1a1a\">\n";
+  SheetNamer namer(input.chart_type, input.zone_letter);
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
+    namer.SetColumn(x);
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      std::string name = SheetName(input.chart_type, input.zone_letter, x, y);
+      std::string_view name = namer.Name(y);
       double font = std::min({kMaxLabelFont, sheet_height * 0.35,
                               sheet_width * 0.9 / (kCharWidth * name.size())});
       if (font < kMinLabelFont) continue;
