@@ -9,6 +9,12 @@ namespace chartkit {
 
 std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
 
+void PrintWarning(const ProgramInfo& info, std::string_view message,
+                  std::ostream& err) {
+  err << info.name << ": warning: " << PrintableMessage(message) << '\n'
+      << std::flush;
+}
+
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
                const std::function<int(std::string_view option)>& work) {

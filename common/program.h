@@ -28,6 +28,11 @@ struct ProgramInfo {
 // The version of the toolkit, as --version prints it.
 std::string_view ToolkitVersion();
 
+// Prints "NAME: warning: MESSAGE" as one line on ERR, MESSAGE made
+// printable as error messages are (see PrintableMessage).
+void PrintWarning(const ProgramInfo& info, std::string_view message,
+                  std::ostream& err);
+
 // Handles ARGS (without the program name).  With no argument, or with just
 // INFO.extra_option, calls WORK with that option ("" for none) and returns
 // its status, or kExitError after printing "NAME: error: MESSAGE" on

@@ -30,10 +30,11 @@ int RunPreview(const std::string& folder, std::ostream& out,
   if (std::optional<int> zone = UtmZoneNumber(plan.region.number)) {
     projection.emplace(*zone);
   } else {
-    err << "gridplan: warning: region number '" << plan.region.number
-        << "' is no UTM zone from 1 to 60; " << geojson_path
-        << " is not written\n"
-        << std::flush;
+    PrintWarning(kProgramInfo,
+                 "region number '" + plan.region.number +
+                     "' is no UTM zone from 1 to 60; " + geojson_path +
+                     " is not written",
+                 err);
   }
 
   OutputFile svg(ResolvePath(folder, svg_path));

@@ -76,11 +76,7 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
   std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
-  if (!warning.empty()) {
-    err << kProgramInfo.name << ": warning: " << PrintableMessage(warning)
-        << '\n'
-        << std::flush;
-  }
+  if (!warning.empty()) PrintWarning(kProgramInfo, warning, err);
   ApplyFixedFields(&fields);
   ExpandTemplateFile(PathIn(folder, kTemplateFileName),
                      PathIn(folder, kHeaderFileName), fields);
