@@ -24,6 +24,7 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
+#include "fuzz/fuzz_check.h"
 #include "gridplan/grid.h"
 #include "gridplan/outputs.h"
 #include "gridplan/region.h"
@@ -33,13 +34,6 @@
 namespace {
 
 using chartkit::gridplan::Grid;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 struct SizeRow {
   const char* code;

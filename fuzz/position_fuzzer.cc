@@ -17,18 +17,8 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "fuzz/fuzz_check.h"
 #include "tplfill/position.h"
-
-namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

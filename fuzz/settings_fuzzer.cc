@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "common/tokens.h"
+#include "fuzz/fuzz_check.h"
 #include "gridplan/outputs.h"
 #include "gridplan/settings.h"
 
 namespace {
 
 using chartkit::gridplan::Settings;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 struct Key {
   std::string_view key;

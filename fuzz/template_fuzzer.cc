@@ -15,19 +15,13 @@
 #include <string_view>
 
 #include "common/tokens.h"
+#include "fuzz/fuzz_check.h"
 #include "tplfill/expand.h"
 #include "tplfill/header_fields.h"
 
 namespace {
 
 using chartkit::tplfill::HeaderFields;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 std::string Reference(std::string_view text, const HeaderFields& fields) {
   std::string out;

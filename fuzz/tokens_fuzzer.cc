@@ -25,17 +25,11 @@
 #include "common/input_file.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using chartkit::IsSeparator;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 // The tokens of TEXT by the plainest possible reading.
 std::vector<std::string> ReferenceTokens(std::string_view text) {
