@@ -16,3 +16,9 @@ add_test(NAME install_tree
 # cpack -G DEB from the build folder: the package's files and dependencies.
 add_test(NAME debian_package
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${PROJECT_BINARY_DIR})
+
+# The quick start's package list against the README's table, and quickstart
+# without root or sudo.
+add_test(NAME quickstart
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/quickstart_test.py
+          ${PROJECT_SOURCE_DIR})
