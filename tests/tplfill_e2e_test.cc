@@ -78,8 +78,9 @@ TEST(TplfillEndToEndTest, ErrorsLeaveThePreviousHeaderUnchanged) {
        "071.15.5W); the longitude of the second position is missing\n"},
       {"41.30.25N 071W 41.20.0N 071.05.75W\n",
        "tplfill: error: tplfill.inf: token 2 '071W' (longitude of the first "
-       "position) has no '.'; expected degrees, '.', minutes and a "
-       "hemisphere letter N, E, W or S, e.g. 41.30.25N\n"},
+       "position) has no '.' after its degrees; expected a longitude: one to "
+       "three digits of degrees, '.', the minutes (digits with at most one "
+       "'.', or nothing) and E or W, e.g. 071.15.5W\n"},
       {"41.30.25N 071.15.5W 41.60N 071.05.75W\n",
        "tplfill: error: tplfill.inf: token 3 '41.60N' (latitude of the "
        "second position): minutes '60' are not a number from 0 up to below "
