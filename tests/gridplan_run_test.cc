@@ -2,6 +2,7 @@
 // layouts, its standard output, standard error, exit status and both output
 // files compared byte for byte.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -68,6 +69,7 @@ TEST_F(GridplanRunTest, RelativeWorkPathInTheParentFolder) {
                 "DEBUG=\"1\"\n"
                 "IPATH=\"/opt/tf\"\n"
                 "\n"
+                "set -f\n"
                 "./bin/mkchart.sh usq00 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq0500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq7500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
@@ -107,7 +109,7 @@ TEST_F(GridplanRunTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
   std::string script = ReadFile(root_ / "runall.sh");
   EXPECT_NE(script.find("CPATH=\"" + work +
                         "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
-                        "DEBUG=\"\"\nIPATH=\"\"\n\n"
+                        "DEBUG=\"\"\nIPATH=\"\"\n\nset -f\n"
                         "./bin/mkchart.sh pb-24-160 $CPATH"),
             std::string::npos)
       << script;
@@ -149,7 +151,7 @@ TEST_F(GridplanRunTest, EmptyGridWritesOnlyHeadAndTail) {
   EXPECT_EQ(ReadFile(root_ / "runall.sh"),
             std::string(kBatchHead) +
                 "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
-                "IPATH=\"\"\n\n\nexit\n");
+                "IPATH=\"\"\n\nset -f\n\nexit\n");
 }
 
 TEST_F(GridplanRunTest, ReplacedOutputsKeepTheirPermissionBits) {
@@ -188,6 +190,35 @@ TEST_F(GridplanRunTest, BatchScriptPassesSettingsThroughTheShell) {
             "5 [usq00]" + arguments + "5 [usq0500]" + arguments +
                 "5 [usq7500]" + arguments + "5 [usq750500]" + arguments);
   EXPECT_FALSE(test::FileExists(root_ / "pwned"));
+}
+
+// Settings holding '*', '?' and '[' reach the per-chart script exactly as
+// written under dash, although files in the folder the script runs in
+// match each of them.
+TEST_F(GridplanRunTest, BatchScriptExpandsNoFileNames) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=w*k\nChartPath=*.ini\nCLEAN=?\n"
+      "DEBUG=[rs]*\nTerraFetcherPath=bin/[m]kchart.s?\n");
+  WriteFile(root_ / "x", "");  // matches '?'
+  ASSERT_EQ(mkdir((root_ / "w*k").c_str(), 0755), 0);
+  WriteFile(root_ / "w*k/TerraFetcherRegion.txt", "a b 17 0 0 6 7 8 9 0 0");
+  // Run from ROOT/run, the planner finds w*k there; link it in.
+  ASSERT_EQ(symlink("../w*k", (root_ / "run/w*k").c_str()), 0);
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/usr/bin/dash", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [w*k] [*.ini] [?] [[rs]*] [bin/[m]kchart.s?]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
+                "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
 }
 
 TEST_F(GridplanRunTest, CommandLine) {

@@ -160,7 +160,7 @@ TEST_P(PlannerHostileTest, ErrorOrDefinedResult) {
     EXPECT_EQ(ReadFile(folder.TilesPath()), c.tiles);
     std::string name = c.tiles.substr(0, c.tiles.find(".jpg"));
     std::string batch = ReadFile(folder.BatchPath());
-    EXPECT_NE(batch.find("\n\n./bin/mkchart.sh " + name +
+    EXPECT_NE(batch.find("\n\nset -f\n./bin/mkchart.sh " + name +
                          " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n\nexit\n"),
               std::string::npos)
         << batch;
