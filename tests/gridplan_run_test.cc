@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ TEST_F(GridplanRunTest, EmptyGridWritesOnlyHeadAndTail) {
   WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "gridplan: warning: the grid has no sheets: Top 600 (token 11) "
+            "snaps to 500, north of Bottom -600 (token 5), which snaps to 0; "
+            "token 5, Bottom, is the northern bound and must lie north of "
+            "token 11, Top\n");
   EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
                             "Configuration generated for 0 charts.\n"),
             std::string::npos)
@@ -261,9 +267,10 @@ TEST_F(GridplanRunTest, Errors) {
                               "Top       =0\n";
   const std::string kSettings = "ChartType=us WorkPath=../work";
   const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
-  // A grid of 201 x 401 sheets: about 5 MB of batch script and 3 MB of tile
+  // A grid of 202 x 402 sheets: about 5 MB of batch script and 3 MB of tile
   // list, more than the output buffers hold.
-  const std::string kLargeRegion = "a b 17 0 200000 6 7 8 9 150000 0";
+  const std::string kLargeRegion =
+      "a b 17 150000 1200000 6 7 8 9 300000 1000000";
   // A long region number makes the tile list the larger file.
   const std::string kLongNumber = std::string(200, '7');
 
@@ -277,15 +284,36 @@ TEST_F(GridplanRunTest, Errors) {
     std::string err;
   } cases[] = {
       {"no settings file", "", kRegion, nullptr, -1, "",
-       "../skysheet.ini: cannot open: No such file or directory"},
+       "../skysheet.ini: cannot open: No such file or directory; gridplan "
+       "runs in the folder below the settings file; the current folder is "
+       "{RUN}"},
       {"unknown chart type", "ChartType=UX WorkPath=../work", kRegion, nullptr,
        -1, "",
        "../skysheet.ini: ChartType 'UX' is not a chart type code; the codes "
        "are us, ub, ps, "
        "pb, ts, tb"},
-      {"no chart type", "WorkPath=../work", kRegion, nullptr, -1, "",
-       "../skysheet.ini: ChartType '' is not a chart type code; the codes "
-       "are us, ub, ps, pb, ts, tb"},
+      {"no chart type", "WorkPath=../work chartType=us ChartType =us", kRegion,
+       nullptr, -1, "",
+       "../skysheet.ini: no ChartType= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "ChartType=us (the codes are us, ub, ps, pb, ts, tb)"},
+      {"empty chart type", "WorkPath=../work ChartType=", kRegion, nullptr, -1,
+       "",
+       "../skysheet.ini: no ChartType= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "ChartType=us (the codes are us, ub, ps, pb, ts, tb)"},
+      // Without WorkPath the region file would be /TerraFetcherRegion.txt
+      // and the tile list /terrafetcher.txt.
+      {"no work path", "ChartType=us Workpath=../work", kRegion, nullptr, -1,
+       "",
+       "../skysheet.ini: no WorkPath= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "WorkPath=/data/charts, the folder that holds TerraFetcherRegion.txt"},
+      {"empty work path", "ChartType=us WorkPath= ../work", kRegion, nullptr,
+       -1, "",
+       "../skysheet.ini: no WorkPath= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "WorkPath=/data/charts, the folder that holds TerraFetcherRegion.txt"},
       {"no region file", kSettings, "", nullptr, -1,
        kPaths + "Could not open file ../work/TerraFetcherRegion.txt\n",
        "../work/TerraFetcherRegion.txt: cannot open: No such file or "
@@ -306,8 +334,8 @@ TEST_F(GridplanRunTest, Errors) {
       {"batch script is a folder", kSettings, kRegion, "runall.sh", -1, kReport,
        "../runall.sh: cannot create: Is a directory"},
       {"batch script too large", kSettings, kLargeRegion, nullptr, 1 << 20,
-       kPaths + "Region    =17\nLeft      =0\nBottom    =200500\n"
-                "Right     =150750\nTop       =0\n",
+       kPaths + "Region    =17\nLeft      =150000\nBottom    =1200500\n"
+                "Right     =300750\nTop       =1000000\n",
        "../runall.sh: cannot write: File too large"},
       {"tile list too large after the script is finished", kSettings,
        "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0", nullptr, 1200,
@@ -344,7 +372,11 @@ TEST_F(GridplanRunTest, Errors) {
                            {.file_size_limit = c.file_size_limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "gridplan: error: " + c.err + "\n");
+    std::string err = c.err;
+    if (size_t at = err.find("{RUN}"); at != std::string::npos) {
+      err.replace(at, 5, std::filesystem::canonical(root / "run").string());
+    }
+    EXPECT_EQ(result.err, "gridplan: error: " + err + "\n");
     if (c.folder == nullptr || std::string(c.folder) != "runall.sh") {
       EXPECT_EQ(ReadFile(root / "runall.sh"), "previous script\n");
       EXPECT_EQ(test::FileMode(root / "runall.sh"), 0755);

@@ -176,12 +176,14 @@ std::vector<PlannerCase> PlannerCases() {
     return [text](F& f) { f.region = text; };
   };
   return {
-      {"EmptySettings", settings(""), Fails("ChartType '' is not"), ""},
+      {"EmptySettings", settings(""), Fails("no ChartType= token"), ""},
       {"SeparatorOnlySettings", settings(" \t\r\n\v\f \n"),
-       Fails("ChartType '' is not"), ""},
+       Fails("no ChartType= token"), ""},
       {"HugeTokenSettings", [](F& f) { f.settings = HugeToken(); },
-       Fails("ChartType '' is not"), ""},
-      {"HugeChartType", [](F& f) { f.settings = "ChartType=" + HugeToken(); },
+       Fails("no ChartType= token"), ""},
+      {"HugeChartType", [](F& f) {
+         f.settings = "ChartType=" + HugeToken() + " WorkPath=../work";
+       },
        Fails("is not a chart type code"), ""},
       {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
        Fails("ChartType 'us\\x00' is not"), ""},
