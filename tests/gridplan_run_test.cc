@@ -244,8 +244,10 @@ TEST_F(GridplanRunTest, CommandLine) {
     test::RunResult wrong = Run({arg});
     EXPECT_EQ(wrong.status, 2) << arg;
     EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err,
-              "gridplan: unexpected argument '" + arg + "'\n" + help.out);
+    EXPECT_EQ(wrong.err, "gridplan: unexpected argument '" + arg +
+                             "'\nusage: gridplan [--preview | --help | "
+                             "--version]\nTry 'gridplan --help' for more "
+                             "information.\n");
   }
   EXPECT_EQ(Run({"--help", "--version"}).status, 2);
   EXPECT_EQ(test::FolderEntries(root_.path()),

@@ -181,7 +181,8 @@ std::vector<PlannerCase> PlannerCases() {
        Fails("no ChartType= token"), ""},
       {"HugeTokenSettings", [](F& f) { f.settings = HugeToken(); },
        Fails("no ChartType= token"), ""},
-      {"HugeChartType", [](F& f) {
+      {"HugeChartType",
+       [](F& f) {
          f.settings = "ChartType=" + HugeToken() + " WorkPath=../work";
        },
        Fails("is not a chart type code"), ""},
@@ -200,6 +201,15 @@ std::vector<PlannerCase> PlannerCases() {
        [](F& f) {
          f.settings = "ChartType=us\r\nWorkPath=../work\r\n";
          f.region = "x x\r\n17\r\n0 -500\r\nx x x x\r\n-750 0\r\n";
+       },
+       Works(), OneSheetTiles("usq00", "17")},
+      // As a Windows editor saves them: a byte-order mark and CR LF.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.settings =
+             "\xEF\xBB\xBF"
+             "ChartType=us\r\nWorkPath=../work\r\n";
+         f.region = "\xEF\xBB\xBFx x 17 0 -500 x x x x -750 0\r\n";
        },
        Works(), OneSheetTiles("usq00", "17")},
       {"SettingsIsAFolder", [](F& f) { MakeFolder(f.SettingsPath()); },
@@ -372,6 +382,17 @@ std::vector<FillerCase> FillerCases() {
          f.templ = "NA=\r\n%a%z\r\nPLY=%i,%j;\r\n%l,%k%z\r\n";
        },
        Works(), kHeader, ""},
+      // The token files skip a byte-order mark; the template is copied as
+      // it is, mark included.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.positions =
+             "\xEF\xBB\xBF"
+             "41.30.25N 071.15.5W 41.0N 070.0W\r\n";
+         f.type = "\xEF\xBB\xBFus\r\n";
+         f.templ = "\xEF\xBB\xBFNA=%a%zPLY=%i,%j;%l,%k%z";
+       },
+       Works(), "\xEF\xBB\xBF" + std::string(kHeader), ""},
       {"InvalidUtf8Template", templ("\xff\xc3\x28%z\x80%\xfe"), Works(),
        "\xff\xc3\x28\n\x80", ""},
       {"NulInTemplate", templ(WithNul("a", WithNul("%z", ""))), Works(),

@@ -2,6 +2,7 @@
 // must give its expected header byte for byte, and failures must leave the
 // folder as it was.
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -137,7 +138,15 @@ TEST(TplfillEndToEndTest, CommandLine) {
     EXPECT_EQ(result.out.rfind(c.out_start, 0), 0u) << result.out;
     EXPECT_EQ(result.err.rfind(c.err_start, 0), 0u) << result.err;
     if (c.status == 2) {
-      EXPECT_NE(result.err.find("usage: tplfill"), std::string::npos);
+      // One line saying what is wrong, the usage line, and where to look;
+      // not the whole help.
+      EXPECT_NE(result.err.find("'\nusage: tplfill [--help | --version]\n"
+                                "Try 'tplfill --help' for more "
+                                "information.\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3)
+          << result.err;
     }
     // No option runs the filler.
     EXPECT_EQ(FolderEntries(folder.path()), kInputNames);
