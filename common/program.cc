@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "common/error.h"
+#include "common/signal_cleanup.h"
 
 namespace chartkit {
 
@@ -44,6 +45,7 @@ int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
         << std::flush;
     return kExitUsage;
   }
+  RemoveTemporariesOnSignals();
   try {
     return work(option);
   } catch (const Error& e) {

@@ -38,12 +38,13 @@ void PrintWarning(const ProgramInfo& info, std::string_view message,
                   std::ostream& err);
 
 // Handles ARGS (without the program name).  With no argument, or with just
-// INFO.extra_option, calls WORK with that option ("" for none) and returns
-// its status, or kExitError after printing "NAME: error: MESSAGE" on
-// ERR when WORK throws Error.  --help/-h and --version print on OUT and
-// return kExitOk; anything else prints on ERR which argument is wrong, the
-// usage line and "Try 'NAME --help' for more information." and returns
-// kExitUsage.  No file is touched unless WORK is called.
+// INFO.extra_option, installs the handler that removes temporary files on
+// SIGINT, SIGTERM and SIGHUP (signal_cleanup.h) and calls WORK with that option
+// ("" for none) and returns its status, or kExitError after printing "NAME:
+// error: MESSAGE" on ERR when WORK throws Error.  --help/-h and --version print
+// on OUT and return kExitOk; anything else prints on ERR which argument is
+// wrong, the usage line and "Try 'NAME --help' for more information." and
+// returns kExitUsage.  No file is touched unless WORK is called.
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
                const std::function<int(std::string_view option)>& work);

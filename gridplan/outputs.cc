@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/signal_cleanup.h"
 #include "gridplan/run.h"
 #include "gridplan/sheet_name.h"
 
@@ -121,9 +122,15 @@ int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   batch.Write(kBatchTail);
   batch.Finish();
   tiles.Finish();
-  // Neither target is replaced until both files are complete on disk.
-  batch.Commit();
-  tiles.Commit();
+  // Neither target is replaced until both files are complete on disk, and
+  // a signal cannot fall between the two renames.
+  {
+    SignalBlock block;
+    batch.Commit();
+    tiles.Commit();
+  }
+  batch.SyncFolder();
+  tiles.SyncFolder();
   return count;
 }
 

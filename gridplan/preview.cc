@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/signal_cleanup.h"
 #include "gridplan/geojson.h"
 #include "gridplan/preview_input.h"
 #include "gridplan/projection.h"
@@ -48,8 +49,13 @@ int RunPreview(const std::string& folder, std::ostream& out,
   }
   svg.Finish();
   if (geojson) geojson->Finish();
-  svg.Commit();
-  if (geojson) geojson->Commit();
+  {
+    SignalBlock block;
+    svg.Commit();
+    if (geojson) geojson->Commit();
+  }
+  svg.SyncFolder();
+  if (geojson) geojson->SyncFolder();
 
   std::string line = "Preview of " + IntegerText(SheetCount(plan.grid)) +
                      " charts written to " + svg_path;

@@ -1,9 +1,13 @@
 // End-to-end tests: the built gridplan program run in temporary folder
 // layouts, its standard output, standard error, exit status and both output
 // files compared byte for byte.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -225,6 +229,81 @@ TEST_F(GridplanRunTest, BatchScriptExpandsNoFileNames) {
   EXPECT_EQ(ReadFile(root_ / "calls.txt"),
             "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
                 "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
+}
+
+// Starts the planner in FOLDER with the three signals at their default
+// action, whatever the test runner set, and its output dropped.
+pid_t StartPlanner(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 ||
+        dup2(null_fd, 2) < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      signal(signal_number, SIG_DFL);
+    }
+    execl(test::kGridplanBinary, test::kGridplanBinary,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The size of the first entry of FOLDER whose name starts with PREFIX, or
+// -1 when there is none.
+off_t TemporarySize(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::FolderEntries(folder)) {
+    struct stat info;
+    if (name.starts_with(prefix) &&
+        stat((folder + "/" + name).c_str(), &info) == 0) {
+      return info.st_size;
+    }
+  }
+  return -1;
+}
+
+// A signal that ends a large plan while it writes removes both temporary
+// files, leaves the previous outputs as they were, and ends the program
+// with that same signal.
+TEST_F(GridplanRunTest, SignalMidWriteLeavesNoTemporaryFile) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  // 1001 columns of 2001 rows: some 230 MB if it were written out.
+  WriteRegion("a b 17 150000 1999999 6 7 8 9 899999 1000000");
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(root_ / "runall.sh", "previous script\n", 0755);
+    WriteFile(root_ / "work/terrafetcher.txt", "previous list\n");
+    const std::set<std::string> root_entries =
+        test::FolderEntries(root_.path());
+    const std::set<std::string> work_entries =
+        test::FolderEntries(root_ / "work");
+
+    pid_t pid = StartPlanner(root_ / "run");
+    ASSERT_GT(pid, 0);
+    // Mid-write: the batch script's temporary file has its first bytes.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = TemporarySize(root_.path(), ".runall.sh.") > 0;
+      if (!writing) usleep(500);
+    }
+    EXPECT_TRUE(writing) << "the planner never began to write";
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+
+    EXPECT_EQ(test::FolderEntries(root_.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+    EXPECT_EQ(ReadFile(root_ / "runall.sh"), "previous script\n");
+    EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "previous list\n");
+  }
 }
 
 TEST_F(GridplanRunTest, CommandLine) {

@@ -64,6 +64,7 @@ void ExpandTemplateFile(const std::string& template_path,
   expander.Finish();
   output.Finish();
   output.Commit();
+  output.SyncFolder();
 }
 
 std::string PathIn(const std::string& folder, std::string_view name) {
