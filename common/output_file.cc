@@ -26,6 +26,18 @@ std::string TemporaryPath(const std::string& path, int attempt) {
          std::to_string(attempt) + ".tmp";
 }
 
+// A second name for the file at PATH, beside it, or "" when none can be
+// made (a file system without hard links, for one).  Hidden and named like
+// the temporary files, so that it is never mistaken for an output.
+std::string KeepUnderSecondName(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryPath(path, attempt) + ".previous";
+    if (link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
@@ -131,6 +143,39 @@ void OutputFile::SyncFolder() {
   int error_number = errno;
   close(fd);
   if (!synced) Fail("cannot sync its folder", error_number);
+}
+
+void CommitBoth(OutputFile* first, OutputFile* second) {
+  SignalBlock block;
+  const std::string& target = first->path();
+  struct stat info;
+  const bool had_target = lstat(target.c_str(), &info) == 0;
+  const std::string previous = had_target ? KeepUnderSecondName(target) : "";
+  try {
+    first->Commit();
+  } catch (const Error&) {
+    if (!previous.empty()) unlink(previous.c_str());
+    throw;
+  }
+  try {
+    second->Commit();
+  } catch (const Error& error) {
+    std::string undone;  // why FIRST's target could not be put back
+    if (!had_target) {
+      if (unlink(target.c_str()) != 0) {
+        undone = SystemErrorMessage(target, "cannot remove", errno);
+      }
+    } else if (previous.empty()) {
+      undone = "no second name could keep the previous file";
+    } else if (rename(previous.c_str(), target.c_str()) != 0) {
+      undone = SystemErrorMessage(target, "cannot put back", errno);
+      unlink(previous.c_str());
+    }
+    if (undone.empty()) throw;
+    throw Error(std::string(error.what()) + "; " + target +
+                " is already the new file (" + undone + ")");
+  }
+  if (!previous.empty()) unlink(previous.c_str());
 }
 
 }  // namespace chartkit

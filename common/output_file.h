@@ -62,6 +62,16 @@ class OutputFile {
   size_t used_ = 0;
 };
 
+// Commits FIRST, then SECOND, two finished files whose targets may lie in
+// different folders, so that either both targets are replaced or neither
+// is.  The signals of signal_cleanup.h are held back throughout.  Before the
+// first rename a hard link keeps FIRST's previous target; when SECOND cannot
+// be renamed, FIRST's target is put back as it was (the previous file, or no
+// file when there was none) and SECOND's Error is thrown.  Only when that
+// cannot be done (a file system without hard links, or the putting back
+// fails) does the Error add that FIRST's target is already the new file.
+void CommitBoth(OutputFile* first, OutputFile* second);
+
 }  // namespace chartkit
 
 #endif  // CHARTKIT_COMMON_OUTPUT_FILE_H_

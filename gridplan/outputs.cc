@@ -5,7 +5,6 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
-#include "common/signal_cleanup.h"
 #include "gridplan/run.h"
 #include "gridplan/sheet_name.h"
 
@@ -123,12 +122,8 @@ int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   batch.Finish();
   tiles.Finish();
   // Neither target is replaced until both files are complete on disk, and
-  // a signal cannot fall between the two renames.
-  {
-    SignalBlock block;
-    batch.Commit();
-    tiles.Commit();
-  }
+  // then both are or neither is.
+  CommitBoth(&batch, &tiles);
   batch.SyncFolder();
   tiles.SyncFolder();
   return count;
