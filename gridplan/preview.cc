@@ -6,7 +6,6 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
-#include "common/signal_cleanup.h"
 #include "gridplan/geojson.h"
 #include "gridplan/preview_input.h"
 #include "gridplan/projection.h"
@@ -49,10 +48,10 @@ int RunPreview(const std::string& folder, std::ostream& out,
   }
   svg.Finish();
   if (geojson) geojson->Finish();
-  {
-    SignalBlock block;
+  if (geojson) {
+    CommitBoth(&svg, &*geojson);
+  } else {
     svg.Commit();
-    if (geojson) geojson->Commit();
   }
   svg.SyncFolder();
   if (geojson) geojson->SyncFolder();

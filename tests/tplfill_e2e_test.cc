@@ -59,8 +59,9 @@ TEST(TplfillEndToEndTest, UnknownChartTypeWarnsAndWritesTheHeader) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "tplfill: warning: gridplan.ini: first token 'PS' is not a chart "
-            "type code (expected one of us, ub, ps, pb, ts, tb); title and "
-            "scale fields left empty\n");
+            "type code (expected one of us, ub, ps, pb, ts, tb); the title, "
+            "the pixel size and the scale (%a %b %c %d %e) were written "
+            "empty\n");
   std::string header = ReadFile(folder / "new.hdr");
   EXPECT_NE(header.find("BSB/NA= ,NU=000,RA=,,DU=254\nKNP/SC=,GD=WGS84"),
             std::string::npos)

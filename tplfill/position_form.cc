@@ -28,7 +28,8 @@ std::string_view ExpectedForm(bool latitude) {
                        std::string_view fault) {
   std::string message(1, '\'');
   message.append(token).append("' (").append(coordinate.name).append(") ");
-  message.append(fault).append("; ").append(ExpectedForm(IsLatitude(coordinate)));
+  message.append(fault).append("; ").append(
+      ExpectedForm(IsLatitude(coordinate)));
   throw Error(message);
 }
 
@@ -71,8 +72,9 @@ std::string Quoted(std::string_view text) {
     std::string fault = "ends in ";
     fault += c;
     fault += letter_is_latitude ? ": it is a latitude" : ": it is a longitude";
-    fault += "; the position file holds each position's latitude before its "
-             "longitude";
+    fault +=
+        "; the position file holds each position's latitude before its "
+        "longitude";
     Fail(token, coordinate, fault);
   }
   // A lower-case letter that ends the coordinate was meant as its
@@ -121,7 +123,8 @@ void CheckPositionForm(std::string_view token, const Coordinate& coordinate) {
       break;
     }
   }
-  const std::string_view minutes = token.substr(minutes_start, at - minutes_start);
+  const std::string_view minutes =
+      token.substr(minutes_start, at - minutes_start);
   if (point_seen && !digit_seen) {
     Fail(token, coordinate, "has the minutes '.', which hold no digit");
   }
