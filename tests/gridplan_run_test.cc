@@ -410,6 +410,22 @@ TEST_F(GridplanRunTest, Errors) {
        -1, kPaths,
        "../work/TerraFetcherRegion.txt: Left bound -3000000000 snaps outside "
        "the 32-bit integer range"},
+      {"sheets share a name", kSettings, "a b 17 0 0 6 7 8 9 15000 0", nullptr,
+       -1,
+       kPaths + "Region    =17\nLeft      =0\nBottom    =500\n"
+                "Right     =15750\nTop       =0\n",
+       "../work/TerraFetcherRegion.txt: the sheets with lower corners (1500, "
+       "0) and (15000, 0) would both be named usq15000: a name keeps only "
+       "the first 4 characters of x and 5 of y, so plan this region in "
+       "parts whose names stay apart"},
+      {"sheets south of the equator share a name", kSettings,
+       "a b 17 0 500 6 7 8 9 0 -50000", nullptr, -1,
+       kPaths + "Region    =17\nLeft      =0\nBottom    =1000\n"
+                "Right     =750\nTop       =-50000\n",
+       "../work/TerraFetcherRegion.txt: the sheets with lower corners (0, "
+       "-50000) and (0, -5000) would both be named usq0-5000: a name keeps "
+       "only the first 4 characters of x and 5 of y, so plan this region in "
+       "parts whose names stay apart"},
       {"tile list is a folder", kSettings, kRegion, "work/terrafetcher.txt", -1,
        kReport, "../work/terrafetcher.txt: cannot create: Is a directory"},
       {"batch script is a folder", kSettings, kRegion, "runall.sh", -1, kReport,
