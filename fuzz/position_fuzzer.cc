@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int digits = 0;
   while (form_ok && letter < token.size() &&
          (is_digit(token[letter]) || token[letter] == '.')) {
-    if (token[letter] == '.') ++points; else ++digits;
+    if (token[letter] == '.')
+      ++points;
+    else
+      ++digits;
     ++letter;
   }
   form_ok = form_ok && points <= 1 && (points == 0 || digits > 0) &&
@@ -52,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (form_ok) {
     minutes =
         chartkit::NumberFromText(token.substr(point + 1, letter - point - 1));
-    double degrees = std::strtod(std::string(token.substr(0, point)).c_str(),
-                                 nullptr);
+    double degrees =
+        std::strtod(std::string(token.substr(0, point)).c_str(), nullptr);
     // Past the limit is an error whatever the minutes.
     if (minutes < 60 && degrees * 60 + minutes > (latitude ? 90 : 180) * 60) {
       form_ok = false;

@@ -101,13 +101,19 @@ TEST(PositionTest, RejectsTokensItCannotConvert) {
       {"41.30xyzN", kLat1, "has 'x' where the minutes", true},
       // The hemisphere letter: present, a capital, of the coordinate's kind.
       {"41.30", kLon1, "no hemisphere letter", true},
-      {"41.30n", kLat2, "lower-case letter n; the hemisphere letter must be "
-                        "a capital, N or S", true},
-      {"71.30w,", kLon1, "lower-case letter w; the hemisphere letter must be "
-                         "a capital, E or W", true},
-      {"15.27.100E", kLat1, "ends in E: it is a longitude; the position file "
-                            "holds each position's latitude before its "
-                            "longitude", true},
+      {"41.30n", kLat2,
+       "lower-case letter n; the hemisphere letter must be "
+       "a capital, N or S",
+       true},
+      {"71.30w,", kLon1,
+       "lower-case letter w; the hemisphere letter must be "
+       "a capital, E or W",
+       true},
+      {"15.27.100E", kLat1,
+       "ends in E: it is a longitude; the position file "
+       "holds each position's latitude before its "
+       "longitude",
+       true},
       {"41.30.25S", kLon1, "ends in S: it is a latitude", true},
       {"41.30.25N", kLon2, "ends in N: it is a latitude", true},
       {"41.30.25W", kLat2, "ends in W: it is a longitude", true},
