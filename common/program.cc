@@ -4,10 +4,15 @@
 #include <ostream>
 
 #include "common/error.h"
+#include "common/signal_cleanup.h"
 
 namespace chartkit {
 
 std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
+
+std::string_view UsageLine(std::string_view usage) {
+  return usage.substr(0, usage.find('\n'));
+}
 
 void PrintWarning(const ProgramInfo& info, std::string_view message,
                   std::ostream& err) {
@@ -33,10 +38,14 @@ int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
           << std::flush;
       return kExitOk;
     }
-    err << info.name << ": unexpected argument '" << arg << "'\n"
-        << info.usage << std::flush;
+    err << info.name << ": unexpected argument '" << PrintableMessage(arg)
+        << "'\n"
+        << UsageLine(info.usage) << "\nTry '" << info.name
+        << " --help' for more information.\n"
+        << std::flush;
     return kExitUsage;
   }
+  RemoveTemporariesOnSignals();
   try {
     return work(option);
   } catch (const Error& e) {

@@ -118,9 +118,10 @@ void CheckOutputs(const SizeRow& row, const chartkit::gridplan::Region& region,
   std::vector<std::string> tiles = Lines(plan.tile_list_path);
   std::vector<std::string> batch = Lines(ScratchFolder() + "/runall.sh");
   Check(static_cast<int64_t>(tiles.size()) == count, "one tile line a sheet");
-  Check(static_cast<int64_t>(batch.size()) == count + 13,
+  Check(static_cast<int64_t>(batch.size()) == count + 14,
         "one batch line a sheet, plus head and tail");
-  Check(batch[count + 11].empty() && batch[count + 12] == "exit",
+  Check(batch[11] == "set -f", "file name expansion is off before the calls");
+  Check(batch[count + 12].empty() && batch[count + 13] == "exit",
         "the batch script ends with an empty line and exit");
 
   std::string head = std::string(row.code) + plan.zone_letter;
@@ -135,7 +136,7 @@ void CheckOutputs(const SizeRow& row, const chartkit::gridplan::Region& region,
                          chartkit::IntegerText(y + grid.h - 1) + " " +
                          chartkit::IntegerText(x + grid.w - 1) + " " + ys;
       Check(tiles[index] == tile, "tile line");
-      Check(batch[11 + index] == "./bin/mkchart.sh " + name +
+      Check(batch[12 + index] == "./bin/mkchart.sh " + name +
                                      " $CPATH $KPATH $CLEAN $DEBUG $IPATH",
             "batch line");
       Check(chartkit::SplitTokens(tiles[index]).size() == 7,

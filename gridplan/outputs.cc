@@ -18,6 +18,10 @@ constexpr std::string_view kBatchHead =
     "# CLEAN - Clean up files after we're done with them?\n"
     "# DEBUG - Show verbose messages\n"
     "\n";
+// The calls pass the settings through unquoted variables, so that an empty
+// setting is no argument; without this line the shell would also expand
+// '*', '?' and '[' in them against the file names of its folder.
+constexpr std::string_view kNoFileNameExpansion = "set -f\n";
 constexpr std::string_view kBatchTail = "\nexit\n";
 constexpr std::string_view kCallHead = "./bin/mkchart.sh ";
 // Unquoted, so that the shell passes an empty setting as no argument.
@@ -49,6 +53,7 @@ void WriteBatchHead(const Settings& settings, OutputFile* batch) {
     batch->Write("\n");
   }
   batch->Write("\n");
+  batch->Write(kNoFileNameExpansion);
 }
 
 // One line per sheet to each file.  Everything that depends only on the
@@ -116,9 +121,11 @@ int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   batch.Write(kBatchTail);
   batch.Finish();
   tiles.Finish();
-  // Neither target is replaced until both files are complete on disk.
-  batch.Commit();
-  tiles.Commit();
+  // Neither target is replaced until both files are complete on disk, and
+  // then both are or neither is.
+  CommitBoth(&batch, &tiles);
+  batch.SyncFolder();
+  tiles.SyncFolder();
   return count;
 }
 

@@ -24,8 +24,9 @@ std::string ShellDoubleQuoted(std::string_view value);
 
 // Writes the tile list and the batch script of PLAN, as seen from FOLDER,
 // walking the sheets column by column.  Both are written to temporary files
-// and replace their targets only once both are complete, so on failure
-// (an Error naming the file) both previous files are left as they were.
+// and replace their targets only once both are complete, and then together
+// (CommitBoth), so on failure (an Error naming the file) both previous files
+// are left as they were.
 // Returns the number of sheets.
 int64_t WriteOutputs(const Plan& plan, const std::string& folder);
 

@@ -48,8 +48,13 @@ int RunPreview(const std::string& folder, std::ostream& out,
   }
   svg.Finish();
   if (geojson) geojson->Finish();
-  svg.Commit();
-  if (geojson) geojson->Commit();
+  if (geojson) {
+    CommitBoth(&svg, &*geojson);
+  } else {
+    svg.Commit();
+  }
+  svg.SyncFolder();
+  if (geojson) geojson->SyncFolder();
 
   std::string line = "Preview of " + IntegerText(SheetCount(plan.grid)) +
                      " charts written to " + svg_path;

@@ -1,5 +1,6 @@
 #include "gridplan/run.h"
 
+#include <optional>
 #include <ostream>
 
 #include "common/error.h"
@@ -7,6 +8,8 @@
 #include "common/number_text.h"
 #include "common/paths.h"
 #include "common/tokens.h"
+#include "gridplan/empty_grid.h"
+#include "gridplan/name_collision.h"
 #include "gridplan/outputs.h"
 #include "gridplan/region.h"
 #include "gridplan/sheet_name.h"
@@ -30,6 +33,7 @@ void PrintBound(std::ostream& out, std::string_view label, int32_t value) {
 Plan PreparePlan(const std::string& folder, std::ostream& out) {
   Plan plan;
   plan.settings = ReadSettings(folder);
+  CheckRequiredSettings(plan.settings);
   SheetSize size;
   try {
     size = SheetSizeFor(plan.settings.ChartType);
@@ -63,11 +67,18 @@ Plan PreparePlan(const std::string& folder, std::ostream& out) {
   PrintBound(out, "Bottom    =", plan.grid.y1);
   PrintBound(out, "Right     =", plan.grid.x1);
   PrintBound(out, "Top       =", plan.grid.y0);
+  if (std::optional<NameCollision> collision = FindNameCollision(
+          plan.grid, plan.settings.ChartType, plan.zone_letter)) {
+    throw Error(ResolvePath(folder, plan.region_path) + ": " +
+                NameCollisionMessage(*collision, plan.settings.ChartType));
+  }
   return plan;
 }
 
-int Run(const std::string& folder, std::ostream& out, std::ostream&) {
+int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
   Plan plan = PreparePlan(folder, out);
+  const std::string empty = EmptyGridReason(plan.region, plan.grid);
+  if (!empty.empty()) PrintWarning(kProgramInfo, empty, err);
   int64_t count = WriteOutputs(plan, folder);
   PrintLine(out,
             "Configuration generated for " + IntegerText(count) + " charts.");

@@ -37,8 +37,15 @@ void ApplySettingToken(std::string_view token, Settings* settings);
 Settings ParseSettings(TokenReader* reader);
 
 // Reads the settings file as seen from FOLDER.  Throws Error naming the file
-// when it cannot be opened or read.
+// when it cannot be opened or read; when it does not exist, the message says
+// where the planner must run and which folder it ran in.
 Settings ReadSettings(const std::string& folder);
+
+// Throws Error naming the settings file when ChartType or WorkPath is unset
+// or empty: without a chart type there is no sheet size, and an empty
+// WorkPath would put the region file and the tile list at the root of the
+// file system.
+void CheckRequiredSettings(const Settings& settings);
 
 }  // namespace chartkit::gridplan
 

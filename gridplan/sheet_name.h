@@ -28,6 +28,10 @@ class SheetNamer {
   // text stays valid until the next call of SetColumn or Name.
   std::string_view Name(int64_t y);
 
+  // How many leading characters of the x and y texts a name keeps.
+  size_t x_chars() const { return x_chars_; }
+  size_t y_chars() const { return y_chars_; }
+
  private:
   size_t x_chars_;  // leading characters of the x text kept
   size_t y_chars_;  // leading characters of the y text kept

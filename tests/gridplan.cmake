@@ -2,7 +2,7 @@
 
 chartkit_test(gridplan_test
   SOURCES grid_test.cc outputs_test.cc region_test.cc settings_test.cc
-          sheet_name_test.cc
+          sheet_name_test.cc plan_checks_test.cc
   LIBS gridplan_lib chartkit_test_support)
 
 # The folder layout for running the built program; its path is compiled in.

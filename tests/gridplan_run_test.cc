@@ -1,8 +1,14 @@
 // End-to-end tests: the built gridplan program run in temporary folder
 // layouts, its standard output, standard error, exit status and both output
 // files compared byte for byte.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +74,7 @@ TEST_F(GridplanRunTest, RelativeWorkPathInTheParentFolder) {
                 "DEBUG=\"1\"\n"
                 "IPATH=\"/opt/tf\"\n"
                 "\n"
+                "set -f\n"
                 "./bin/mkchart.sh usq00 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq0500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq7500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
@@ -107,7 +114,7 @@ TEST_F(GridplanRunTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
   std::string script = ReadFile(root_ / "runall.sh");
   EXPECT_NE(script.find("CPATH=\"" + work +
                         "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
-                        "DEBUG=\"\"\nIPATH=\"\"\n\n"
+                        "DEBUG=\"\"\nIPATH=\"\"\n\nset -f\n"
                         "./bin/mkchart.sh pb-24-160 $CPATH"),
             std::string::npos)
       << script;
@@ -141,6 +148,11 @@ TEST_F(GridplanRunTest, EmptyGridWritesOnlyHeadAndTail) {
   WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "gridplan: warning: the grid has no sheets: Top 600 (token 11) "
+            "snaps to 500, north of Bottom -600 (token 5), which snaps to 0; "
+            "token 5, Bottom, is the northern bound and must lie north of "
+            "token 11, Top\n");
   EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
                             "Configuration generated for 0 charts.\n"),
             std::string::npos)
@@ -149,7 +161,7 @@ TEST_F(GridplanRunTest, EmptyGridWritesOnlyHeadAndTail) {
   EXPECT_EQ(ReadFile(root_ / "runall.sh"),
             std::string(kBatchHead) +
                 "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
-                "IPATH=\"\"\n\n\nexit\n");
+                "IPATH=\"\"\n\nset -f\n\nexit\n");
 }
 
 TEST_F(GridplanRunTest, ReplacedOutputsKeepTheirPermissionBits) {
@@ -190,6 +202,110 @@ TEST_F(GridplanRunTest, BatchScriptPassesSettingsThroughTheShell) {
   EXPECT_FALSE(test::FileExists(root_ / "pwned"));
 }
 
+// Settings holding '*', '?' and '[' reach the per-chart script exactly as
+// written under dash, although files in the folder the script runs in
+// match each of them.
+TEST_F(GridplanRunTest, BatchScriptExpandsNoFileNames) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=w*k\nChartPath=*.ini\nCLEAN=?\n"
+      "DEBUG=[rs]*\nTerraFetcherPath=bin/[m]kchart.s?\n");
+  WriteFile(root_ / "x", "");  // matches '?'
+  ASSERT_EQ(mkdir((root_ / "w*k").c_str(), 0755), 0);
+  WriteFile(root_ / "w*k/TerraFetcherRegion.txt", "a b 17 0 0 6 7 8 9 0 0");
+  // Run from ROOT/run, the planner finds w*k there; link it in.
+  ASSERT_EQ(symlink("../w*k", (root_ / "run/w*k").c_str()), 0);
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/usr/bin/dash", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [w*k] [*.ini] [?] [[rs]*] [bin/[m]kchart.s?]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
+                "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
+}
+
+// Starts the planner in FOLDER with the three signals at their default
+// action, whatever the test runner set, and its output dropped.
+pid_t StartPlanner(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 ||
+        dup2(null_fd, 2) < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      signal(signal_number, SIG_DFL);
+    }
+    execl(test::kGridplanBinary, test::kGridplanBinary,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The size of the first entry of FOLDER whose name starts with PREFIX, or
+// -1 when there is none.
+off_t TemporarySize(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::FolderEntries(folder)) {
+    struct stat info;
+    if (name.starts_with(prefix) &&
+        stat((folder + "/" + name).c_str(), &info) == 0) {
+      return info.st_size;
+    }
+  }
+  return -1;
+}
+
+// A signal that ends a large plan while it writes removes both temporary
+// files, leaves the previous outputs as they were, and ends the program
+// with that same signal.
+TEST_F(GridplanRunTest, SignalMidWriteLeavesNoTemporaryFile) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  // 1001 columns of 2001 rows: some 230 MB if it were written out.
+  WriteRegion("a b 17 150000 1999999 6 7 8 9 899999 1000000");
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(root_ / "runall.sh", "previous script\n", 0755);
+    WriteFile(root_ / "work/terrafetcher.txt", "previous list\n");
+    const std::set<std::string> root_entries =
+        test::FolderEntries(root_.path());
+    const std::set<std::string> work_entries =
+        test::FolderEntries(root_ / "work");
+
+    pid_t pid = StartPlanner(root_ / "run");
+    ASSERT_GT(pid, 0);
+    // Mid-write: the batch script's temporary file has its first bytes.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = TemporarySize(root_.path(), ".runall.sh.") > 0;
+      if (!writing) usleep(500);
+    }
+    EXPECT_TRUE(writing) << "the planner never began to write";
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+
+    EXPECT_EQ(test::FolderEntries(root_.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+    EXPECT_EQ(ReadFile(root_ / "runall.sh"), "previous script\n");
+    EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "previous list\n");
+  }
+}
+
 TEST_F(GridplanRunTest, CommandLine) {
   // None of these reads or writes a file: there is no settings file here.
   test::RunResult help = Run({"--help"});
@@ -207,8 +323,10 @@ TEST_F(GridplanRunTest, CommandLine) {
     test::RunResult wrong = Run({arg});
     EXPECT_EQ(wrong.status, 2) << arg;
     EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err,
-              "gridplan: unexpected argument '" + arg + "'\n" + help.out);
+    EXPECT_EQ(wrong.err, "gridplan: unexpected argument '" + arg +
+                             "'\nusage: gridplan [--preview | --help | "
+                             "--version]\nTry 'gridplan --help' for more "
+                             "information.\n");
   }
   EXPECT_EQ(Run({"--help", "--version"}).status, 2);
   EXPECT_EQ(test::FolderEntries(root_.path()),
@@ -230,9 +348,10 @@ TEST_F(GridplanRunTest, Errors) {
                               "Top       =0\n";
   const std::string kSettings = "ChartType=us WorkPath=../work";
   const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
-  // A grid of 201 x 401 sheets: about 5 MB of batch script and 3 MB of tile
+  // A grid of 202 x 402 sheets: about 5 MB of batch script and 3 MB of tile
   // list, more than the output buffers hold.
-  const std::string kLargeRegion = "a b 17 0 200000 6 7 8 9 150000 0";
+  const std::string kLargeRegion =
+      "a b 17 150000 1200000 6 7 8 9 300000 1000000";
   // A long region number makes the tile list the larger file.
   const std::string kLongNumber = std::string(200, '7');
 
@@ -246,15 +365,36 @@ TEST_F(GridplanRunTest, Errors) {
     std::string err;
   } cases[] = {
       {"no settings file", "", kRegion, nullptr, -1, "",
-       "../skysheet.ini: cannot open: No such file or directory"},
+       "../skysheet.ini: cannot open: No such file or directory; gridplan "
+       "runs in the folder below the settings file; the current folder is "
+       "{RUN}"},
       {"unknown chart type", "ChartType=UX WorkPath=../work", kRegion, nullptr,
        -1, "",
        "../skysheet.ini: ChartType 'UX' is not a chart type code; the codes "
        "are us, ub, ps, "
        "pb, ts, tb"},
-      {"no chart type", "WorkPath=../work", kRegion, nullptr, -1, "",
-       "../skysheet.ini: ChartType '' is not a chart type code; the codes "
-       "are us, ub, ps, pb, ts, tb"},
+      {"no chart type", "WorkPath=../work chartType=us ChartType =us", kRegion,
+       nullptr, -1, "",
+       "../skysheet.ini: no ChartType= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "ChartType=us (the codes are us, ub, ps, pb, ts, tb)"},
+      {"empty chart type", "WorkPath=../work ChartType=", kRegion, nullptr, -1,
+       "",
+       "../skysheet.ini: no ChartType= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "ChartType=us (the codes are us, ub, ps, pb, ts, tb)"},
+      // Without WorkPath the region file would be /TerraFetcherRegion.txt
+      // and the tile list /terrafetcher.txt.
+      {"no work path", "ChartType=us Workpath=../work", kRegion, nullptr, -1,
+       "",
+       "../skysheet.ini: no WorkPath= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "WorkPath=/data/charts, the folder that holds TerraFetcherRegion.txt"},
+      {"empty work path", "ChartType=us WorkPath= ../work", kRegion, nullptr,
+       -1, "",
+       "../skysheet.ini: no WorkPath= token with a value found; keys are "
+       "case-sensitive and written KEY=VALUE with no spaces, e.g. "
+       "WorkPath=/data/charts, the folder that holds TerraFetcherRegion.txt"},
       {"no region file", kSettings, "", nullptr, -1,
        kPaths + "Could not open file ../work/TerraFetcherRegion.txt\n",
        "../work/TerraFetcherRegion.txt: cannot open: No such file or "
@@ -270,13 +410,29 @@ TEST_F(GridplanRunTest, Errors) {
        -1, kPaths,
        "../work/TerraFetcherRegion.txt: Left bound -3000000000 snaps outside "
        "the 32-bit integer range"},
+      {"sheets share a name", kSettings, "a b 17 0 0 6 7 8 9 15000 0", nullptr,
+       -1,
+       kPaths + "Region    =17\nLeft      =0\nBottom    =500\n"
+                "Right     =15750\nTop       =0\n",
+       "../work/TerraFetcherRegion.txt: the sheets with lower corners (1500, "
+       "0) and (15000, 0) would both be named usq15000: a name keeps only "
+       "the first 4 characters of x and 5 of y, so plan this region in "
+       "parts whose names stay apart"},
+      {"sheets south of the equator share a name", kSettings,
+       "a b 17 0 500 6 7 8 9 0 -50000", nullptr, -1,
+       kPaths + "Region    =17\nLeft      =0\nBottom    =1000\n"
+                "Right     =750\nTop       =-50000\n",
+       "../work/TerraFetcherRegion.txt: the sheets with lower corners (0, "
+       "-50000) and (0, -5000) would both be named usq0-5000: a name keeps "
+       "only the first 4 characters of x and 5 of y, so plan this region in "
+       "parts whose names stay apart"},
       {"tile list is a folder", kSettings, kRegion, "work/terrafetcher.txt", -1,
        kReport, "../work/terrafetcher.txt: cannot create: Is a directory"},
       {"batch script is a folder", kSettings, kRegion, "runall.sh", -1, kReport,
        "../runall.sh: cannot create: Is a directory"},
       {"batch script too large", kSettings, kLargeRegion, nullptr, 1 << 20,
-       kPaths + "Region    =17\nLeft      =0\nBottom    =200500\n"
-                "Right     =150750\nTop       =0\n",
+       kPaths + "Region    =17\nLeft      =150000\nBottom    =1200500\n"
+                "Right     =300750\nTop       =1000000\n",
        "../runall.sh: cannot write: File too large"},
       {"tile list too large after the script is finished", kSettings,
        "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0", nullptr, 1200,
@@ -313,7 +469,11 @@ TEST_F(GridplanRunTest, Errors) {
                            {.file_size_limit = c.file_size_limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "gridplan: error: " + c.err + "\n");
+    std::string err = c.err;
+    if (size_t at = err.find("{RUN}"); at != std::string::npos) {
+      err.replace(at, 5, std::filesystem::canonical(root / "run").string());
+    }
+    EXPECT_EQ(result.err, "gridplan: error: " + err + "\n");
     if (c.folder == nullptr || std::string(c.folder) != "runall.sh") {
       EXPECT_EQ(ReadFile(root / "runall.sh"), "previous script\n");
       EXPECT_EQ(test::FileMode(root / "runall.sh"), 0755);

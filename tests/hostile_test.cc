@@ -160,7 +160,7 @@ TEST_P(PlannerHostileTest, ErrorOrDefinedResult) {
     EXPECT_EQ(ReadFile(folder.TilesPath()), c.tiles);
     std::string name = c.tiles.substr(0, c.tiles.find(".jpg"));
     std::string batch = ReadFile(folder.BatchPath());
-    EXPECT_NE(batch.find("\n\n./bin/mkchart.sh " + name +
+    EXPECT_NE(batch.find("\n\nset -f\n./bin/mkchart.sh " + name +
                          " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n\nexit\n"),
               std::string::npos)
         << batch;
@@ -176,12 +176,15 @@ std::vector<PlannerCase> PlannerCases() {
     return [text](F& f) { f.region = text; };
   };
   return {
-      {"EmptySettings", settings(""), Fails("ChartType '' is not"), ""},
+      {"EmptySettings", settings(""), Fails("no ChartType= token"), ""},
       {"SeparatorOnlySettings", settings(" \t\r\n\v\f \n"),
-       Fails("ChartType '' is not"), ""},
+       Fails("no ChartType= token"), ""},
       {"HugeTokenSettings", [](F& f) { f.settings = HugeToken(); },
-       Fails("ChartType '' is not"), ""},
-      {"HugeChartType", [](F& f) { f.settings = "ChartType=" + HugeToken(); },
+       Fails("no ChartType= token"), ""},
+      {"HugeChartType",
+       [](F& f) {
+         f.settings = "ChartType=" + HugeToken() + " WorkPath=../work";
+       },
        Fails("is not a chart type code"), ""},
       {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
        Fails("ChartType 'us\\x00' is not"), ""},
@@ -198,6 +201,15 @@ std::vector<PlannerCase> PlannerCases() {
        [](F& f) {
          f.settings = "ChartType=us\r\nWorkPath=../work\r\n";
          f.region = "x x\r\n17\r\n0 -500\r\nx x x x\r\n-750 0\r\n";
+       },
+       Works(), OneSheetTiles("usq00", "17")},
+      // As a Windows editor saves them: a byte-order mark and CR LF.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.settings =
+             "\xEF\xBB\xBF"
+             "ChartType=us\r\nWorkPath=../work\r\n";
+         f.region = "\xEF\xBB\xBFx x 17 0 -500 x x x x -750 0\r\n";
        },
        Works(), OneSheetTiles("usq00", "17")},
       {"SettingsIsAFolder", [](F& f) { MakeFolder(f.SettingsPath()); },
@@ -351,23 +363,18 @@ std::vector<FillerCase> FillerCases() {
        positions(WithNul("41", "N 071.15.5W 41.0N 070.0W")),
        Fails("41\\x00N' (latitude of the first position)"), "", ""},
       {"NulInDegrees",
-       positions(WithNul("4", "1.30.25N 071.15.5W 41.0N 070.0W")), Works(),
-       WithNul("NA= Color Photo - not for navigational use\nPLY=4",
-               "1.504167,-071.258333;41,-070\n"),
-       ""},
+       positions(WithNul("4", "1.30.25N 071.15.5W 41.0N 070.0W")),
+       Fails("degrees '4\\x001', not one to three digits"), "", ""},
       {"NanMinutes", positions("41.nanN 071.15.5W 41.0N 070.0W"),
-       Fails("minutes 'nan'"), "", ""},
+       Fails("'n' where the minutes"), "", ""},
       {"InfiniteMinutes", positions("41.30N 071.-infW 41.0N 070.0W"),
-       Fails("minutes '-inf'"), "", ""},
+       Fails("sign in its minutes"), "", ""},
       {"HugeMinutes", positions("41.30N 071.15W 41.1e300N 070.0W"),
-       Fails("minutes '1e300'"), "", ""},
+       Fails("'e' where the minutes"), "", ""},
       {"HugeNegativeMinutes", positions("41.30N 071.15W 41.0N 070.-1e300W"),
-       Fails("minutes '-1e300'"), "", ""},
+       Fails("sign in its minutes"), "", ""},
       {"HexadecimalMinutes", positions("41.0x1eN 071.0x1p4W 41.0N 070.0W"),
-       Works(),
-       "NA= Color Photo - not for navigational use\n"
-       "PLY=41.5,-071.266667;41,-070\n",
-       ""},
+       Fails("'x' where the minutes"), "", ""},
       {"CrlfLineEnds",
        [](F& f) {
          f.positions = "41.30.25N\r\n071.15.5W\r\n41.0N\r\n070.0W\r\n";
@@ -375,6 +382,17 @@ std::vector<FillerCase> FillerCases() {
          f.templ = "NA=\r\n%a%z\r\nPLY=%i,%j;\r\n%l,%k%z\r\n";
        },
        Works(), kHeader, ""},
+      // The token files skip a byte-order mark; the template is copied as
+      // it is, mark included.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.positions =
+             "\xEF\xBB\xBF"
+             "41.30.25N 071.15.5W 41.0N 070.0W\r\n";
+         f.type = "\xEF\xBB\xBFus\r\n";
+         f.templ = "\xEF\xBB\xBFNA=%a%zPLY=%i,%j;%l,%k%z";
+       },
+       Works(), "\xEF\xBB\xBF" + std::string(kHeader), ""},
       {"InvalidUtf8Template", templ("\xff\xc3\x28%z\x80%\xfe"), Works(),
        "\xff\xc3\x28\n\x80", ""},
       {"NulInTemplate", templ(WithNul("a", WithNul("%z", ""))), Works(),

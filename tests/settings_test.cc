@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/error.h"
@@ -80,10 +81,12 @@ TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
     ReadSettings(root / "run");
     FAIL() << "no error";
   } catch (const Error& error) {
+    // The message says where the planner must run and where it ran.
     EXPECT_EQ(std::string(error.what()),
-              root /
-                  "run/../skysheet.ini: cannot open: No such file or "
-                  "directory");
+              root / "run/../skysheet.ini: cannot open: No such file or "
+                     "directory; gridplan runs in the folder below the "
+                     "settings file; the current folder is " +
+                  std::filesystem::canonical(root / "run").string());
   }
 }
 

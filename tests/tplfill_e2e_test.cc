@@ -2,6 +2,7 @@
 // must give its expected header byte for byte, and failures must leave the
 // folder as it was.
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -58,8 +59,9 @@ TEST(TplfillEndToEndTest, UnknownChartTypeWarnsAndWritesTheHeader) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "tplfill: warning: gridplan.ini: first token 'PS' is not a chart "
-            "type code (expected one of us, ub, ps, pb, ts, tb); title and "
-            "scale fields left empty\n");
+            "type code (expected one of us, ub, ps, pb, ts, tb); the title, "
+            "the pixel size and the scale (%a %b %c %d %e) were written "
+            "empty\n");
   std::string header = ReadFile(folder / "new.hdr");
   EXPECT_NE(header.find("BSB/NA= ,NU=000,RA=,,DU=254\nKNP/SC=,GD=WGS84"),
             std::string::npos)
@@ -78,8 +80,9 @@ TEST(TplfillEndToEndTest, ErrorsLeaveThePreviousHeaderUnchanged) {
        "071.15.5W); the longitude of the second position is missing\n"},
       {"41.30.25N 071W 41.20.0N 071.05.75W\n",
        "tplfill: error: tplfill.inf: token 2 '071W' (longitude of the first "
-       "position) has no '.'; expected degrees, '.', minutes and a "
-       "hemisphere letter N, E, W or S, e.g. 41.30.25N\n"},
+       "position) has no '.' after its degrees; expected a longitude: one to "
+       "three digits of degrees, '.', the minutes (digits with at most one "
+       "'.', or nothing) and E or W, e.g. 071.15.5W\n"},
       {"41.30.25N 071.15.5W 41.60N 071.05.75W\n",
        "tplfill: error: tplfill.inf: token 3 '41.60N' (latitude of the "
        "second position): minutes '60' are not a number from 0 up to below "
@@ -136,7 +139,15 @@ TEST(TplfillEndToEndTest, CommandLine) {
     EXPECT_EQ(result.out.rfind(c.out_start, 0), 0u) << result.out;
     EXPECT_EQ(result.err.rfind(c.err_start, 0), 0u) << result.err;
     if (c.status == 2) {
-      EXPECT_NE(result.err.find("usage: tplfill"), std::string::npos);
+      // One line saying what is wrong, the usage line, and where to look;
+      // not the whole help.
+      EXPECT_NE(result.err.find("'\nusage: tplfill [--help | --version]\n"
+                                "Try 'tplfill --help' for more "
+                                "information.\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3)
+          << result.err;
     }
     // No option runs the filler.
     EXPECT_EQ(FolderEntries(folder.path()), kInputNames);

@@ -108,6 +108,46 @@ TEST(TplfillRunTest, TypeFileWithoutAKnownCodeOnlyWarns) {
   }
 }
 
+// Without a chart type profile the warning names exactly the placeholders
+// among %a to %e that the template used, and there is none when it used
+// none of them.
+TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
+  const struct {
+    const char* templ;
+    const char* written_empty;  // "" when no warning is expected
+  } cases[] = {
+      {"[%a][%b][%c][%d][%e][%f]",
+       "the title, the pixel size and the scale (%a %b %c %d %e) were "
+       "written empty"},
+      {"SC=%e%z", "the scale (%e) was written empty"},
+      {"NA=%a RA=%c,%d",
+       "the title and the pixel size (%a %c %d) were "
+       "written empty"},
+      {"%b %\n e", "the title and the scale (%b %e) were written empty"},
+      {"DATE=%h%zPOS=%i,%j %A %E", ""},
+      {"%%e %%a", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.templ);
+    TempFolder folder;
+    WriteFile(folder / "tplfill.inf", kPositions);
+    WriteFile(folder / "gridplan.ini", "PS\n");
+    WriteFile(folder / "tplfill.hdr", c.templ);
+    RunResult result = RunIn(folder);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.status, 0);
+    if (std::string(c.written_empty).empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err, "tplfill: warning: " + (folder / "gridplan.ini") +
+                                ": first token 'PS' is not a chart type code "
+                                "(expected one of us, ub, ps, pb, ts, tb); " +
+                                c.written_empty + "\n");
+    }
+  }
+}
+
 // Each case breaks one otherwise good folder; the run must fail, say why,
 // and leave new.hdr and the folder as they were.
 TEST(TplfillRunTest, ErrorsLeaveThePreviousHeaderAlone) {

@@ -65,6 +65,7 @@ void TemplateExpander::Feed(std::string_view chunk) {
     if (escape_pending_) {
       while (in < end && IsTemplateSeparator(*in)) ++in;
       if (in == end) return;
+      letters_used_.set(*in);
       Append(replacements_[*in++]);
       escape_pending_ = false;
       continue;

@@ -7,6 +7,7 @@
 #include "common/input_file.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
+#include "tplfill/position_form.h"
 
 namespace chartkit::tplfill {
 
@@ -62,6 +63,7 @@ std::string FractionText(double quotient) {
 
 std::string DecimalDegreesText(std::string_view token,
                                const Coordinate& coordinate) {
+  CheckPositionForm(token, coordinate);
   size_t point = token.find('.');
   if (point == std::string_view::npos) {
     FailForm(token, coordinate, "has no '.'");

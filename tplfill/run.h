@@ -14,7 +14,8 @@ inline constexpr std::string_view kUsage =
     "\n"
     "Fills one chart header in the current folder.  Reads:\n"
     "  tplfill.inf   two positions in degrees and decimal minutes with a\n"
-    "                hemisphere letter, latitude before longitude,\n"
+    "                capital hemisphere letter, latitude (N or S) before\n"
+    "                longitude (E or W), at most 90 and 180 degrees,\n"
     "                e.g. 41.30.25N 071.15.5W 41.20N 071.0W\n"
     "  gridplan.ini  the chart type code as its first token:\n"
     "                us, ub, ps, pb, ts or tb\n"
@@ -36,8 +37,9 @@ inline constexpr std::string_view kUsage =
     "  --version   print the version\n"
     "\n"
     "Exit status: 0 when new.hdr was written (a missing or unknown chart\n"
-    "type only gives a warning and leaves the title and scale empty), 1 on\n"
-    "an error, reported on standard error, 2 for a bad command line.\n";
+    "type only gives a warning naming the placeholders %a to %e written\n"
+    "empty), 1 on an error, reported on standard error, 2 for a bad\n"
+    "command line.\n";
 
 inline constexpr ProgramInfo kProgramInfo = {"tplfill", kUsage};
 
