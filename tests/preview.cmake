@@ -11,22 +11,23 @@ find_program(CS2CS cs2cs REQUIRED)
 chartkit_test_library(chartkit_preview_xml
   SOURCES preview_xml.cc LIBS EXPAT::EXPAT)
 chartkit_test_library(chartkit_preview_test_input
-  SOURCES preview_test_input.cc LIBS gridplan_lib)
+  SOURCES preview_test_input.cc LIBS gridplan_preview)
 
 chartkit_test(preview_test
-  SOURCES preview_layout_test.cc preview_svg_test.cc preview_text_test.cc
-  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input)
+  SOURCES preview_layout_test.cc
+          preview_svg_test.cc preview_text_test.cc
+  LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input)
 
 chartkit_test(preview_render_test
   SOURCES preview_render_test.cc
-  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input
+  LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input
        chartkit_test_support PNG::PNG)
 target_compile_definitions(preview_render_test
   PRIVATE RSVG_CONVERT="${RSVG_CONVERT}")
 
 chartkit_test(preview_geojson_test
   SOURCES preview_geojson_test.cc
-  LIBS gridplan_lib chartkit_preview_test_input chartkit_test_support
+  LIBS gridplan_preview chartkit_preview_test_input chartkit_test_support
        nlohmann_json::nlohmann_json)
 target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "common/error.h"
-#include "gridplan/geojson.h"
-#include "gridplan/preview_layout.h"
-#include "gridplan/projection.h"
+#include "gridplan/preview/geojson.h"
+#include "gridplan/preview/layout.h"
+#include "gridplan/preview/projection.h"
 #include "gridplan/sheet_name.h"
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
 #include "tests/preview_test_input.h"
 #include "tests/test_support.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 namespace {
 
 using test::MakePreviewInput;
@@ -27,7 +27,7 @@ using nlohmann::json;
 std::string GeoJsonText(const PreviewInput& input, int zone,
                         int64_t rows_per_block = kCornerRowsPerBlock) {
   test::TempFolder folder;
-  UtmToLonLat projection(zone);
+  UtmToLonLat projection(UtmZone{zone, false});
   OutputFile file(folder / "preview.geojson");
   file.Open();
   WriteGeoJson(input, projection, file, rows_per_block);
@@ -113,7 +113,7 @@ TEST(GeoJsonPreviewTest, TransformAgreesWithCs2cs) {
       {60, 833978, 9300000}, {33, 166021, 1000000},
   };
   for (const Case& c : kCases) {
-    UtmToLonLat projection(c.zone);
+    UtmToLonLat projection(UtmZone{c.zone, false});
     double x = c.easting;
     double y = c.northing;
     ASSERT_EQ(projection.Transform(&x, &y, 1), 1u);
@@ -212,11 +212,11 @@ TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
   for (int64_t x = input.grid.x0; x <= input.grid.x1; x += 750) {
     for (int64_t y = input.grid.y0; y <= input.grid.y1; y += 500, ++index) {
       const json& ring = features[index]["geometry"]["coordinates"][0];
-      const Utm kRing[] = {{x + 0.0, y + 0.0},
-                           {x + 750.0, y + 0.0},
-                           {x + 750.0, y + 500.0},
-                           {x + 0.0, y + 500.0}};
-      for (int i = 0; i < 4; ++i) {
+      const double e = static_cast<double>(x);
+      const double n = static_cast<double>(y);
+      const Utm kRing[] = {
+          {e, n}, {e + 750, n}, {e + 750, n + 500}, {e, n + 500}};
+      for (size_t i = 0; i < 4; ++i) {
         corners.push_back(kRing[i]);
         positions.push_back(ring[i]);
       }
@@ -277,4 +277,4 @@ TEST(GeoJsonPreviewTest, CornerBeyondTheZoneIsAnError) {
 }
 
 }  // namespace
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

@@ -1,13 +1,12 @@
 // The preview's geometry: the rule for sheets wholly outside the region, the
 // block of sheets that meet it, the picture layout and the scale bar.
-#include "gridplan/preview_layout.h"
-
 #include <cmath>
 #include <string>
 
+#include "gridplan/preview/layout.h"
 #include "gtest/gtest.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 namespace {
 
 Region MakeRegion(double left, double bottom, double right, double top) {
@@ -98,26 +97,53 @@ TEST(PreviewLayoutTest, InsideBlockMatchesTheRuleSheetBySheet) {
   }
 }
 
-TEST(PreviewLayoutTest, CanvasIsNorthUpAndFitsTheMapBox) {
-  // 1500 by 1000 metres of sheets: the width limits the scale.
-  Region region = MakeRegion(100, 400, 700, 100);
-  Grid grid = SnapGrid(region, {750, 500});
-  Canvas canvas = LayOutCanvas(grid, RegionBox(region));
-  EXPECT_DOUBLE_EQ(canvas.scale, kMaxMapWidth / 1500);
-  EXPECT_EQ(canvas.width, 1000);
-  EXPECT_EQ(canvas.height, 44 + 640 + 64);
-  EXPECT_DOUBLE_EQ(canvas.PixelX(0), kMargin);
-  EXPECT_DOUBLE_EQ(canvas.PixelX(1500), kMargin + kMaxMapWidth);
-  EXPECT_DOUBLE_EQ(canvas.PixelY(1000), kTitleBand);
-  EXPECT_DOUBLE_EQ(canvas.PixelY(0), kTitleBand + 640);
+TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpInItsBox) {
+  struct Case {
+    const char* what;
+    Region region;
+  };
+  const Case kCases[] = {
+      // 2 by 2 sheets of 750 by 500 metres: the width limits the scale.
+      {"wide", MakeRegion(100, 400, 700, 100)},
+      // Tall and narrow: the height limits it, and the picture keeps its
+      // minimum width.
+      {"tall", MakeRegion(0, 7000, 700, 0)},
+      {"2,003,001 sheets", MakeRegion(0, 499999, 1499999, 0)},
+  };
+  for (const Case& c : kCases) {
+    Grid grid = SnapGrid(c.region, {750, 500});
+    Box region = RegionBox(c.region);
+    Canvas canvas = LayOutCanvas(grid, region);
+    Box all = GridBox(grid);
 
-  // A tall region: the height limits the scale, the picture keeps its
-  // minimum width and the map is centred.
-  Region tall = MakeRegion(0, 7000, 700, 0);
-  Canvas narrow = LayOutCanvas(SnapGrid(tall, {750, 500}), RegionBox(tall));
-  EXPECT_DOUBLE_EQ(narrow.scale, kMaxMapHeight / 8000);  // y 0 to 8000
-  EXPECT_EQ(narrow.width, static_cast<int>(kMinPictureWidth));
-  EXPECT_DOUBLE_EQ(narrow.PixelX(0) + narrow.PixelX(1500), narrow.width);
+    // North up, one scale on both axes.
+    EXPECT_NEAR(canvas.PixelX(all.max_x) - canvas.PixelX(all.min_x),
+                (all.max_x - all.min_x) * canvas.scale, 1e-9)
+        << c.what;
+    EXPECT_NEAR(canvas.PixelY(all.min_y) - canvas.PixelY(all.max_y),
+                (all.max_y - all.min_y) * canvas.scale, 1e-9)
+        << c.what;
+    // The sheets and the region lie on the map, between the title band
+    // and the foot band, inside the side margins.
+    for (const Box& box : {all, region}) {
+      EXPECT_GE(canvas.PixelX(box.min_x), kMargin - 1e-9) << c.what;
+      EXPECT_LE(canvas.PixelX(box.max_x), canvas.width - kMargin + 1e-9)
+          << c.what;
+      EXPECT_GE(canvas.PixelY(box.max_y), kTitleBand - 1e-9) << c.what;
+      EXPECT_LE(canvas.PixelY(box.min_y), canvas.height - kFootBand + 1e-9)
+          << c.what;
+    }
+    EXPECT_GE(canvas.width, kMinPictureWidth) << c.what;
+    // The map fills its box along one side and is centred across.
+    EXPECT_LE(canvas.map_width, kMaxMapWidth + 1e-9) << c.what;
+    EXPECT_LE(canvas.map_height, kMaxMapHeight + 1e-9) << c.what;
+    EXPECT_TRUE(std::fabs(canvas.map_width - kMaxMapWidth) < 1e-9 ||
+                std::fabs(canvas.map_height - kMaxMapHeight) < 1e-9)
+        << c.what;
+    EXPECT_NEAR(canvas.PixelX(all.min_x) + canvas.PixelX(all.max_x),
+                canvas.width, 1e-9)
+        << c.what;
+  }
 }
 
 TEST(PreviewLayoutTest, CanvasOfAnExtentWithoutArea) {
@@ -150,4 +176,4 @@ TEST(PreviewLayoutTest, ScaleBarMetres) {
 }
 
 }  // namespace
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

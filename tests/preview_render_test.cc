@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "gridplan/svg.h"
+#include "gridplan/preview/svg.h"
 #include "gtest/gtest.h"
 #include "tests/preview_test_input.h"
 #include "tests/preview_xml.h"
 #include "tests/test_support.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 namespace {
 
 using test::MakePreviewInput;
@@ -112,4 +112,4 @@ TEST(PreviewRenderTest, RendersAtItsSizeWithItsColours) {
 }
 
 }  // namespace
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

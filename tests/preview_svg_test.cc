@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "gridplan/svg.h"
+#include "gridplan/preview/svg.h"
 #include "gtest/gtest.h"
 #include "tests/preview_test_input.h"
 #include "tests/preview_xml.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 namespace {
 
 using test::MakePreviewInput;
@@ -212,7 +212,9 @@ TEST(SvgPreviewTest, NoSheets) {
   XmlDocument svg = Parse(MakePreviewInput("us", "17", 100, -600, 700, 600));
   EXPECT_TRUE(Find(svg, "rect", "sheet").empty());
   EXPECT_TRUE(Find(svg, "rect", "sheet outside").empty());
-  EXPECT_EQ(Find(svg, "title")[0].text, "Chart type us, region 17, 0 charts");
+  std::vector<XmlElement> titles = Find(svg, "title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0].text, "Chart type us, region 17, 0 charts");
   bool region = false;
   for (const XmlElement& path : Find(svg, "path")) {
     region = region || path.Attribute("id") == "region";
@@ -230,4 +232,4 @@ TEST(SvgPreviewTest, RegionNumberOfAnyBytesStaysWellFormed) {
 }
 
 }  // namespace
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

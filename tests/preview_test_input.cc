@@ -5,11 +5,11 @@
 
 namespace chartkit::test {
 
-gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
-                                        const std::string& number, double left,
-                                        double bottom, double right,
-                                        double top) {
-  gridplan::PreviewInput input;
+gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
+                                                 const std::string& number,
+                                                 double left, double bottom,
+                                                 double right, double top) {
+  gridplan::preview::PreviewInput input;
   input.chart_type = chart_type;
   input.zone_letter = gridplan::ZoneLetter(number);
   input.region.number = number;

@@ -1,9 +1,9 @@
-#include "gridplan/preview_layout.h"
+#include "gridplan/preview/layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 namespace {
 
@@ -112,4 +112,4 @@ double ScaleBarMetres(double max_metres) {
   return power;
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

@@ -1,14 +1,14 @@
 // The planner's dry run, gridplan --preview: the same settings, region and
 // report as a normal run, but instead of the tile list and the batch script
 // it writes a picture of the sheet layout (SVG) and the sheets as GeoJSON.
-#ifndef CHARTKIT_GRIDPLAN_PREVIEW_H_
-#define CHARTKIT_GRIDPLAN_PREVIEW_H_
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_H_
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 // The preview files' names inside WorkPath.
 inline constexpr std::string_view kSvgPreviewFileName = "/gridplan-preview.svg";
@@ -24,6 +24,6 @@ inline constexpr std::string_view kGeoJsonPreviewFileName =
 // batch script are not touched.  Throws Error for failures a user must see.
 int RunPreview(const std::string& folder, std::ostream& out, std::ostream& err);
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
-#endif  // CHARTKIT_GRIDPLAN_PREVIEW_H_
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_H_

@@ -1,4 +1,4 @@
-#include "gridplan/preview.h"
+#include "gridplan/preview/preview.h"
 
 #include <optional>
 #include <ostream>
@@ -6,13 +6,13 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
-#include "gridplan/geojson.h"
-#include "gridplan/preview_input.h"
-#include "gridplan/projection.h"
+#include "gridplan/preview/geojson.h"
+#include "gridplan/preview/preview_input.h"
+#include "gridplan/preview/projection.h"
+#include "gridplan/preview/svg.h"
 #include "gridplan/run.h"
-#include "gridplan/svg.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 int RunPreview(const std::string& folder, std::ostream& out,
                std::ostream& err) {
@@ -28,7 +28,7 @@ int RunPreview(const std::string& folder, std::ostream& out,
   // installation without its database fails before anything is written.
   std::optional<UtmToLonLat> projection;
   if (std::optional<int> zone = UtmZoneNumber(plan.region.number)) {
-    projection.emplace(*zone);
+    projection.emplace(UtmZone{*zone, false});
   } else {
     PrintWarning(kProgramInfo,
                  "region number '" + plan.region.number +
@@ -58,4 +58,4 @@ int RunPreview(const std::string& folder, std::ostream& out,
   return kExitOk;
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

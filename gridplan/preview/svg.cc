@@ -1,15 +1,16 @@
-#include "gridplan/svg.h"
+#include "gridplan/preview/svg.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "gridplan/preview_layout.h"
-#include "gridplan/preview_text.h"
+#include "gridplan/preview/decimal_text.h"
+#include "gridplan/preview/layout.h"
+#include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 namespace {
 
@@ -95,12 +96,17 @@ void AppendSheets(std::string& svg, const PreviewInput& input,
     namer.SetColumn(x);
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
       std::string_view name = namer.Name(y);
-      double font = std::min({kMaxLabelFont, sheet_height * 0.35,
-                              sheet_width * 0.9 / (kCharWidth * name.size())});
+      double font =
+          std::min({kMaxLabelFont, sheet_height * 0.35,
+                    sheet_width * 0.9 /
+                        (kCharWidth * static_cast<double>(name.size()))});
       if (font < kMinLabelFont) continue;
       svg += "<text";
-      PxAttribute(svg, "x", canvas.PixelX(x + grid.w / 2.0));
-      PxAttribute(svg, "y", canvas.PixelY(y + grid.h / 2.0) + 0.35 * font);
+      PxAttribute(svg, "x",
+                  canvas.PixelX(static_cast<double>(x) + grid.w / 2.0));
+      PxAttribute(
+          svg, "y",
+          canvas.PixelY(static_cast<double>(y) + grid.h / 2.0) + 0.35 * font);
       PxAttribute(svg, "font-size", font);
       svg += '>';
       AppendXmlText(svg, name);
@@ -223,7 +229,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
     svg += '>';
     svg += item.text;
     svg += "</text>\n";
-    x += 20 + kCharWidth * 12 * item.text.size() + 16;
+    x += 20 + kCharWidth * 12 * static_cast<double>(item.text.size()) + 16;
   }
   if (line_step > 1) {
     svg += "<text text-anchor=\"end\"";
@@ -289,4 +295,4 @@ std::string SvgPreview(const PreviewInput& input) {
   return svg;
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

@@ -1,13 +1,13 @@
 // What the layout preview draws: the planned grid and the region it was
 // snapped from.
-#ifndef CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
-#define CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_INPUT_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_INPUT_H_
 
 #include <string>
 
 #include "gridplan/grid.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 struct PreviewInput {
   std::string chart_type;   // one of the six codes
@@ -16,6 +16,6 @@ struct PreviewInput {
   Grid grid;                // snapped
 };
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
-#endif  // CHARTKIT_GRIDPLAN_PREVIEW_INPUT_H_
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_PREVIEW_INPUT_H_

@@ -7,7 +7,7 @@
 
 #include "gridplan/grid.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 // An axis-aligned rectangle in the units of the region file (metres of
 // easting and northing), min <= max on both axes.
@@ -97,6 +97,6 @@ Canvas LayOutCanvas(const Grid& grid, const Box& region);
 // longest that stays within MAX_METRES (which must be positive).
 double ScaleBarMetres(double max_metres);
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
 #endif  // CHARTKIT_GRIDPLAN_PREVIEW_LAYOUT_H_

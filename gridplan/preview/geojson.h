@@ -1,19 +1,15 @@
 // The layout preview as GeoJSON: a FeatureCollection in longitude and
 // latitude on WGS 84 with one Polygon per sheet and one for the region.
-#ifndef CHARTKIT_GRIDPLAN_GEOJSON_H_
-#define CHARTKIT_GRIDPLAN_GEOJSON_H_
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_GEOJSON_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_GEOJSON_H_
 
 #include <cstdint>
 
 #include "common/output_file.h"
-#include "gridplan/preview_input.h"
-#include "gridplan/projection.h"
+#include "gridplan/preview/preview_input.h"
+#include "gridplan/preview/projection.h"
 
-namespace chartkit::gridplan {
-
-// Coordinates are written with this many decimals of a degree (about
-// 0.1 mm on the ground).
-inline constexpr int kDegreeDecimals = 9;
+namespace chartkit::gridplan::preview {
 
 // Rows of sheet corners projected at a time.  A column of up to this many
 // sheets keeps its corners for the next column, so each corner of the
@@ -34,6 +30,6 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
                   OutputFile& file,
                   int64_t rows_per_block = kCornerRowsPerBlock);
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
-#endif  // CHARTKIT_GRIDPLAN_GEOJSON_H_
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_GEOJSON_H_

@@ -1,52 +1,29 @@
-#include "gridplan/geojson.h"
+#include "gridplan/preview/geojson.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
-#include "gridplan/preview_layout.h"
-#include "gridplan/preview_text.h"
+#include "gridplan/preview/decimal_text.h"
+#include "gridplan/preview/layout.h"
+#include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 namespace {
 
 // One projected corner as its GeoJSON position text, "[lon,lat]", written
 // once and copied into each of the up to four rings that use it.  The
 // transformation keeps longitudes within +-360 degrees and latitudes within
-// +-90, so the text takes at most 3 + 14 + 13 characters.
+// +-90.
 struct CornerText {
-  char text[32];
+  char text[2 * kMaxDegreeChars + 3];
   unsigned char size = 0;
   std::string_view view() const { return {text, size}; }
 };
-
-// Writes DEGREES with kDegreeDecimals decimals at OUT and returns the end.
-// The value is rounded to a whole number of units of the last decimal and
-// written as two integers, which is several times faster than formatting
-// the double in fixed notation; degrees stay far from where the scaled
-// value could lose precision.
-char* WriteDegrees(char* out, double degrees) {
-  static_assert(kDegreeDecimals == 9);
-  constexpr int64_t kUnitsPerDegree = 1'000'000'000;
-  int64_t units = std::llround(degrees * kUnitsPerDegree);
-  if (units < 0) {
-    *out++ = '-';
-    units = -units;
-  }
-  out = std::to_chars(out, out + 20, units / kUnitsPerDegree).ptr;
-  *out++ = '.';
-  int64_t fraction = units % kUnitsPerDegree;
-  for (int i = kDegreeDecimals - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
-  return out + kDegreeDecimals;
-}
 
 void SetCornerText(CornerText& corner, double lon, double lat) {
   char* out = corner.text;
@@ -58,14 +35,13 @@ void SetCornerText(CornerText& corner, double lon, double lat) {
   corner.size = static_cast<unsigned char>(out - corner.text);
 }
 
-[[noreturn]] void FailToProject(const OutputFile& file, int zone, double x,
+[[noreturn]] void FailToProject(const OutputFile& file, UtmZone zone, double x,
                                 double y) {
   std::string message = file.path() + ": cannot project the point (";
   AppendShortest(message, x);
   message += ", ";
   AppendShortest(message, y);
-  message +=
-      ") of UTM zone " + std::to_string(zone) + " to longitude and latitude";
+  message += ") of UTM zone " + ZoneName(zone) + " to longitude and latitude";
   throw Error(message);
 }
 
@@ -77,25 +53,28 @@ class ColumnProjector {
                   const OutputFile& file)
       : projection_(projection), grid_(grid), file_(file) {}
 
-  void Project(int64_t x, int64_t first, int64_t count,
+  void Project(int64_t x, int64_t first, size_t count,
                std::vector<CornerText>& corners) {
     xs_.assign(count, static_cast<double>(x));
     ys_.resize(count);
-    for (int64_t i = 0; i < count; ++i) {
-      ys_[i] = static_cast<double>(grid_.y0 + (first + i) * grid_.h);
-    }
+    for (size_t i = 0; i < count; ++i) ys_[i] = Northing(first, i);
     size_t failed = projection_.Transform(xs_.data(), ys_.data(), count);
-    if (failed < static_cast<size_t>(count)) {
+    if (failed < count) {
       FailToProject(file_, projection_.zone(), static_cast<double>(x),
-                    static_cast<double>(grid_.y0 + (first + failed) * grid_.h));
+                    Northing(first, failed));
     }
     corners.resize(count);
-    for (int64_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       SetCornerText(corners[i], xs_[i], ys_[i]);
     }
   }
 
  private:
+  double Northing(int64_t first, size_t i) const {
+    return static_cast<double>(grid_.y0 +
+                               (first + static_cast<int64_t>(i)) * grid_.h);
+  }
+
   UtmToLonLat& projection_;
   const Grid& grid_;
   const OutputFile& file_;
@@ -127,7 +106,7 @@ void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
                   kOriginalY[failed]);
   }
   CornerText corners[4];
-  for (int i = 0; i < 4; ++i) SetCornerText(corners[i], xs[i], ys[i]);
+  for (size_t i = 0; i < 4; ++i) SetCornerText(corners[i], xs[i], ys[i]);
 
   const Region& region = input.region;
   std::string text =
@@ -170,12 +149,13 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
     for (int64_t first = 0; first < rows; first += rows_per_block - 1) {
       // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
       const int64_t count = std::min(rows_per_block - 1, rows - first);
+      const auto corner_rows = static_cast<size_t>(count + 1);
       if (!whole_columns || column == 0) {
-        projector.Project(x, first, count + 1, left);
+        projector.Project(x, first, corner_rows, left);
       }
-      projector.Project(x + grid.w, first, count + 1, right);
-      for (int64_t i = 0; i < count; ++i) {
-        const int64_t y = grid.y0 + (first + i) * grid.h;
+      projector.Project(x + grid.w, first, corner_rows, right);
+      for (size_t i = 0; i + 1 < corner_rows; ++i) {
+        const int64_t y = grid.y0 + (first + static_cast<int64_t>(i)) * grid.h;
         const std::string_view name = namer.Name(y);
         text.clear();
         // A sheet name holds a chart type code, a zone letter, digits and
@@ -206,4 +186,4 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
   file.Write("\n]}\n");
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

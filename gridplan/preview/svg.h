@@ -2,15 +2,15 @@
 // labelled with its name where the label fits, the sheets wholly outside
 // the region shaded apart, the region's own bounds outlined, a title and a
 // scale bar in metres.
-#ifndef CHARTKIT_GRIDPLAN_SVG_H_
-#define CHARTKIT_GRIDPLAN_SVG_H_
+#ifndef CHARTKIT_GRIDPLAN_PREVIEW_SVG_H_
+#define CHARTKIT_GRIDPLAN_PREVIEW_SVG_H_
 
 #include <cstdint>
 #include <string>
 
-#include "gridplan/preview_input.h"
+#include "gridplan/preview/preview_input.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 // Up to this many sheets each gets its own rectangle and label; past it the
 // picture shows the grid as lines over two shaded areas, so that its size
@@ -24,6 +24,6 @@ inline constexpr double kMinGridLineSpacing = 2;
 // built in memory.
 std::string SvgPreview(const PreviewInput& input);
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
-#endif  // CHARTKIT_GRIDPLAN_SVG_H_
+#endif  // CHARTKIT_GRIDPLAN_PREVIEW_SVG_H_
