@@ -1,5 +1,6 @@
 #include "gridplan/settings.h"
 
+#include "common/error.h"
 #include "common/input_file.h"
 #include "common/paths.h"
 #include "common/tokens.h"
@@ -18,6 +19,7 @@ void ApplySettingToken(std::string_view token, Settings* settings) {
       {"ChartPath=", &settings->ChartPath},
       {"DEBUG=", &settings->DEBUG},
       {"CLEAN=", &settings->CLEAN},
+      {"Hemisphere=", &settings->Hemisphere},
   };
   for (const auto& entry : keys) {
     if (token.starts_with(entry.key)) {
@@ -34,11 +36,20 @@ Settings ParseSettings(TokenReader* reader) {
   return settings;
 }
 
+bool SouthernHemisphere(const Settings& settings) {
+  if (settings.Hemisphere == "S") return true;
+  if (settings.Hemisphere == "N" || settings.Hemisphere.empty()) return false;
+  throw Error(std::string(kSettingsPath) + ": Hemisphere '" +
+              settings.Hemisphere + "' is neither N nor S");
+}
+
 Settings ReadSettings(const std::string& folder) {
   InputFile file;
   file.OpenOrThrow(ResolvePath(folder, std::string(kSettingsPath)));
   TokenReader reader(&file);
-  return ParseSettings(&reader);
+  Settings settings = ParseSettings(&reader);
+  SouthernHemisphere(settings);  // checked before anything is planned
+  return settings;
 }
 
 }  // namespace chartkit::gridplan
