@@ -1,5 +1,7 @@
 // The preview's geometry: the rule for sheets wholly outside the region, the
-// block of sheets that meet it, the picture layout and the scale bar.
+// block of sheets that meet it and their count, the picture layout, the
+// scale bar and the ticks.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -97,18 +99,48 @@ TEST(PreviewLayoutTest, InsideBlockMatchesTheRuleSheetBySheet) {
   }
 }
 
-TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpInItsBox) {
+// The same counts as SheetOutside applied sheet by sheet.
+TEST(PreviewLayoutTest, OutsideSheetCountMatchesTheRule) {
+  const Region kRegions[] = {
+      MakeRegion(573112, 4666087, 575394, 4664126),
+      MakeRegion(0, 1000, 1500, 0),
+      MakeRegion(300, 700, 300, 700),
+      MakeRegion(-5000, -5000, -4000, -4000),
+      MakeRegion(100, -600, 700, 600),  // no sheets
+  };
+  for (const Region& r : kRegions) {
+    Grid grid = SnapGrid(r, {750, 500});
+    Box region = RegionBox(r);
+    int64_t outside = 0;
+    for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
+      for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
+        outside += SheetOutside(region, SheetBox(grid, x, y));
+      }
+    }
+    EXPECT_EQ(OutsideSheetCount(grid, region), outside) << r.left;
+  }
+}
+
+TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpAndGrowsWithTheGrid) {
+  enum Size { kFits, kReadable, kCapped };
   struct Case {
     const char* what;
     Region region;
+    Size size;
   };
   const Case kCases[] = {
-      // 2 by 2 sheets of 750 by 500 metres: the width limits the scale.
-      {"wide", MakeRegion(100, 400, 700, 100)},
-      // Tall and narrow: the height limits it, and the picture keeps its
-      // minimum width.
-      {"tall", MakeRegion(0, 7000, 700, 0)},
-      {"2,003,001 sheets", MakeRegion(0, 499999, 1499999, 0)},
+      // 2 by 2 sheets of 750 by 500 metres: they fit the map box large.
+      {"4 sheets", MakeRegion(100, 400, 700, 100), kFits},
+      // Tall and narrow: the picture keeps its minimum width.
+      {"tall", MakeRegion(0, 7000, 700, 0), kFits},
+      // 50 columns by 40 rows would be 19 pixels a sheet in the map box.
+      {"2000 sheets", MakeRegion(0, 19000, 36000, 0), kReadable},
+      // 5000 columns in one row: readable sheets would need 240,000
+      // pixels, so the map stops growing at its largest side.
+      {"5000 in a row", MakeRegion(0, -100, 3748875, 100), kCapped},
+      // Past 5000 sheets the grid is drawn as lines and does not grow.
+      {"5001 sheets", MakeRegion(0, 832500, 750, 0), kFits},
+      {"2,003,001 sheets", MakeRegion(0, 499999, 1499999, 0), kFits},
   };
   for (const Case& c : kCases) {
     Grid grid = SnapGrid(c.region, {750, 500});
@@ -123,10 +155,10 @@ TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpInItsBox) {
     EXPECT_NEAR(canvas.PixelY(all.min_y) - canvas.PixelY(all.max_y),
                 (all.max_y - all.min_y) * canvas.scale, 1e-9)
         << c.what;
-    // The sheets and the region lie on the map, between the title band
-    // and the foot band, inside the side margins.
+    // The sheets and the region lie on the map, and the map leaves the
+    // bands for the title, the ticks and the foot inside the picture.
     for (const Box& box : {all, region}) {
-      EXPECT_GE(canvas.PixelX(box.min_x), kMargin - 1e-9) << c.what;
+      EXPECT_GE(canvas.PixelX(box.min_x), kTickBand - 1e-9) << c.what;
       EXPECT_LE(canvas.PixelX(box.max_x), canvas.width - kMargin + 1e-9)
           << c.what;
       EXPECT_GE(canvas.PixelY(box.max_y), kTitleBand - 1e-9) << c.what;
@@ -134,15 +166,26 @@ TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpInItsBox) {
           << c.what;
     }
     EXPECT_GE(canvas.width, kMinPictureWidth) << c.what;
-    // The map fills its box along one side and is centred across.
-    EXPECT_LE(canvas.map_width, kMaxMapWidth + 1e-9) << c.what;
-    EXPECT_LE(canvas.map_height, kMaxMapHeight + 1e-9) << c.what;
-    EXPECT_TRUE(std::fabs(canvas.map_width - kMaxMapWidth) < 1e-9 ||
-                std::fabs(canvas.map_height - kMaxMapHeight) < 1e-9)
-        << c.what;
-    EXPECT_NEAR(canvas.PixelX(all.min_x) + canvas.PixelX(all.max_x),
-                canvas.width, 1e-9)
-        << c.what;
+
+    double sheet_pixels = grid.w * canvas.scale;
+    double longer_side = std::max(canvas.map_width, canvas.map_height);
+    switch (c.size) {
+      case kFits:
+        EXPECT_LE(canvas.map_width, kMaxMapWidth + 1e-9) << c.what;
+        EXPECT_LE(canvas.map_height, kMaxMapHeight + 1e-9) << c.what;
+        EXPECT_TRUE(std::fabs(canvas.map_width - kMaxMapWidth) < 1e-9 ||
+                    std::fabs(canvas.map_height - kMaxMapHeight) < 1e-9)
+            << c.what;
+        break;
+      case kReadable:
+        EXPECT_DOUBLE_EQ(sheet_pixels, kMinSheetPixels) << c.what;
+        EXPECT_GT(longer_side, kMaxMapWidth) << c.what;
+        break;
+      case kCapped:
+        EXPECT_LT(sheet_pixels, kMinSheetPixels) << c.what;
+        EXPECT_DOUBLE_EQ(longer_side, kMaxGrownMapSide) << c.what;
+        break;
+    }
   }
 }
 
@@ -172,6 +215,20 @@ TEST(PreviewLayoutTest, ScaleBarMetres) {
   };
   for (const Case& c : kCases) {
     EXPECT_DOUBLE_EQ(ScaleBarMetres(c.max), c.metres) << c.max;
+  }
+}
+
+TEST(PreviewLayoutTest, TickStep) {
+  struct Case {
+    double min;
+    double step;
+  };
+  const Case kCases[] = {
+      {1000, 1000},  {999, 1000}, {1001, 2000}, {2000, 2000},   {2001, 5000},
+      {5001, 10000}, {0.3, 0.5},  {1e6, 1e6},   {140.625, 200},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_DOUBLE_EQ(TickStep(c.min), c.step) << c.min;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/preview_test_input.h"
 
 #include "gridplan/grid.h"
+#include "gridplan/preview/projection.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::test {
@@ -19,6 +20,9 @@ gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
   input.region.top = top;
   input.grid =
       gridplan::SnapGrid(input.region, gridplan::SheetSizeFor(chart_type));
+  if (std::optional<int> zone = gridplan::preview::UtmZoneNumber(number)) {
+    input.zone = gridplan::preview::UtmZone{*zone, false};
+  }
   return input;
 }
 

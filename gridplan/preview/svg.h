@@ -1,27 +1,23 @@
 // The layout preview as an SVG picture: north up, one rectangle per sheet
-// labelled with its name where the label fits, the sheets wholly outside
-// the region shaded apart, the region's own bounds outlined, a title and a
-// scale bar in metres.
+// with its name as a label sized to fit and as a tooltip (name and bounds),
+// the sheets wholly outside the region shaded apart, the region's own
+// bounds outlined, easting and northing ticks, a title naming the UTM zone,
+// the sheet count and a scale bar in metres.
 #ifndef CHARTKIT_GRIDPLAN_PREVIEW_SVG_H_
 #define CHARTKIT_GRIDPLAN_PREVIEW_SVG_H_
 
-#include <cstdint>
 #include <string>
 
 #include "gridplan/preview/preview_input.h"
 
 namespace chartkit::gridplan::preview {
 
-// Up to this many sheets each gets its own rectangle and label; past it the
-// picture shows the grid as lines over two shaded areas, so that its size
-// no longer grows with the number of sheets.
-inline constexpr int64_t kMaxSheetRectangles = 5000;
-
 // Grid lines closer than this many pixels are thinned out to every n-th.
 inline constexpr double kMinGridLineSpacing = 2;
 
-// The whole SVG document.  It stays small (about 1.5 MB at most), so it is
-// built in memory.
+// The whole SVG document.  Past kMaxSheetRectangles sheets it draws grid
+// lines instead of rectangles, so it stays small (about 2 MB at most) and
+// is built in memory.
 std::string SvgPreview(const PreviewInput& input);
 
 }  // namespace chartkit::gridplan::preview
