@@ -27,6 +27,7 @@ void ApplySettingToken(std::string_view token, Settings* settings) {
       {"ChartPath=", &settings->ChartPath},
       {"DEBUG=", &settings->DEBUG},
       {"CLEAN=", &settings->CLEAN},
+      {"Hemisphere=", &settings->Hemisphere},
   };
   for (const auto& entry : keys) {
     if (token.starts_with(entry.key)) {
@@ -63,6 +64,13 @@ std::string AbsoluteFolder(const std::string& folder) {
 
 }  // namespace
 
+bool SouthernHemisphere(const Settings& settings) {
+  if (settings.Hemisphere == "S") return true;
+  if (settings.Hemisphere == "N" || settings.Hemisphere.empty()) return false;
+  throw Error(std::string(kSettingsPath) + ": Hemisphere '" +
+              settings.Hemisphere + "' is neither N nor S");
+}
+
 Settings ReadSettings(const std::string& folder) {
   const std::string path = ResolvePath(folder, std::string(kSettingsPath));
   InputFile file;
@@ -77,7 +85,9 @@ Settings ReadSettings(const std::string& folder) {
     throw Error(why);
   }
   TokenReader reader(&file);
-  return ParseSettings(&reader);
+  Settings settings = ParseSettings(&reader);
+  SouthernHemisphere(settings);  // checked before anything is planned
+  return settings;
 }
 
 void CheckRequiredSettings(const Settings& settings) {

@@ -1,15 +1,16 @@
 #include "tests/preview_test_input.h"
 
 #include "gridplan/grid.h"
+#include "gridplan/preview/projection.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::test {
 
-gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
-                                        const std::string& number, double left,
-                                        double bottom, double right,
-                                        double top) {
-  gridplan::PreviewInput input;
+gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
+                                                 const std::string& number,
+                                                 double left, double bottom,
+                                                 double right, double top) {
+  gridplan::preview::PreviewInput input;
   input.chart_type = chart_type;
   input.zone_letter = gridplan::ZoneLetter(number);
   input.region.number = number;
@@ -19,6 +20,9 @@ gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
   input.region.top = top;
   input.grid =
       gridplan::SnapGrid(input.region, gridplan::SheetSizeFor(chart_type));
+  if (std::optional<int> zone = gridplan::preview::UtmZoneNumber(number)) {
+    input.zone = gridplan::preview::UtmZone{*zone, false};
+  }
   return input;
 }
 

@@ -1,31 +1,40 @@
-#include "gridplan/svg.h"
+#include "gridplan/preview/svg.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "gridplan/preview_layout.h"
-#include "gridplan/preview_text.h"
+#include "gridplan/preview/decimal_text.h"
+#include "gridplan/preview/layout.h"
+#include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 namespace {
 
 // Sheets that meet the region are pale blue, sheets wholly outside it grey,
-// and the region's bounds a red outline drawn over both.
+// and the region's bounds a red outline drawn over both but under the
+// labels.
 constexpr std::string_view kInsideStyle = "fill=\"#cfe2f3\" stroke=\"#2f5f8f\"";
 constexpr std::string_view kOutsideStyle =
     "fill=\"#e2e2e2\" stroke=\"#8c8c8c\"";
 constexpr std::string_view kRegionStyle =
     "fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"";
 
-// Label sizes in pixels: the largest font used, the smallest still drawn,
-// and the width of one character of a sans-serif font relative to its size.
+// The largest label font in pixels, and the width of one character of a
+// sans-serif font relative to its size.
 constexpr double kMaxLabelFont = 14;
-constexpr double kMinLabelFont = 6;
 constexpr double kCharWidth = 0.62;
+
+// Tick labels: their font size, and the least distance between two ticks
+// along the bottom edge (eastings, up to 7 digits) and the left edge.
+constexpr double kTickFont = 11;
+constexpr double kMinEastingTickPixels = 90;
+constexpr double kMinNorthingTickPixels = 40;
+
+double Double(int64_t value) { return static_cast<double>(value); }
 
 // Appends a pixel coordinate or length.
 void Px(std::string& svg, double value) { AppendFixed(svg, value, 2); }
@@ -47,15 +56,24 @@ void AppendMetres(std::string& svg, double metres) {
   svg.append(buffer, result.ptr);
 }
 
-// "Chart type us, region 17, 4 charts", escaped for XML.
+// "UTM zone 17N, chart type us", or "Region 61 (no UTM zone), chart type
+// us", escaped for XML.
 void AppendTitle(std::string& svg, const PreviewInput& input) {
-  int64_t sheets = SheetCount(input.grid);
-  AppendXmlText(svg, "Chart type " + input.chart_type + ", region " +
-                         input.region.number + ", ");
-  AppendInteger(svg, sheets);
-  svg += sheets == 1 ? " chart" : " charts";
+  std::string title = input.zone
+                          ? "UTM zone " + ZoneName(*input.zone)
+                          : "Region " + input.region.number + " (no UTM zone)";
+  AppendXmlText(svg, title + ", chart type " + input.chart_type);
 }
 
+// "30 sheets, 11 wholly outside the region".
+void AppendCount(std::string& svg, int64_t sheets, int64_t outside) {
+  AppendInteger(svg, sheets);
+  svg += sheets == 1 ? " sheet, " : " sheets, ";
+  AppendInteger(svg, outside);
+  svg += " wholly outside the region";
+}
+
+// Opens a rectangle element; the caller closes it.
 void AppendRectangle(std::string& svg, const Canvas& canvas, const Box& box,
                      std::string_view class_name, std::string_view style) {
   svg += "<rect class=\"";
@@ -67,43 +85,62 @@ void AppendRectangle(std::string& svg, const Canvas& canvas, const Box& box,
   PxAttribute(svg, "height", (box.max_y - box.min_y) * canvas.scale);
   svg += ' ';
   svg += style;
-  svg += "/>\n";
 }
 
-// One rectangle per sheet in walk order, then the labels that fit.
+// One rectangle per sheet in walk order, each with a tooltip naming the
+// sheet and its bounds.
 void AppendSheets(std::string& svg, const PreviewInput& input,
                   const Canvas& canvas, const Box& region) {
   const Grid& grid = input.grid;
+  SheetNamer namer(input.chart_type, input.zone_letter);
   svg += "<g id=\"sheets\" stroke-width=\"1\">\n";
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
+    namer.SetColumn(x);
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
       Box sheet = SheetBox(grid, x, y);
-      if (SheetOutside(region, sheet)) {
-        AppendRectangle(svg, canvas, sheet, "sheet outside", kOutsideStyle);
-      } else {
-        AppendRectangle(svg, canvas, sheet, "sheet", kInsideStyle);
-      }
+      bool outside = SheetOutside(region, sheet);
+      AppendRectangle(svg, canvas, sheet, outside ? "sheet outside" : "sheet",
+                      outside ? kOutsideStyle : kInsideStyle);
+      svg += "><title>";
+      svg += namer.Name(y);
+      svg += ": eastings ";
+      AppendInteger(svg, x);
+      svg += " to ";
+      AppendInteger(svg, x + grid.w);
+      svg += ", northings ";
+      AppendInteger(svg, y);
+      svg += " to ";
+      AppendInteger(svg, y + grid.h);
+      if (outside) svg += ", wholly outside the region";
+      svg += "</title></rect>\n";
     }
   }
   svg += "</g>\n";
+}
 
-  double sheet_width = grid.w * canvas.scale;
-  double sheet_height = grid.h * canvas.scale;
-  svg += "<g id=\"labels\" text-anchor=\"middle\" fill=\"#1a1a1a\">\n";
+// Every sheet's name, centred on it in the largest font up to
+// kMaxLabelFont that fits: small on a crowded map, but there to zoom into.
+void AppendLabels(std::string& svg, const PreviewInput& input,
+                  const Canvas& canvas) {
+  const Grid& grid = input.grid;
+  const double sheet_width = grid.w * canvas.scale;
+  const double sheet_height = grid.h * canvas.scale;
   SheetNamer namer(input.chart_type, input.zone_letter);
+  svg += "<g id=\"labels\" text-anchor=\"middle\" fill=\"#1a1a1a\">\n";
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
     namer.SetColumn(x);
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
       std::string_view name = namer.Name(y);
+      double chars = static_cast<double>(name.size());
       double font = std::min({kMaxLabelFont, sheet_height * 0.35,
-                              sheet_width * 0.9 / (kCharWidth * name.size())});
-      if (font < kMinLabelFont) continue;
+                              sheet_width * 0.9 / (kCharWidth * chars)});
       svg += "<text";
-      PxAttribute(svg, "x", canvas.PixelX(x + grid.w / 2.0));
-      PxAttribute(svg, "y", canvas.PixelY(y + grid.h / 2.0) + 0.35 * font);
+      PxAttribute(svg, "x", canvas.PixelX(Double(x) + grid.w / 2.0));
+      PxAttribute(svg, "y",
+                  canvas.PixelY(Double(y) + grid.h / 2.0) + 0.35 * font);
       PxAttribute(svg, "font-size", font);
       svg += '>';
-      AppendXmlText(svg, name);
+      svg += name;
       svg += "</text>\n";
     }
   }
@@ -128,15 +165,16 @@ int64_t AppendGridLines(std::string& svg, const Grid& grid,
   svg += "<g id=\"sheets\">\n";
   AppendRectangle(svg, canvas, whole, "grid outside",
                   "fill=\"#e2e2e2\" stroke=\"none\"");
+  svg += "/>\n";
   InsideBlock block = InsideSheets(grid, region);
   if (!block.empty()) {
-    Box inside = {
-        static_cast<double>(grid.x0 + block.first_column * grid.w),
-        static_cast<double>(grid.x0 + (block.last_column + 1) * grid.w),
-        static_cast<double>(grid.y0 + block.first_row * grid.h),
-        static_cast<double>(grid.y0 + (block.last_row + 1) * grid.h)};
+    Box inside = {Double(grid.x0 + block.first_column * grid.w),
+                  Double(grid.x0 + (block.last_column + 1) * grid.w),
+                  Double(grid.y0 + block.first_row * grid.h),
+                  Double(grid.y0 + (block.last_row + 1) * grid.h)};
     AppendRectangle(svg, canvas, inside, "grid",
                     "fill=\"#cfe2f3\" stroke=\"none\"");
+    svg += "/>\n";
   }
 
   int64_t step = std::max(LineStep(grid.w * canvas.scale),
@@ -154,7 +192,7 @@ int64_t AppendGridLines(std::string& svg, const Grid& grid,
   };
   for (int64_t i = 0; i <= columns; i = next(i, columns)) {
     svg += 'M';
-    Px(svg, canvas.PixelX(static_cast<double>(grid.x0 + i * grid.w)));
+    Px(svg, canvas.PixelX(Double(grid.x0 + i * grid.w)));
     svg += ' ';
     Px(svg, top);
     svg += 'V';
@@ -164,7 +202,7 @@ int64_t AppendGridLines(std::string& svg, const Grid& grid,
     svg += 'M';
     Px(svg, left);
     svg += ' ';
-    Px(svg, canvas.PixelY(static_cast<double>(grid.y0 + j * grid.h)));
+    Px(svg, canvas.PixelY(Double(grid.y0 + j * grid.h)));
     svg += 'H';
     Px(svg, right);
   }
@@ -172,13 +210,79 @@ int64_t AppendGridLines(std::string& svg, const Grid& grid,
   return step;
 }
 
+// The region as a path, not a rectangle, so that a region squeezed to a
+// line still shows.
+void AppendRegion(std::string& svg, const Canvas& canvas, const Box& region) {
+  svg += "<path id=\"region\" ";
+  svg += kRegionStyle;
+  svg += " d=\"M";
+  Px(svg, canvas.PixelX(region.min_x));
+  svg += ' ';
+  Px(svg, canvas.PixelY(region.max_y));
+  svg += 'H';
+  Px(svg, canvas.PixelX(region.max_x));
+  svg += 'V';
+  Px(svg, canvas.PixelY(region.min_y));
+  svg += 'H';
+  Px(svg, canvas.PixelX(region.min_x));
+  svg += "Z\"/>\n";
+}
+
+// Easting ticks along the bottom edge of the map and northing ticks along
+// its left edge, at round numbers of metres, each with its value.
+void AppendTicks(std::string& svg, const Canvas& canvas) {
+  const Box& extent = canvas.extent;
+  const double bottom = canvas.map_top + canvas.map_height;
+  const double left = canvas.map_left;
+  svg += "<g id=\"ticks\" font-size=\"11\" fill=\"#333333\">\n";
+  std::string marks;
+  std::string labels;
+  const double east_step = TickStep(kMinEastingTickPixels / canvas.scale);
+  for (double x = std::ceil(extent.min_x / east_step) * east_step;
+       x <= extent.max_x; x += east_step) {
+    double px = canvas.PixelX(x);
+    marks += 'M';
+    Px(marks, px);
+    marks += ' ';
+    Px(marks, bottom);
+    marks += "v5";
+    labels += "<text class=\"easting\" text-anchor=\"middle\"";
+    PxAttribute(labels, "x", px);
+    PxAttribute(labels, "y", bottom + 7 + kTickFont);
+    labels += '>';
+    AppendMetres(labels, x);
+    labels += "</text>\n";
+  }
+  const double north_step = TickStep(kMinNorthingTickPixels / canvas.scale);
+  for (double y = std::ceil(extent.min_y / north_step) * north_step;
+       y <= extent.max_y; y += north_step) {
+    double py = canvas.PixelY(y);
+    marks += 'M';
+    Px(marks, left);
+    marks += ' ';
+    Px(marks, py);
+    marks += "h-5";
+    labels += "<text class=\"northing\" text-anchor=\"end\"";
+    PxAttribute(labels, "x", left - 7);
+    PxAttribute(labels, "y", py + 0.35 * kTickFont);
+    labels += '>';
+    AppendMetres(labels, y);
+    labels += "</text>\n";
+  }
+  svg += "<path fill=\"none\" stroke=\"#333333\" d=\"";
+  svg += marks;
+  svg += "\"/>\n";
+  svg += labels;
+  svg += "</g>\n";
+}
+
 // A scale bar and a legend below the map.
 void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
   double map_bottom = canvas.map_top + canvas.map_height;
-  double bar_y = map_bottom + 22;
-  double max_pixels = std::max(0.35 * canvas.map_width, 120.0);
+  double bar_y = map_bottom + 48;
+  double max_pixels = std::max(0.35 * std::min(canvas.map_width, 960.0), 120.0);
   double metres = ScaleBarMetres(max_pixels / canvas.scale);
-  double bar_left = kMargin;
+  double bar_left = canvas.map_left;
   double bar_right = bar_left + metres * canvas.scale;
   svg +=
       "<g id=\"scale-bar\">\n<path fill=\"none\" stroke=\"#000000\" "
@@ -199,7 +303,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
   AppendMetres(svg, metres);
   svg += " m</text>\n</g>\n";
 
-  double legend_y = map_bottom + 48;
+  double legend_y = map_bottom + 74;
   svg += "<g id=\"legend\" font-size=\"12\">\n";
   struct Item {
     std::string_view swatch;
@@ -210,7 +314,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
       {kOutsideStyle, "sheet wholly outside"},
       {kRegionStyle, "region bounds"},
   };
-  double x = kMargin;
+  double x = canvas.map_left;
   for (const Item& item : kItems) {
     svg += "<rect";
     PxAttribute(svg, "x", x);
@@ -223,7 +327,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
     svg += '>';
     svg += item.text;
     svg += "</text>\n";
-    x += 20 + kCharWidth * 12 * item.text.size() + 16;
+    x += 20 + kCharWidth * 12 * static_cast<double>(item.text.size()) + 16;
   }
   if (line_step > 1) {
     svg += "<text text-anchor=\"end\"";
@@ -239,8 +343,10 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
 }  // namespace
 
 std::string SvgPreview(const PreviewInput& input) {
-  Box region = RegionBox(input.region);
-  Canvas canvas = LayOutCanvas(input.grid, region);
+  const Box region = RegionBox(input.region);
+  const Canvas canvas = LayOutCanvas(input.grid, region);
+  const int64_t sheets = SheetCount(input.grid);
+  const int64_t outside = OutsideSheetCount(input.grid, region);
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
@@ -255,38 +361,29 @@ std::string SvgPreview(const PreviewInput& input) {
   AppendTitle(svg, input);
   svg += "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg +=
-      "<text id=\"title\" x=\"20\" y=\"28\" font-size=\"16\" "
-      "font-weight=\"bold\">";
+  svg += "<text id=\"title\"";
+  PxAttribute(svg, "x", canvas.map_left);
+  svg += " y=\"26\" font-size=\"16\" font-weight=\"bold\">";
   AppendTitle(svg, input);
+  svg += "</text>\n<text id=\"count\"";
+  PxAttribute(svg, "x", canvas.map_left);
+  svg += " y=\"47\" font-size=\"13\">";
+  AppendCount(svg, sheets, outside);
   svg += "</text>\n";
 
   int64_t line_step = 1;
-  if (SheetCount(input.grid) > kMaxSheetRectangles) {
+  if (sheets > kMaxSheetRectangles) {
     line_step = AppendGridLines(svg, input.grid, canvas, region);
-  } else if (SheetCount(input.grid) > 0) {
-    AppendSheets(svg, input, canvas, region);
+    AppendRegion(svg, canvas, region);
+  } else {
+    if (sheets > 0) AppendSheets(svg, input, canvas, region);
+    AppendRegion(svg, canvas, region);
+    if (sheets > 0) AppendLabels(svg, input, canvas);
   }
-
-  // The region as a path, not a rectangle, so that a region squeezed to a
-  // line still shows.
-  svg += "<path id=\"region\" ";
-  svg += kRegionStyle;
-  svg += " d=\"M";
-  Px(svg, canvas.PixelX(region.min_x));
-  svg += ' ';
-  Px(svg, canvas.PixelY(region.max_y));
-  svg += 'H';
-  Px(svg, canvas.PixelX(region.max_x));
-  svg += 'V';
-  Px(svg, canvas.PixelY(region.min_y));
-  svg += 'H';
-  Px(svg, canvas.PixelX(region.min_x));
-  svg += "Z\"/>\n";
-
+  AppendTicks(svg, canvas);
   AppendFoot(svg, canvas, line_step);
   svg += "</svg>\n";
   return svg;
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

@@ -7,7 +7,7 @@
 
 #include "gridplan/grid.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 // An axis-aligned rectangle in the units of the region file (metres of
 // easting and northing), min <= max on both axes.
@@ -61,6 +61,14 @@ struct InsideBlock {
 };
 InsideBlock InsideSheets(const Grid& grid, const Box& region);
 
+// The number of sheets of GRID that lie wholly outside REGION.
+int64_t OutsideSheetCount(const Grid& grid, const Box& region);
+
+// Up to this many sheets each gets its own rectangle, label and tooltip;
+// past it the picture shows the grid as lines over two shaded areas, so
+// that its size no longer grows with the number of sheets.
+inline constexpr int64_t kMaxSheetRectangles = 5000;
+
 // Where the map lands on the picture: north up, one scale on both axes.
 struct Canvas {
   Box extent;             // what the map shows, in metres
@@ -78,25 +86,38 @@ struct Canvas {
   double PixelY(double y) const { return map_top + (extent.max_y - y) * scale; }
 };
 
-// Picture layout: a title band above the map, a band below it for the scale
-// bar and the legend, and margins at the sides.
+// Picture layout: a band above the map for the title and the sheet count,
+// a band at the left for the northing ticks, a band below for the easting
+// ticks, the scale bar and the legend, and a margin at the right.
 inline constexpr double kMargin = 20;
-inline constexpr double kTitleBand = 44;
-inline constexpr double kFootBand = 64;
+inline constexpr double kTitleBand = 60;
+inline constexpr double kTickBand = 78;
+inline constexpr double kFootBand = 90;
+inline constexpr double kMinPictureWidth = 560;
+
+// A small map fits a box of this many pixels...
 inline constexpr double kMaxMapWidth = 960;
 inline constexpr double kMaxMapHeight = 720;
-inline constexpr double kMinPictureWidth = 520;
+// ...but a grid drawn sheet by sheet grows until each sheet is at least this
+// wide, so that its label stays readable when zoomed into, up to this many
+// pixels on either side of the map.
+inline constexpr double kMinSheetPixels = 64;
+inline constexpr double kMaxGrownMapSide = 12000;
 
-// Fits the grid's sheets and the region's rectangle into a map of at most
-// kMaxMapWidth by kMaxMapHeight pixels.  An extent with no width or height
-// (a region squeezed to a line and no sheets) is widened so the map stays
-// drawable.
+// Lays out the picture of GRID's sheets and REGION's rectangle.  An extent
+// with no width or height (a region squeezed to a line and no sheets) is
+// widened so the map stays drawable.
 Canvas LayOutCanvas(const Grid& grid, const Box& region);
+
+// The spacing of the ticks along one edge of the map: 1, 2 or 5 times a
+// power of ten, the smallest that is at least MIN_METRES (which must be
+// positive).
+double TickStep(double min_metres);
 
 // The scale bar's length in metres: 1, 2 or 5 times a power of ten, the
 // longest that stays within MAX_METRES (which must be positive).
 double ScaleBarMetres(double max_metres);
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
 
 #endif  // CHARTKIT_GRIDPLAN_PREVIEW_LAYOUT_H_

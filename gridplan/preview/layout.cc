@@ -1,9 +1,9 @@
-#include "gridplan/preview_layout.h"
+#include "gridplan/preview/layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 
 namespace {
 
@@ -70,15 +70,25 @@ InsideBlock InsideSheets(const Grid& grid, const Box& region) {
   return block;
 }
 
+int64_t OutsideSheetCount(const Grid& grid, const Box& region) {
+  InsideBlock block = InsideSheets(grid, region);
+  int64_t inside = block.empty()
+                       ? 0
+                       : (block.last_column - block.first_column + 1) *
+                             (block.last_row - block.first_row + 1);
+  return SheetCount(grid) - inside;
+}
+
 Canvas LayOutCanvas(const Grid& grid, const Box& region) {
   Canvas canvas;
   Box extent = region;
-  if (SheetCount(grid) > 0) {
-    Box sheets = GridBox(grid);
-    extent.min_x = std::min(extent.min_x, sheets.min_x);
-    extent.max_x = std::max(extent.max_x, sheets.max_x);
-    extent.min_y = std::min(extent.min_y, sheets.min_y);
-    extent.max_y = std::max(extent.max_y, sheets.max_y);
+  const int64_t sheets = SheetCount(grid);
+  if (sheets > 0) {
+    Box all = GridBox(grid);
+    extent.min_x = std::min(extent.min_x, all.min_x);
+    extent.max_x = std::max(extent.max_x, all.max_x);
+    extent.min_y = std::min(extent.min_y, all.min_y);
+    extent.max_y = std::max(extent.max_y, all.max_y);
   }
   double longer =
       std::max(extent.max_x - extent.min_x, extent.max_y - extent.min_y);
@@ -90,15 +100,32 @@ Canvas LayOutCanvas(const Grid& grid, const Box& region) {
   double span_x = extent.max_x - extent.min_x;
   double span_y = extent.max_y - extent.min_y;
   canvas.scale = std::min(kMaxMapWidth / span_x, kMaxMapHeight / span_y);
+  if (sheets > 0 && sheets <= kMaxSheetRectangles) {
+    double readable = kMinSheetPixels / grid.w;
+    double largest =
+        std::min(kMaxGrownMapSide / span_x, kMaxGrownMapSide / span_y);
+    canvas.scale = std::max(canvas.scale, std::min(readable, largest));
+  }
   canvas.map_width = span_x * canvas.scale;
   canvas.map_height = span_y * canvas.scale;
-  canvas.width = static_cast<int>(
-      std::ceil(std::max(canvas.map_width + 2 * kMargin, kMinPictureWidth)));
+  double width =
+      std::max(kTickBand + canvas.map_width + kMargin, kMinPictureWidth);
+  canvas.width = static_cast<int>(std::ceil(width));
   canvas.height =
       static_cast<int>(std::ceil(kTitleBand + canvas.map_height + kFootBand));
-  canvas.map_left = (canvas.width - canvas.map_width) / 2;
+  canvas.map_left = kTickBand;
   canvas.map_top = kTitleBand;
   return canvas;
+}
+
+double TickStep(double min_metres) {
+  double step = std::pow(10.0, std::floor(std::log10(min_metres)));
+  // log10 may land a hair off a whole number for exact powers of ten.
+  if (step > min_metres) step /= 10;
+  for (double multiple : {1.0, 2.0, 5.0, 10.0}) {
+    if (multiple * step >= min_metres) return multiple * step;
+  }
+  return 10 * step;
 }
 
 double ScaleBarMetres(double max_metres) {
@@ -112,4 +139,4 @@ double ScaleBarMetres(double max_metres) {
   return power;
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview
