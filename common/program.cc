@@ -9,9 +9,9 @@ namespace chartkit {
 
 std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
 
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err) {
-  err << info.name << ": warning: " << PrintableMessage(message) << '\n'
+  err << program << ": warning: " << PrintableMessage(message) << '\n'
       << std::flush;
 }
 

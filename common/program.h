@@ -19,7 +19,7 @@ inline constexpr int kExitUsage = 2;
 
 struct ProgramInfo {
   std::string_view name;   // "gridplan"
-  std::string_view usage;  // full --help text, ending in a line end
+  std::string usage;       // full --help text, ending in a line end
   // One more option the program accepts alone, such as "--preview"; empty
   // when the program takes none.
   std::string_view extra_option = {};
@@ -28,9 +28,9 @@ struct ProgramInfo {
 // The version of the toolkit, as --version prints it.
 std::string_view ToolkitVersion();
 
-// Prints "NAME: warning: MESSAGE" as one line on ERR, MESSAGE made
+// Prints "PROGRAM: warning: MESSAGE" as one line on ERR, MESSAGE made
 // printable as error messages are (see PrintableMessage).
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err);
 
 // Handles ARGS (without the program name).  With no argument, or with just

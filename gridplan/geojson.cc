@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "gridplan/preview_layout.h"
 #include "gridplan/preview_text.h"
 #include "gridplan/sheet_name.h"
@@ -114,9 +115,9 @@ void AppendRing(std::string& text, std::string_view a, std::string_view b,
   text += "]}}";
 }
 
-void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
+void WriteRegionFeature(const Plan& plan, UtmToLonLat& projection,
                         OutputFile& file) {
-  Box box = RegionBox(input.region);
+  Box box = RegionBox(plan.region);
   double xs[4] = {box.min_x, box.max_x, box.max_x, box.min_x};
   double ys[4] = {box.min_y, box.min_y, box.max_y, box.max_y};
   const double kOriginalX[4] = {xs[0], xs[1], xs[2], xs[3]};
@@ -129,7 +130,7 @@ void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
   CornerText corners[4];
   for (int i = 0; i < 4; ++i) SetCornerText(corners[i], xs[i], ys[i]);
 
-  const Region& region = input.region;
+  const Region& region = plan.region;
   std::string text =
       "{\"type\":\"Feature\",\"properties\":{\"role\":\"region\",\"region\":";
   AppendJsonString(text, region.number);
@@ -149,33 +150,37 @@ void WriteRegionFeature(const PreviewInput& input, UtmToLonLat& projection,
 
 }  // namespace
 
-void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
-                  OutputFile& file, int64_t rows_per_block) {
-  const Grid& grid = input.grid;
-  const Box region = RegionBox(input.region);
+void WriteGeoJson(const Plan& plan, UtmToLonLat& projection, OutputFile& file,
+                  int64_t rows_per_block) {
+  const Grid& grid = plan.grid;
+  const Box region = RegionBox(plan.region);
   file.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
-  WriteRegionFeature(input, projection, file);
+  WriteRegionFeature(plan, projection, file);
 
-  const int64_t columns = ColumnCount(grid);
   const int64_t rows = RowCount(grid);
+  const int64_t block_rows = rows_per_block - 1;  // sheets per block
   const bool whole_columns = rows + 1 <= rows_per_block;
   ColumnProjector projector(projection, grid, file);
-  SheetNamer namer(input.chart_type, input.zone_letter);
+  SheetNamer namer(plan.chart_type, plan.zone_letter);
   std::vector<CornerText> left;
   std::vector<CornerText> right;
   std::string text;
-  for (int64_t column = 0; column < columns; ++column) {
-    const int64_t x = grid.x0 + column * grid.w;
-    namer.SetColumn(x);
-    for (int64_t first = 0; first < rows; first += rows_per_block - 1) {
-      // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
-      const int64_t count = std::min(rows_per_block - 1, rows - first);
-      if (!whole_columns || column == 0) {
-        projector.Project(x, first, count + 1, left);
-      }
-      projector.Project(x + grid.w, first, count + 1, right);
-      for (int64_t i = 0; i < count; ++i) {
-        const int64_t y = grid.y0 + (first + i) * grid.h;
+  ForEachSheet(
+      grid, [&](int64_t x) { namer.SetColumn(x); },
+      [&](const SheetPlace& sheet) {
+        const int64_t x = sheet.x;
+        const int64_t y = sheet.y;
+        const int64_t i = sheet.row % block_rows;
+        if (i == 0) {
+          // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to
+          // FIRST + COUNT.
+          const int64_t first = sheet.row;
+          const int64_t count = std::min(block_rows, rows - first);
+          if (!whole_columns || sheet.column == 0) {
+            projector.Project(x, first, count + 1, left);
+          }
+          projector.Project(x + grid.w, first, count + 1, right);
+        }
         const std::string_view name = namer.Name(y);
         text.clear();
         // A sheet name holds a chart type code, a zone letter, digits and
@@ -196,13 +201,13 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
         text += SheetOutside(region, SheetBox(grid, x, y))
                     ? ",\"outside\":true},"
                     : ",\"outside\":false},";
-        AppendRing(text, left[i].view(), right[i].view(), right[i + 1].view(),
-                   left[i + 1].view());
+        const auto at = static_cast<size_t>(i);
+        AppendRing(text, left[at].view(), right[at].view(),
+                   right[at + 1].view(), left[at + 1].view());
         file.Write(text);
-      }
-    }
-    if (whole_columns) std::swap(left, right);
-  }
+        // A column's right edge is the next column's left edge.
+        if (whole_columns && sheet.row == rows - 1) std::swap(left, right);
+      });
   file.Write("\n]}\n");
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/output_file.h"
-#include "gridplan/preview_input.h"
+#include "gridplan/plan.h"
 #include "gridplan/projection.h"
 
 namespace chartkit::gridplan {
@@ -30,7 +30,7 @@ inline constexpr int64_t kCornerRowsPerBlock = 1 << 16;
 // beyond what PROJECTION can transform.  ROWS_PER_BLOCK (at least 2) sets
 // how many corner rows are projected at a time; the bytes written do not
 // depend on it.
-void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
+void WriteGeoJson(const Plan& plan, UtmToLonLat& projection,
                   OutputFile& file,
                   int64_t rows_per_block = kCornerRowsPerBlock);
 

@@ -6,19 +6,17 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/program.h"
 #include "gridplan/geojson.h"
-#include "gridplan/preview_input.h"
 #include "gridplan/projection.h"
-#include "gridplan/run.h"
+#include "gridplan/plan.h"
 #include "gridplan/svg.h"
 
 namespace chartkit::gridplan {
 
 int RunPreview(const std::string& folder, std::ostream& out,
                std::ostream& err) {
-  Plan plan = PreparePlan(folder, out);
-  const PreviewInput input = {plan.settings.ChartType, plan.zone_letter,
-                              plan.region, plan.grid};
+  const Plan plan = PreparePlan(folder, out);
   const std::string svg_path =
       plan.settings.WorkPath + std::string(kSvgPreviewFileName);
   const std::string geojson_path =
@@ -30,7 +28,7 @@ int RunPreview(const std::string& folder, std::ostream& out,
   if (std::optional<int> zone = UtmZoneNumber(plan.region.number)) {
     projection.emplace(*zone);
   } else {
-    PrintWarning(kProgramInfo,
+    PrintWarning(kProgramName,
                  "region number '" + plan.region.number +
                      "' is no UTM zone from 1 to 60; " + geojson_path +
                      " is not written",
@@ -39,12 +37,12 @@ int RunPreview(const std::string& folder, std::ostream& out,
 
   OutputFile svg(ResolvePath(folder, svg_path));
   svg.Open();
-  svg.Write(SvgPreview(input));
+  svg.Write(SvgPreview(plan));
   std::optional<OutputFile> geojson;
   if (projection) {
     geojson.emplace(ResolvePath(folder, geojson_path));
     geojson->Open();
-    WriteGeoJson(input, *projection, *geojson);
+    WriteGeoJson(plan, *projection, *geojson);
   }
   svg.Finish();
   if (geojson) geojson->Finish();

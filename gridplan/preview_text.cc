@@ -1,9 +1,5 @@
 #include "gridplan/preview_text.h"
 
-#include <charconv>
-
-#include "common/number_text.h"
-
 namespace chartkit::gridplan {
 
 namespace {
@@ -13,25 +9,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
-
-void AppendInteger(std::string& text, int64_t value) {
-  char buffer[kIntegerTextCapacity];
-  text.append(IntegerTextInto(value, buffer));
-}
-
-void AppendFixed(std::string& text, double value, int decimals) {
-  // Finite doubles in fixed notation need at most 309 integer digits.
-  char buffer[352];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                              std::chars_format::fixed, decimals);
-  text.append(buffer, result.ptr);
-}
-
-void AppendShortest(std::string& text, double value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, result.ptr);
-}
 
 size_t Utf8SequenceLength(std::string_view text) {
   if (text.empty()) return 0;

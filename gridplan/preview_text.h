@@ -1,25 +1,13 @@
-// Text pieces of the preview files: numbers written with std::to_chars, and
-// texts from the input files made safe for JSON strings and XML.
+// Texts from the input files made safe for the preview files' JSON strings
+// and XML.
 #ifndef CHARTKIT_GRIDPLAN_PREVIEW_TEXT_H_
 #define CHARTKIT_GRIDPLAN_PREVIEW_TEXT_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace chartkit::gridplan {
-
-// VALUE in plain decimal.
-void AppendInteger(std::string& text, int64_t value);
-
-// VALUE with exactly DECIMALS digits after the point ("-0.50" for -0.5 and
-// 2 decimals).  VALUE must be finite.
-void AppendFixed(std::string& text, double value, int decimals);
-
-// The shortest decimal text that reads back as VALUE ("0.1", "1e+20").
-// VALUE must be finite.
-void AppendShortest(std::string& text, double value);
 
 // The length of the well-formed UTF-8 sequence that starts TEXT (1 to 4), or
 // 0 when TEXT is empty or starts with a byte that begins no well-formed

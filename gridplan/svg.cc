@@ -1,10 +1,10 @@
 #include "gridplan/svg.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "common/number_text.h"
 #include "gridplan/preview_layout.h"
 #include "gridplan/preview_text.h"
 #include "gridplan/sheet_name.h"
@@ -39,19 +39,11 @@ void PxAttribute(std::string& svg, std::string_view name, double value) {
   svg += '"';
 }
 
-// A length in metres as a person writes it: no exponent, no trailing zeros.
-void AppendMetres(std::string& svg, double metres) {
-  char buffer[352];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, metres,
-                              std::chars_format::fixed);
-  svg.append(buffer, result.ptr);
-}
-
 // "Chart type us, region 17, 4 charts", escaped for XML.
-void AppendTitle(std::string& svg, const PreviewInput& input) {
-  int64_t sheets = SheetCount(input.grid);
-  AppendXmlText(svg, "Chart type " + input.chart_type + ", region " +
-                         input.region.number + ", ");
+void AppendTitle(std::string& svg, const Plan& plan) {
+  int64_t sheets = SheetCount(plan.grid);
+  AppendXmlText(svg, "Chart type " + std::string(plan.chart_type.code) +
+                         ", region " + plan.region.number + ", ");
   AppendInteger(svg, sheets);
   svg += sheets == 1 ? " chart" : " charts";
 }
@@ -71,42 +63,43 @@ void AppendRectangle(std::string& svg, const Canvas& canvas, const Box& box,
 }
 
 // One rectangle per sheet in walk order, then the labels that fit.
-void AppendSheets(std::string& svg, const PreviewInput& input,
-                  const Canvas& canvas, const Box& region) {
-  const Grid& grid = input.grid;
+void AppendSheets(std::string& svg, const Plan& plan, const Canvas& canvas,
+                  const Box& region) {
+  const Grid& grid = plan.grid;
   svg += "<g id=\"sheets\" stroke-width=\"1\">\n";
-  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
-    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      Box sheet = SheetBox(grid, x, y);
-      if (SheetOutside(region, sheet)) {
-        AppendRectangle(svg, canvas, sheet, "sheet outside", kOutsideStyle);
-      } else {
-        AppendRectangle(svg, canvas, sheet, "sheet", kInsideStyle);
-      }
-    }
-  }
+  ForEachSheet(
+      grid, [](int64_t) {},
+      [&](const SheetPlace& place) {
+        Box sheet = SheetBox(grid, place.x, place.y);
+        if (SheetOutside(region, sheet)) {
+          AppendRectangle(svg, canvas, sheet, "sheet outside", kOutsideStyle);
+        } else {
+          AppendRectangle(svg, canvas, sheet, "sheet", kInsideStyle);
+        }
+      });
   svg += "</g>\n";
 
   double sheet_width = grid.w * canvas.scale;
   double sheet_height = grid.h * canvas.scale;
   svg += "<g id=\"labels\" text-anchor=\"middle\" fill=\"#1a1a1a\">\n";
-  SheetNamer namer(input.chart_type, input.zone_letter);
-  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
-    namer.SetColumn(x);
-    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      std::string_view name = namer.Name(y);
-      double font = std::min({kMaxLabelFont, sheet_height * 0.35,
-                              sheet_width * 0.9 / (kCharWidth * name.size())});
-      if (font < kMinLabelFont) continue;
-      svg += "<text";
-      PxAttribute(svg, "x", canvas.PixelX(x + grid.w / 2.0));
-      PxAttribute(svg, "y", canvas.PixelY(y + grid.h / 2.0) + 0.35 * font);
-      PxAttribute(svg, "font-size", font);
-      svg += '>';
-      AppendXmlText(svg, name);
-      svg += "</text>\n";
-    }
-  }
+  SheetNamer namer(plan.chart_type, plan.zone_letter);
+  ForEachSheet(
+      grid, [&](int64_t x) { namer.SetColumn(x); },
+      [&](const SheetPlace& place) {
+        std::string_view name = namer.Name(place.y);
+        double font =
+            std::min({kMaxLabelFont, sheet_height * 0.35,
+                      sheet_width * 0.9 / (kCharWidth * name.size())});
+        if (font < kMinLabelFont) return;
+        svg += "<text";
+        PxAttribute(svg, "x", canvas.PixelX(place.x + grid.w / 2.0));
+        PxAttribute(svg, "y",
+                    canvas.PixelY(place.y + grid.h / 2.0) + 0.35 * font);
+        PxAttribute(svg, "font-size", font);
+        svg += '>';
+        AppendXmlText(svg, name);
+        svg += "</text>\n";
+      });
   svg += "</g>\n";
 }
 
@@ -196,7 +189,9 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
   PxAttribute(svg, "x", bar_right + 6);
   PxAttribute(svg, "y", bar_y + 4);
   svg += " font-size=\"12\">";
-  AppendMetres(svg, metres);
+  // A length in metres as a person writes it: no exponent, no trailing
+  // zeros.
+  AppendShortestFixed(svg, metres);
   svg += " m</text>\n</g>\n";
 
   double legend_y = map_bottom + 48;
@@ -238,9 +233,9 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
 
 }  // namespace
 
-std::string SvgPreview(const PreviewInput& input) {
-  Box region = RegionBox(input.region);
-  Canvas canvas = LayOutCanvas(input.grid, region);
+std::string SvgPreview(const Plan& plan) {
+  Box region = RegionBox(plan.region);
+  Canvas canvas = LayOutCanvas(plan.grid, region);
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
@@ -252,20 +247,20 @@ std::string SvgPreview(const PreviewInput& input) {
   svg += ' ';
   AppendInteger(svg, canvas.height);
   svg += "\" font-family=\"sans-serif\">\n<title>";
-  AppendTitle(svg, input);
+  AppendTitle(svg, plan);
   svg += "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg +=
       "<text id=\"title\" x=\"20\" y=\"28\" font-size=\"16\" "
       "font-weight=\"bold\">";
-  AppendTitle(svg, input);
+  AppendTitle(svg, plan);
   svg += "</text>\n";
 
   int64_t line_step = 1;
-  if (SheetCount(input.grid) > kMaxSheetRectangles) {
-    line_step = AppendGridLines(svg, input.grid, canvas, region);
-  } else if (SheetCount(input.grid) > 0) {
-    AppendSheets(svg, input, canvas, region);
+  if (SheetCount(plan.grid) > kMaxSheetRectangles) {
+    line_step = AppendGridLines(svg, plan.grid, canvas, region);
+  } else if (SheetCount(plan.grid) > 0) {
+    AppendSheets(svg, plan, canvas, region);
   }
 
   // The region as a path, not a rectangle, so that a region squeezed to a

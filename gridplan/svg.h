@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gridplan/preview_input.h"
+#include "gridplan/plan.h"
 
 namespace chartkit::gridplan {
 
@@ -22,7 +22,7 @@ inline constexpr double kMinGridLineSpacing = 2;
 
 // The whole SVG document.  It stays small (about 1.5 MB at most), so it is
 // built in memory.
-std::string SvgPreview(const PreviewInput& input);
+std::string SvgPreview(const Plan& plan);
 
 }  // namespace chartkit::gridplan
 

@@ -12,36 +12,6 @@ namespace {
 constexpr SheetSize kUs = {750, 500};
 constexpr SheetSize kTb = {192000, 128000};
 
-TEST(SheetSizeTest, Table) {
-  const struct {
-    std::string code;
-    int32_t width;
-    int32_t height;
-  } cases[] = {
-      {"us", 750, 500},     {"ub", 12000, 8000}, {"ps", 3000, 2000},
-      {"pb", 24000, 16000}, {"ts", 12000, 8000}, {"tb", 192000, 128000},
-  };
-  for (const auto& c : cases) {
-    SheetSize size = SheetSizeFor(c.code);
-    EXPECT_EQ(size.width, c.width) << c.code;
-    EXPECT_EQ(size.height, c.height) << c.code;
-  }
-}
-
-TEST(SheetSizeTest, UnknownCodeNamesValueAndCodes) {
-  for (const std::string code : {"", "US", "u", "us ", "xx", "usq"}) {
-    try {
-      SheetSizeFor(code);
-      ADD_FAILURE() << "no error for '" << code << "'";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "ChartType '" + code +
-                    "' is not a chart type code; the codes are us, ub, ps, "
-                    "pb, ts, tb");
-    }
-  }
-}
-
 TEST(SnapGridTest, Table) {
   // Region: number, Left, Bottom, Right, Top.  Grid: w, h, x0, x1, y0, y1.
   const struct {

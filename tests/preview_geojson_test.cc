@@ -24,7 +24,7 @@ using test::MakePreviewInput;
 using nlohmann::json;
 
 // The bytes WriteGeoJson writes for INPUT in zone ZONE.
-std::string GeoJsonText(const PreviewInput& input, int zone,
+std::string GeoJsonText(const Plan& input, int zone,
                         int64_t rows_per_block = kCornerRowsPerBlock) {
   test::TempFolder folder;
   UtmToLonLat projection(zone);
@@ -125,7 +125,7 @@ TEST(GeoJsonPreviewTest, TransformAgreesWithCs2cs) {
 
 TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
   // 5 columns by 6 rows; the last column and row lie outside the region.
-  PreviewInput input =
+  Plan input =
       MakePreviewInput("us", "17", 573112, 4666087, 575394, 4664126);
   json collection = json::parse(GeoJsonText(input, 17));
   EXPECT_EQ(collection["type"], "FeatureCollection");
@@ -145,7 +145,7 @@ TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
   for (int64_t x = 573000; x <= 576000; x += 750) {
     for (int64_t y = 4664000; y <= 4666500; y += 500, ++index) {
       const json& properties = features[index]["properties"];
-      std::string name = SheetName("us", "q", x, y);
+      std::string name = SheetName(*FindChartType("us"), "q", x, y);
       EXPECT_EQ(properties["name"], name);
       EXPECT_EQ(properties["image"], name + ".jpg");
       EXPECT_EQ(properties["x_min"], x);
@@ -202,7 +202,7 @@ TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
 TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
   // Zone 31 where it crosses the prime meridian and the equator: degrees
   // of both signs, and between -1 and 1.
-  PreviewInput input = MakePreviewInput("us", "31", 165800, 600, 167900, 100);
+  Plan input = MakePreviewInput("us", "31", 165800, 600, 167900, 100);
   ASSERT_EQ(SheetCount(input.grid), 12);  // 4 columns by 3 rows
   json features = json::parse(GeoJsonText(input, 31))["features"];
   ASSERT_EQ(features.size(), 13u);
@@ -238,7 +238,7 @@ TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
 
 TEST(GeoJsonPreviewTest, BytesDoNotDependOnTheCornerBlockSize) {
   // 3 columns of 9 rows; blocks of 2 rows re-project every left edge.
-  PreviewInput input = MakePreviewInput("ps", "17", 100, 15000, 5000, 100);
+  Plan input = MakePreviewInput("ps", "17", 100, 15000, 5000, 100);
   ASSERT_EQ(SheetCount(input.grid), 27);
   std::string whole = GeoJsonText(input, 17);
   EXPECT_EQ(json::parse(whole)["features"].size(), 28u);
@@ -248,14 +248,14 @@ TEST(GeoJsonPreviewTest, BytesDoNotDependOnTheCornerBlockSize) {
 }
 
 TEST(GeoJsonPreviewTest, NoSheetsLeavesTheRegionAlone) {
-  PreviewInput input = MakePreviewInput("us", "17", 100, -600, 700, 600);
+  Plan input = MakePreviewInput("us", "17", 100, -600, 700, 600);
   json features = json::parse(GeoJsonText(input, 17))["features"];
   ASSERT_EQ(features.size(), 1u);
   EXPECT_EQ(features[0]["properties"]["role"], "region");
 }
 
 TEST(GeoJsonPreviewTest, RegionNumberOfAnyBytesStaysValidJson) {
-  PreviewInput input = MakePreviewInput("us", "17", 100, 400, 700, 100);
+  Plan input = MakePreviewInput("us", "17", 100, 400, 700, 100);
   input.region.number = "1\"7\\\x01\xE9";
   json features = json::parse(GeoJsonText(input, 17))["features"];
   EXPECT_EQ(features[0]["properties"]["region"], "1\"7\\\x01\xEF\xBF\xBD");
@@ -263,7 +263,7 @@ TEST(GeoJsonPreviewTest, RegionNumberOfAnyBytesStaysValidJson) {
 
 TEST(GeoJsonPreviewTest, CornerBeyondTheZoneIsAnError) {
   // 2,000,000 km east of the zone's meridian: PROJ has no answer.
-  PreviewInput input = MakePreviewInput("us", "17", 0, 400, 2e9, 100);
+  Plan input = MakePreviewInput("us", "17", 0, 400, 2e9, 100);
   try {
     GeoJsonText(input, 17);
     FAIL() << "no error";

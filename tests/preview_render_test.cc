@@ -66,7 +66,7 @@ constexpr uint32_t kRegion = 0xd62728;
 TEST(PreviewRenderTest, RendersAtItsSizeWithItsColours) {
   struct Case {
     const char* what;
-    PreviewInput input;
+    Plan input;
     uint32_t width;
     uint32_t height;
     bool outside_shows;  // whether the outside sheets are wide enough

@@ -17,7 +17,7 @@ using test::MakePreviewInput;
 using test::XmlDocument;
 using test::XmlElement;
 
-XmlDocument Parse(const PreviewInput& input) {
+XmlDocument Parse(const Plan& input) {
   XmlDocument document = test::ParseXml(SvgPreview(input));
   EXPECT_TRUE(document.well_formed) << document.error;
   return document;
@@ -118,7 +118,7 @@ TEST(SvgPreviewTest, SmallGridOneRectanglePerSheet) {
 
 TEST(SvgPreviewTest, OutsideShadingAndLabelsOfLargerGrids) {
   struct Case {
-    PreviewInput input;
+    Plan input;
     size_t sheets;
     size_t outside;  // the last row and column the snapping adds
     size_t labels;
@@ -154,7 +154,7 @@ TEST(SvgPreviewTest, OutsideShadingAndLabelsOfLargerGrids) {
 TEST(SvgPreviewTest, GridLinesPastFiveThousandSheets) {
   struct Case {
     const char* what;
-    PreviewInput input;
+    Plan input;
     size_t sheet_rectangles;
     bool grid_lines;
   };

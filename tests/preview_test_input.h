@@ -1,21 +1,19 @@
-// A preview's input built the way a planner run builds it, for the preview
-// tests: the region as given, its zone letter, and the grid snapped for the
-// chart type.
+// A plan built the way a planner run builds it, for the preview tests: the
+// region as given, its zone letter, and the grid snapped for the chart type.
 #ifndef CHARTKIT_TESTS_PREVIEW_TEST_INPUT_H_
 #define CHARTKIT_TESTS_PREVIEW_TEST_INPUT_H_
 
 #include <string>
 
-#include "gridplan/preview_input.h"
+#include "gridplan/plan.h"
 
 namespace chartkit::test {
 
 // The preview of a CHART_TYPE plan over the region NUMBER with the corners
 // LEFT, BOTTOM, RIGHT and TOP, in the region file's order.
-gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
-                                        const std::string& number, double left,
-                                        double bottom, double right,
-                                        double top);
+gridplan::Plan MakePreviewInput(const std::string& chart_type,
+                                const std::string& number, double left,
+                                double bottom, double right, double top);
 
 }  // namespace chartkit::test
 

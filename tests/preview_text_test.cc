@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/number_text.h"
 #include "gtest/gtest.h"
 
 namespace chartkit::gridplan {

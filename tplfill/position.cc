@@ -1,6 +1,5 @@
 #include "tplfill/position.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "common/error.h"
@@ -39,22 +38,14 @@ std::string TokenText(std::string_view token, const Coordinate& coordinate) {
               std::string(minutes) + "' " + std::string(fault));
 }
 
-std::string FormatDouble(double value, std::chars_format format,
-                         int precision) {
-  char text[64];
-  auto result =
-      std::to_chars(text, text + sizeof text, value, format, precision);
-  return std::string(text, result.ptr);
-}
-
 }  // namespace
 
 std::string FractionText(double quotient) {
-  std::string text = FormatDouble(quotient, std::chars_format::general, 6);
+  std::string text = SignificantText(quotient, 6);
   if (text.find('e') == std::string::npos) return text;
   // Too small for six significant digits without an exponent: ten fixed
   // decimals keep the text a plain fraction that can follow the degrees.
-  text = FormatDouble(quotient, std::chars_format::fixed, 10);
+  text = FixedText(quotient, 10);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text;

@@ -76,7 +76,7 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
   std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
-  if (!warning.empty()) PrintWarning(kProgramInfo, warning, err);
+  if (!warning.empty()) PrintWarning(kProgramName, warning, err);
   ApplyFixedFields(&fields);
   ExpandTemplateFile(PathIn(folder, kTemplateFileName),
                      PathIn(folder, kHeaderFileName), fields);
