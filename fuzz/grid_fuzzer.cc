@@ -115,11 +115,12 @@ void CheckOutputs(const ChartType& row, const chartkit::gridplan::Region& region
   Check(static_cast<int64_t>(tiles.size()) == count, "one tile line a sheet");
   Check(static_cast<int64_t>(batch.size()) == count + 13,
         "one batch line a sheet, plus head and tail");
-  Check(batch[count + 11].empty() && batch[count + 12] == "exit",
+  const auto lines = static_cast<size_t>(count);
+  Check(batch[lines + 11].empty() && batch[lines + 12] == "exit",
         "the batch script ends with an empty line and exit");
 
   std::string head = std::string(row.code) + plan.zone_letter;
-  int64_t index = 0;
+  size_t index = 0;
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h, ++index) {
       std::string xs = chartkit::IntegerText(x);

@@ -78,25 +78,31 @@ class ColumnProjector {
                   const OutputFile& file)
       : projection_(projection), grid_(grid), file_(file) {}
 
-  void Project(int64_t x, int64_t first, int64_t count,
+  void Project(int64_t x, int64_t first, size_t count,
                std::vector<CornerText>& corners) {
     xs_.assign(count, static_cast<double>(x));
     ys_.resize(count);
-    for (int64_t i = 0; i < count; ++i) {
-      ys_[i] = static_cast<double>(grid_.y0 + (first + i) * grid_.h);
+    for (size_t i = 0; i < count; ++i) {
+      ys_[i] = CornerY(first, i);
     }
     size_t failed = projection_.Transform(xs_.data(), ys_.data(), count);
-    if (failed < static_cast<size_t>(count)) {
+    if (failed < count) {
       FailToProject(file_, projection_.zone(), static_cast<double>(x),
-                    static_cast<double>(grid_.y0 + (first + failed) * grid_.h));
+                    CornerY(first, failed));
     }
     corners.resize(count);
-    for (int64_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       SetCornerText(corners[i], xs_[i], ys_[i]);
     }
   }
 
  private:
+  // The northing of corner row FIRST + I.
+  double CornerY(int64_t first, size_t i) const {
+    return static_cast<double>(grid_.y0 +
+                               (first + static_cast<int64_t>(i)) * grid_.h);
+  }
+
   UtmToLonLat& projection_;
   const Grid& grid_;
   const OutputFile& file_;
@@ -176,10 +182,11 @@ void WriteGeoJson(const Plan& plan, UtmToLonLat& projection, OutputFile& file,
           // FIRST + COUNT.
           const int64_t first = sheet.row;
           const int64_t count = std::min(block_rows, rows - first);
+          const auto corners = static_cast<size_t>(count + 1);
           if (!whole_columns || sheet.column == 0) {
-            projector.Project(x, first, count + 1, left);
+            projector.Project(x, first, corners, left);
           }
-          projector.Project(x + grid.w, first, count + 1, right);
+          projector.Project(x + grid.w, first, corners, right);
         }
         const std::string_view name = namer.Name(y);
         text.clear();

@@ -89,12 +89,15 @@ void AppendSheets(std::string& svg, const Plan& plan, const Canvas& canvas,
         std::string_view name = namer.Name(place.y);
         double font =
             std::min({kMaxLabelFont, sheet_height * 0.35,
-                      sheet_width * 0.9 / (kCharWidth * name.size())});
+                      sheet_width * 0.9 /
+                          (kCharWidth * static_cast<double>(name.size()))});
         if (font < kMinLabelFont) return;
         svg += "<text";
-        PxAttribute(svg, "x", canvas.PixelX(place.x + grid.w / 2.0));
+        PxAttribute(svg, "x",
+                    canvas.PixelX(static_cast<double>(place.x) + grid.w / 2.0));
         PxAttribute(svg, "y",
-                    canvas.PixelY(place.y + grid.h / 2.0) + 0.35 * font);
+                    canvas.PixelY(static_cast<double>(place.y) + grid.h / 2.0) +
+                        0.35 * font);
         PxAttribute(svg, "font-size", font);
         svg += '>';
         AppendXmlText(svg, name);
@@ -218,7 +221,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
     svg += '>';
     svg += item.text;
     svg += "</text>\n";
-    x += 20 + kCharWidth * 12 * item.text.size() + 16;
+    x += 20 + kCharWidth * 12 * static_cast<double>(item.text.size()) + 16;
   }
   if (line_step > 1) {
     svg += "<text text-anchor=\"end\"";

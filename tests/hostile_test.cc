@@ -229,8 +229,8 @@ std::vector<PlannerCase> PlannerCases() {
 
 INSTANTIATE_TEST_SUITE_P(Files, PlannerHostileTest,
                          ::testing::ValuesIn(PlannerCases()),
-                         [](const ::testing::TestParamInfo<PlannerCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PlannerCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 // WorkPath values that a shell would act on: the batch script must hand
@@ -404,8 +404,8 @@ std::vector<FillerCase> FillerCases() {
 
 INSTANTIATE_TEST_SUITE_P(Files, FillerHostileTest,
                          ::testing::ValuesIn(FillerCases()),
-                         [](const ::testing::TestParamInfo<FillerCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FillerCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -9,15 +9,15 @@ namespace chartkit::tplfill {
 namespace {
 
 // Indexes into kCoordinates, in position file order.
-constexpr int kLat1 = 0;
-constexpr int kLon1 = 1;
-constexpr int kLat2 = 2;
-constexpr int kLon2 = 3;
+constexpr size_t kLat1 = 0;
+constexpr size_t kLon1 = 1;
+constexpr size_t kLat2 = 2;
+constexpr size_t kLon2 = 3;
 
 TEST(PositionTest, Converts) {
   struct Case {
     const char* token;
-    int coordinate;
+    size_t coordinate;
     const char* expected;
   };
   const Case cases[] = {
@@ -70,7 +70,7 @@ TEST(PositionTest, Converts) {
 TEST(PositionTest, RejectsTokensItCannotConvert) {
   struct Case {
     const char* token;
-    int coordinate;
+    size_t coordinate;
     const char* fault;  // part of the message that names what is wrong
     bool names_form;    // the message shows the form expected
   };

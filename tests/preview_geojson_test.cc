@@ -212,11 +212,13 @@ TEST(GeoJsonPreviewTest, EveryCornerAgreesWithCs2cs) {
   for (int64_t x = input.grid.x0; x <= input.grid.x1; x += 750) {
     for (int64_t y = input.grid.y0; y <= input.grid.y1; y += 500, ++index) {
       const json& ring = features[index]["geometry"]["coordinates"][0];
-      const Utm kRing[] = {{x + 0.0, y + 0.0},
-                           {x + 750.0, y + 0.0},
-                           {x + 750.0, y + 500.0},
-                           {x + 0.0, y + 500.0}};
-      for (int i = 0; i < 4; ++i) {
+      const double east = static_cast<double>(x);
+      const double north = static_cast<double>(y);
+      const Utm kRing[] = {{east, north},
+                           {east + 750.0, north},
+                           {east + 750.0, north + 500.0},
+                           {east, north + 500.0}};
+      for (size_t i = 0; i < 4; ++i) {
         corners.push_back(kRing[i]);
         positions.push_back(ring[i]);
       }
