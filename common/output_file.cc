@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/error.h"
+#include "common/number_text.h"
 
 namespace chartkit {
 
@@ -21,8 +22,8 @@ std::string TemporaryPath(const std::string& path, int attempt) {
   std::string folder =
       slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + "." + std::to_string(getpid()) + "-" +
-         std::to_string(attempt) + ".tmp";
+  return folder + "." + base + "." + IntegerText(getpid()) + "-" +
+         IntegerText(attempt) + ".tmp";
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Grid grid;
   try {
     grid = chartkit::gridplan::SnapGrid(region,
-                                         {row.sheet_width, row.sheet_height});
+                                         {row.sheet_width, row.sheet_height},
+                                         "region");
   } catch (const chartkit::Error&) {
     // Refused: some bound must be unusable.  Bounds of at most 2^30 in
     // size always snap, whatever the sheet size.

@@ -66,7 +66,7 @@ void SetCornerText(CornerText& corner, double lon, double lat) {
   message += ", ";
   AppendShortest(message, y);
   message +=
-      ") of UTM zone " + std::to_string(zone) + " to longitude and latitude";
+      ") of UTM zone " + IntegerText(zone) + " to longitude and latitude";
   throw Error(message);
 }
 

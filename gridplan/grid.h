@@ -26,10 +26,11 @@ struct Grid {
   int32_t y1 = 0;
 };
 
-// Snaps REGION to whole sheets of SIZE, in extended precision.  Throws
-// Error naming the bound when a bound is not finite or a quotient, snapped
-// bound or last sheet end does not fit a 32-bit signed integer.
-Grid SnapGrid(const Region& region, SheetSize size);
+// Snaps REGION, read from the file PATH, to whole sheets of SIZE, in
+// extended precision.  Throws Error naming PATH and the bound when a bound is
+// not finite or a quotient, snapped bound or last sheet end does not fit a
+// 32-bit signed integer.
+Grid SnapGrid(const Region& region, SheetSize size, const std::string& path);
 
 int64_t ColumnCount(const Grid& grid);  // 0 when x0 > x1
 int64_t RowCount(const Grid& grid);     // 0 when y0 > y1
@@ -52,8 +53,7 @@ struct SheetPlace {
 // sheets.  Coordinates are 64-bit: the last column or row may start near
 // the 32-bit limit.
 template <typename StartColumn, typename Visit>
-void ForEachSheet(const Grid& grid, StartColumn&& start_column,
-                  Visit&& visit) {
+void ForEachSheet(const Grid& grid, StartColumn&& start_column, Visit&& visit) {
   const int64_t columns = ColumnCount(grid);
   const int64_t rows = RowCount(grid);
   for (int64_t column = 0; column < columns; ++column) {

@@ -50,12 +50,9 @@ Plan PreparePlan(const std::string& folder, std::ostream& out) {
     }
     TokenReader reader(&file);
     plan.region = ParseRegion(&reader, file.path());
-    try {
-      plan.grid = SnapGrid(plan.region,
-                           {chart_type->sheet_width, chart_type->sheet_height});
-    } catch (const Error& error) {
-      throw Error(file.path() + ": " + error.what());
-    }
+    plan.grid = SnapGrid(plan.region,
+                         {chart_type->sheet_width, chart_type->sheet_height},
+                         file.path());
   }
   plan.zone_letter = ZoneLetter(plan.region.number);
 

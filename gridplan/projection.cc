@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/number_text.h"
 
 namespace chartkit::gridplan {
 
@@ -75,7 +76,7 @@ UtmToLonLat::UtmToLonLat(int zone) : zone_(zone) {
   // PROJ reports points it cannot transform on stderr unless told not to;
   // those points are handled by the caller.
   proj.log_level(context_, PJ_LOG_NONE);
-  std::string source = "EPSG:" + std::to_string(32600 + zone);
+  std::string source = "EPSG:" + IntegerText(32600 + zone);
   PJ* raw =
       proj.create_crs_to_crs(context_, source.c_str(), "EPSG:4326", nullptr);
   // EPSG:4326 puts latitude first; the normalised form gives longitude

@@ -47,7 +47,7 @@ TEST(SnapGridTest, Table) {
        {750, 500, 0, 2147482500, 0, 2147483000}},
   };
   for (const auto& c : cases) {
-    Grid grid = SnapGrid(c.region, c.size);
+    Grid grid = SnapGrid(c.region, c.size, "region.txt");
     SCOPED_TRACE(testing::Message()
                  << "Left " << c.region.left << " Bottom " << c.region.bottom
                  << " Right " << c.region.right << " Top " << c.region.top);
@@ -92,10 +92,11 @@ TEST(SnapGridTest, RangeErrorsNameTheBound) {
   };
   for (const auto& c : cases) {
     try {
-      SnapGrid({"17", c.left, c.bottom, c.right, c.top}, kUs);
+      SnapGrid({"17", c.left, c.bottom, c.right, c.top}, kUs, "region.txt");
       ADD_FAILURE() << "no error, expected: " << c.message;
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
+      EXPECT_EQ(std::string(error.what()), std::string("region.txt: ") +
+                                               c.message);
     }
   }
 }

@@ -62,7 +62,7 @@ TEST(PositionTest, Converts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.token) + " as " +
                  std::string(kCoordinates[c.coordinate].name));
-    EXPECT_EQ(DecimalDegreesText(c.token, kCoordinates[c.coordinate]),
+    EXPECT_EQ(DecimalDegreesText(c.token, kCoordinates[c.coordinate], "here"),
               c.expected);
   }
 }
@@ -95,10 +95,12 @@ TEST(PositionTest, RejectsTokensItCannotConvert) {
     const Coordinate& coordinate = kCoordinates[c.coordinate];
     SCOPED_TRACE(c.token);
     try {
-      std::string text = DecimalDegreesText(c.token, coordinate);
+      std::string text =
+          DecimalDegreesText(c.token, coordinate, "tplfill.inf: token 3");
       ADD_FAILURE() << "converted to " << text;
     } catch (const Error& e) {
       std::string message = e.what();
+      EXPECT_EQ(message.rfind("tplfill.inf: token 3 '", 0), 0u) << message;
       EXPECT_NE(message.find("'" + std::string(c.token) + "'"),
                 std::string::npos)
           << message;

@@ -80,7 +80,7 @@ TEST(PreviewLayoutTest, InsideBlockMatchesTheRuleSheetBySheet) {
       {MakeRegion(-5000, -5000, -4000, -4000), {750, 500}},
   };
   for (const Case& c : kCases) {
-    Grid grid = SnapGrid(c.region, c.size);
+    Grid grid = SnapGrid(c.region, c.size, "region");
     Box region = RegionBox(c.region);
     InsideBlock block = InsideSheets(grid, region);
     int64_t column = 0;
@@ -101,7 +101,7 @@ TEST(PreviewLayoutTest, InsideBlockMatchesTheRuleSheetBySheet) {
 TEST(PreviewLayoutTest, CanvasIsNorthUpAndFitsTheMapBox) {
   // 1500 by 1000 metres of sheets: the width limits the scale.
   Region region = MakeRegion(100, 400, 700, 100);
-  Grid grid = SnapGrid(region, {750, 500});
+  Grid grid = SnapGrid(region, {750, 500}, "region");
   Canvas canvas = LayOutCanvas(grid, RegionBox(region));
   EXPECT_DOUBLE_EQ(canvas.scale, kMaxMapWidth / 1500);
   EXPECT_EQ(canvas.width, 1000);
@@ -114,7 +114,8 @@ TEST(PreviewLayoutTest, CanvasIsNorthUpAndFitsTheMapBox) {
   // A tall region: the height limits the scale, the picture keeps its
   // minimum width and the map is centred.
   Region tall = MakeRegion(0, 7000, 700, 0);
-  Canvas narrow = LayOutCanvas(SnapGrid(tall, {750, 500}), RegionBox(tall));
+  Canvas narrow =
+      LayOutCanvas(SnapGrid(tall, {750, 500}, "region"), RegionBox(tall));
   EXPECT_DOUBLE_EQ(narrow.scale, kMaxMapHeight / 8000);  // y 0 to 8000
   EXPECT_EQ(narrow.width, static_cast<int>(kMinPictureWidth));
   EXPECT_DOUBLE_EQ(narrow.PixelX(0) + narrow.PixelX(1500), narrow.width);
@@ -124,7 +125,7 @@ TEST(PreviewLayoutTest, CanvasOfAnExtentWithoutArea) {
   // No sheets (Top above Bottom) and a region squeezed to a point: the
   // extent is widened, so the scale stays finite.
   Region point = MakeRegion(300, -600, 300, 600);
-  Grid grid = SnapGrid(point, {750, 500});
+  Grid grid = SnapGrid(point, {750, 500}, "region");
   ASSERT_EQ(SheetCount(grid), 0);
   Canvas canvas = LayOutCanvas(grid, {300, 300, 600, 600});
   EXPECT_TRUE(std::isfinite(canvas.scale));

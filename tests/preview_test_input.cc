@@ -20,7 +20,8 @@ gridplan::Plan MakePreviewInput(const std::string& chart_type,
   input.region.top = top;
   input.grid = gridplan::SnapGrid(
       input.region,
-      {input.chart_type.sheet_width, input.chart_type.sheet_height});
+      {input.chart_type.sheet_width, input.chart_type.sheet_height},
+      "region");
   return input;
 }
 

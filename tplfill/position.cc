@@ -16,25 +16,28 @@ constexpr std::string_view kExpectedForm =
     "expected degrees, '.', minutes and a hemisphere letter N, E, W or S, "
     "e.g. 41.30.25N";
 
-// Messages are built with append: g++ 12 warns falsely about operator+
-// with a literal on the left.
-std::string TokenText(std::string_view token, const Coordinate& coordinate) {
-  std::string text(1, '\'');
-  text.append(token).append("' (").append(coordinate.name).append(")");
+// "WHERE 'TOKEN' (COORDINATE)".  Messages are built with append: g++ 12
+// warns falsely about operator+ with a literal on the left.
+std::string TokenText(std::string_view where, std::string_view token,
+                      const Coordinate& coordinate) {
+  std::string text(where);
+  text.append(" '").append(token).append("' (").append(coordinate.name);
+  text.append(")");
   return text;
 }
 
-[[noreturn]] void FailForm(std::string_view token, const Coordinate& coordinate,
+[[noreturn]] void FailForm(std::string_view where, std::string_view token,
+                           const Coordinate& coordinate,
                            std::string_view fault) {
-  throw Error(TokenText(token, coordinate) + " " + std::string(fault) + "; " +
-              std::string(kExpectedForm));
+  throw Error(TokenText(where, token, coordinate) + " " + std::string(fault) +
+              "; " + std::string(kExpectedForm));
 }
 
-[[noreturn]] void FailMinutes(std::string_view token,
+[[noreturn]] void FailMinutes(std::string_view where, std::string_view token,
                               const Coordinate& coordinate,
                               std::string_view minutes,
                               std::string_view fault) {
-  throw Error(TokenText(token, coordinate) + ": minutes '" +
+  throw Error(TokenText(where, token, coordinate) + ": minutes '" +
               std::string(minutes) + "' " + std::string(fault));
 }
 
@@ -52,23 +55,24 @@ std::string FractionText(double quotient) {
 }
 
 std::string DecimalDegreesText(std::string_view token,
-                               const Coordinate& coordinate) {
+                               const Coordinate& coordinate,
+                               std::string_view where) {
   size_t point = token.find('.');
   if (point == std::string_view::npos) {
-    FailForm(token, coordinate, "has no '.'");
+    FailForm(where, token, coordinate, "has no '.'");
   }
   size_t hemisphere = token.find_first_of(kHemisphereLetters);
   if (hemisphere == std::string_view::npos) {
-    FailForm(token, coordinate, "has no hemisphere letter");
+    FailForm(where, token, coordinate, "has no hemisphere letter");
   }
   if (hemisphere < point) {
-    FailForm(token, coordinate, "has its hemisphere letter before the '.'");
+    FailForm(where, token, coordinate, "has its hemisphere letter before the '.'");
   }
   std::string_view minutes_text =
       token.substr(point + 1, hemisphere - point - 1);
   double minutes = NumberFromText(minutes_text);
   if (!(minutes >= 0 && minutes < 60)) {
-    FailMinutes(token, coordinate, minutes_text,
+    FailMinutes(where, token, coordinate, minutes_text,
                 "are not a number from 0 up to below 60");
   }
   // -0 minutes are zero minutes: a sign on the fraction would be lost when
@@ -76,7 +80,7 @@ std::string DecimalDegreesText(std::string_view token,
   if (minutes == 0) minutes = 0;
   std::string fraction = FractionText(minutes / 60);
   if (fraction[0] != '0') {
-    FailMinutes(token, coordinate, minutes_text,
+    FailMinutes(where, token, coordinate, minutes_text,
                 "round to a whole degree at six significant digits");
   }
   std::string text;
@@ -94,16 +98,13 @@ void ReadPositions(const std::string& path, HeaderFields* fields) {
   for (size_t i = 0; i < kCoordinates.size(); ++i) {
     const Coordinate& coordinate = kCoordinates[i];
     if (!reader.Next(&token)) {
-      throw Error(path + ": holds " + std::to_string(i) +
+      throw Error(path + ": holds " + IntegerText(static_cast<int64_t>(i)) +
                   " token(s) where four positions are needed (latitude and "
                   "longitude of two positions, e.g. 41.30.25N 071.15.5W); " +
                   "the " + std::string(coordinate.name) + " is missing");
     }
-    try {
-      (*fields)[coordinate.field] = DecimalDegreesText(token, coordinate);
-    } catch (const Error& e) {
-      throw Error(path + ": token " + std::to_string(i + 1) + " " + e.what());
-    }
+    (*fields)[coordinate.field] = DecimalDegreesText(
+        token, coordinate, path + ": token " + IntegerText(static_cast<int64_t>(i + 1)));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tplfill/run.h"
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -30,9 +31,11 @@ class OutputFileSink : public ExpansionSink {
 };
 
 // Sets fields a to e from the chart type code that the type file PATH
-// begins with.  Returns "" on success, or what was found instead: a missing
-// or unknown code is not fatal, the header just lacks title and scale.
-std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
+// begins with.  Returns nothing on success, or a warning saying what was
+// found instead: a missing or unknown code is not fatal, the header just
+// lacks title and scale.
+std::optional<std::string> ApplyTypeFile(const std::string& path,
+                                         HeaderFields* fields) {
   std::string found;
   InputFile file;
   std::string code;
@@ -42,8 +45,9 @@ std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
     found = path + ": holds no chart type code";
   } else if (!ApplyChartTypeProfile(code, fields)) {
     found = path + ": first token '" + code + "' is not a chart type code";
+  } else {
+    return std::nullopt;
   }
-  if (found.empty()) return found;
   return found + " (expected one of " + ChartTypeCodeList() +
          "); title and scale fields left empty";
 }
@@ -75,8 +79,10 @@ std::string PathIn(const std::string& folder, std::string_view name) {
 int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
-  std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
-  if (!warning.empty()) PrintWarning(kProgramName, warning, err);
+  if (std::optional<std::string> warning =
+          ApplyTypeFile(PathIn(folder, kTypeFileName), &fields)) {
+    PrintWarning(kProgramName, *warning, err);
+  }
   ApplyFixedFields(&fields);
   ExpandTemplateFile(PathIn(folder, kTemplateFileName),
                      PathIn(folder, kHeaderFileName), fields);
