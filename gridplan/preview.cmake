@@ -1,6 +1,5 @@
 # The layout preview (--preview): an SVG picture and GeoJSON of the sheets,
 # projected with the PROJ library.
-find_package(PROJ REQUIRED CONFIG)
 target_sources(gridplan_lib PRIVATE
   geojson.cc
   preview.cc
