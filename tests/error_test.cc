@@ -4,13 +4,12 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/test_support.h"
 
 namespace chartkit {
 namespace {
 
-std::string WithNul(const std::string& before, const std::string& after) {
-  return before + '\0' + after;
-}
+using test::WithNul;
 
 TEST(ErrorMessageTest, ControlBytesAreWrittenOut) {
   const struct {

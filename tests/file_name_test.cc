@@ -10,9 +10,7 @@
 namespace chartkit {
 namespace {
 
-std::string WithNul(const std::string& before, const std::string& after) {
-  return before + '\0' + after;
-}
+using test::WithNul;
 
 // The system takes a name only up to its first NUL byte; a file that the
 // shortened name reaches must be neither read nor replaced.

@@ -265,14 +265,8 @@ std::string OneSheetTiles(const std::string& name, const std::string& region) {
   return name + ".jpg = " + region + " 0 499 749 0\n";
 }
 
-// BEFORE, a NUL byte, AFTER.
-std::string WithNul(const std::string& before, const std::string& after) {
-  return before + '\0' + after;
-}
-
-// A token of 8 MiB: more than every input buffer and the message length
-// cap, so reading and quoting it take every long path.
-std::string HugeToken() { return std::string(8 << 20, 'x'); }
+using test::HugeToken;
+using test::WithNul;
 
 std::vector<PlannerCase> PlannerCases() {
   using F = PlannerFolder;
@@ -468,16 +462,7 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
               std::set<std::string>{});
     return;
   }
-  EXPECT_EQ(result.status, 1);
-  test::CheckOneShortLine(result.err);
-  if (c.outcome.exact) {
-    EXPECT_EQ(result.err, "gridplan: error: " + c.outcome.message + "\n");
-  } else {
-    EXPECT_EQ(result.err.rfind("gridplan: error: ", 0), 0u)
-        << test::Excerpt(result.err);
-    EXPECT_NE(result.err.find(c.outcome.message), std::string::npos)
-        << test::Excerpt(result.err);
-  }
+  test::CheckFailedRun("gridplan", result, c.outcome.message, c.outcome.exact);
   EXPECT_TRUE(test::FolderSnapshot(folder.root.path()) == before);
 }
 

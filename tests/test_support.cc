@@ -140,6 +140,26 @@ void CheckOneShortLine(const std::string& text) {
   EXPECT_LE(text.size(), 8192u) << Excerpt(text);
 }
 
+std::string WithNul(const std::string& before, const std::string& after) {
+  return before + '\0' + after;
+}
+
+std::string HugeToken() { return std::string(8 << 20, 'x'); }
+
+void CheckFailedRun(const std::string& name, const RunResult& result,
+                    const std::string& message, bool exact) {
+  EXPECT_EQ(result.status, 1);
+  CheckOneShortLine(result.err);
+  const std::string head = name + ": error: ";
+  if (exact) {
+    EXPECT_EQ(result.err, head + message + "\n");
+  } else {
+    EXPECT_EQ(result.err.rfind(head, 0), 0u) << Excerpt(result.err);
+    EXPECT_NE(result.err.find(message), std::string::npos)
+        << Excerpt(result.err);
+  }
+}
+
 RunResult RunProgramIn(const std::string& program,
                        const std::vector<std::string>& args,
                        const std::string& folder, const RunOptions& options) {

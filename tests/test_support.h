@@ -68,6 +68,13 @@ std::string Excerpt(const std::string& text);
 // bytes and short enough to read.
 void CheckOneShortLine(const std::string& text);
 
+// BEFORE, a NUL byte, AFTER.
+std::string WithNul(const std::string& before, const std::string& after);
+
+// A token of 8 MiB: more than every input buffer and the message length
+// cap, so reading and quoting it take every long path.
+std::string HugeToken();
+
 struct RunResult {
   int status = -1;  // the exit status, or -1 when the program did not exit
   std::string out;  // what it wrote on standard output
@@ -92,6 +99,12 @@ RunResult RunProgramIn(const std::string& program,
                        const std::vector<std::string>& args,
                        const std::string& folder,
                        const RunOptions& options = {});
+
+// Checks that RESULT is a failed run of the program NAME: exit status 1 and
+// one short line on standard error, "NAME: error: MESSAGE" when EXACT, else
+// one starting "NAME: error: " and holding MESSAGE.
+void CheckFailedRun(const std::string& name, const RunResult& result,
+                    const std::string& message, bool exact);
 
 }  // namespace chartkit::test
 

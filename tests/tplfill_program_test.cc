@@ -137,14 +137,8 @@ struct FillerCase {
 
 void PrintTo(const FillerCase& c, std::ostream* out) { *out << c.name; }
 
-// BEFORE, a NUL byte, AFTER.
-std::string WithNul(const std::string& before, const std::string& after) {
-  return before + '\0' + after;
-}
-
-// A token of 8 MiB: more than every input buffer and the message length
-// cap, so reading and quoting it take every long path.
-std::string HugeToken() { return std::string(8 << 20, 'x'); }
+using test::HugeToken;
+using test::WithNul;
 
 std::vector<FillerCase> FillerCases() {
   using F = FillerFolder;
@@ -277,16 +271,8 @@ TEST_P(FillerFailureTest, ErrorOrDefinedResult) {
     RunResult result = RunProgramIn(kProgram, {}, folder.root.path());
     EXPECT_EQ(result.out, "");
     if (c.outcome.error) {
-      EXPECT_EQ(result.status, 1);
-      test::CheckOneShortLine(result.err);
-      if (c.outcome.exact) {
-        EXPECT_EQ(result.err, "tplfill: error: " + c.outcome.message + "\n");
-      } else {
-        EXPECT_EQ(result.err.rfind("tplfill: error: ", 0), 0u)
-            << test::Excerpt(result.err);
-        EXPECT_NE(result.err.find(c.outcome.message), std::string::npos)
-            << test::Excerpt(result.err);
-      }
+      test::CheckFailedRun("tplfill", result, c.outcome.message,
+                           c.outcome.exact);
       EXPECT_TRUE(test::FolderSnapshot(folder.root.path()) == before);
       continue;
     }
