@@ -17,18 +17,18 @@ struct ChartType {
   std::string_view code;  // "us"
   // The ground one sheet covers, in metres: its step along x (easting) and
   // along y (northing).
-  int32_t sheet_width;
-  int32_t sheet_height;
+  int32_t sheet_width = 0;
+  int32_t sheet_height = 0;
   // How many leading characters of the decimal texts of a sheet's lower
   // corner x and y go into its name.
-  size_t name_x_chars;
-  size_t name_y_chars;
+  size_t name_x_chars = 0;
+  size_t name_y_chars = 0;
   // What a chart header says about the image: its title, its size in
   // pixels and its scale (1:scale).
   std::string_view title;
-  int32_t pixel_width;
-  int32_t pixel_height;
-  int32_t scale;
+  int32_t pixel_width = 0;
+  int32_t pixel_height = 0;
+  int32_t scale = 0;
 };
 
 // Every chart type, in the order messages and usage texts list them.
