@@ -18,8 +18,8 @@ inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 
 struct ProgramInfo {
-  std::string_view name;   // "gridplan"
-  std::string usage;       // full --help text, ending in a line end
+  std::string_view name;  // "gridplan"
+  std::string usage;      // full --help text, ending in a line end
   // One more option the program accepts alone, such as "--preview"; empty
   // when the program takes none.
   std::string_view extra_option = {};

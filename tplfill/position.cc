@@ -66,7 +66,8 @@ std::string DecimalDegreesText(std::string_view token,
     FailForm(where, token, coordinate, "has no hemisphere letter");
   }
   if (hemisphere < point) {
-    FailForm(where, token, coordinate, "has its hemisphere letter before the '.'");
+    FailForm(where, token, coordinate,
+             "has its hemisphere letter before the '.'");
   }
   std::string_view minutes_text =
       token.substr(point + 1, hemisphere - point - 1);
@@ -104,7 +105,8 @@ void ReadPositions(const std::string& path, HeaderFields* fields) {
                   "the " + std::string(coordinate.name) + " is missing");
     }
     (*fields)[coordinate.field] = DecimalDegreesText(
-        token, coordinate, path + ": token " + IntegerText(static_cast<int64_t>(i + 1)));
+        token, coordinate,
+        path + ": token " + IntegerText(static_cast<int64_t>(i + 1)));
   }
 }
 
