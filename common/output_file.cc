@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/signal_cleanup.h"
+#include "common/number_text.h"
 
 namespace chartkit {
 
@@ -22,8 +23,8 @@ std::string TemporaryPath(const std::string& path, int attempt) {
   std::string folder =
       slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + "." + std::to_string(getpid()) + "-" +
-         std::to_string(attempt) + ".tmp";
+  return folder + "." + base + "." + IntegerText(getpid()) + "-" +
+         IntegerText(attempt) + ".tmp";
 }
 
 // A second name for the file at PATH, beside it, or "" when none can be

@@ -14,9 +14,9 @@ std::string_view UsageLine(std::string_view usage) {
   return usage.substr(0, usage.find('\n'));
 }
 
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err) {
-  err << info.name << ": warning: " << PrintableMessage(message) << '\n'
+  err << program << ": warning: " << PrintableMessage(message) << '\n'
       << std::flush;
 }
 

@@ -18,8 +18,8 @@ inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 
 struct ProgramInfo {
-  std::string_view name;   // "gridplan"
-  std::string_view usage;  // full --help text, ending in a line end
+  std::string_view name;  // "gridplan"
+  std::string usage;      // full --help text, ending in a line end
   // One more option the program accepts alone, such as "--preview"; empty
   // when the program takes none.
   std::string_view extra_option = {};
@@ -32,9 +32,9 @@ std::string_view ToolkitVersion();
 // line end.
 std::string_view UsageLine(std::string_view usage);
 
-// Prints "NAME: warning: MESSAGE" as one line on ERR, MESSAGE made
+// Prints "PROGRAM: warning: MESSAGE" as one line on ERR, MESSAGE made
 // printable as error messages are (see PrintableMessage).
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err);
 
 // Handles ARGS (without the program name).  With no argument, or with just

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string text;
   try {
-    text = chartkit::tplfill::DecimalDegreesText(token, coordinate);
+    text = chartkit::tplfill::DecimalDegreesText(token, coordinate, "token");
   } catch (const chartkit::Error& error) {
     Check(!(form_ok && minutes_ok && clear_of_whole),
           "a well-formed token with minutes below 60 converts");

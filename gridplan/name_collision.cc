@@ -125,7 +125,7 @@ AxisScan ScanAxis(const Axis& axis, PartSet* parts) {
 }  // namespace
 
 std::optional<NameCollision> FindNameCollision(const Grid& grid,
-                                               std::string_view chart_type,
+                                               const ChartType& chart_type,
                                                std::string_view zone_letter) {
   if (grid.x0 > grid.x1 || grid.y0 > grid.y1) return std::nullopt;
   SheetNamer namer(chart_type, zone_letter);
@@ -170,7 +170,7 @@ std::optional<NameCollision> FindNameCollision(const Grid& grid,
 }
 
 std::string NameCollisionMessage(const NameCollision& collision,
-                                 std::string_view chart_type) {
+                                 const ChartType& chart_type) {
   SheetNamer namer(chart_type, "");
   std::string text = "the sheets with lower corners (";
   text.append(IntegerText(collision.first_x)).append(", ");

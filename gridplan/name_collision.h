@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/chart_type.h"
 #include "gridplan/grid.h"
 
 namespace chartkit::gridplan {
@@ -34,13 +35,13 @@ struct NameCollision {
 // where Y' is a whole y text shorter than its kept length.  Short texts are
 // few (they belong to values near zero), so every such pair is tried.
 std::optional<NameCollision> FindNameCollision(const Grid& grid,
-                                               std::string_view chart_type,
+                                               const ChartType& chart_type,
                                                std::string_view zone_letter);
 
 // "the sheets with lower corners (X1, Y1) and (X2, Y2) would both be named
 // NAME ...", saying how many characters a name keeps under CHART_TYPE.
 std::string NameCollisionMessage(const NameCollision& collision,
-                                 std::string_view chart_type);
+                                 const ChartType& chart_type);
 
 }  // namespace chartkit::gridplan
 

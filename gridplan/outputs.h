@@ -12,11 +12,6 @@ namespace chartkit::gridplan {
 
 struct Plan;
 
-// The tile list's name inside WorkPath, and the batch script's path relative
-// to the folder the planner runs in.
-inline constexpr std::string_view kTileListFileName = "/terrafetcher.txt";
-inline constexpr std::string_view kBatchScriptPath = "../runall.sh";
-
 // VALUE between double quotes, with a backslash before each '"', '$', '`'
 // and '\' in it, so that a POSIX shell assigns exactly VALUE and expands or
 // runs nothing from it.

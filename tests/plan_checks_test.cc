@@ -2,9 +2,11 @@
 // would share a name, and why a grid is empty.
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "common/chart_type.h"
 #include "gridplan/empty_grid.h"
 #include "gridplan/grid.h"
 #include "gridplan/name_collision.h"
@@ -13,6 +15,13 @@
 
 namespace chartkit::gridplan {
 namespace {
+
+// The chart-type row of CODE, one of the six codes.
+const ChartType& Type(std::string_view code) {
+  const ChartType* type = FindChartType(code);
+  if (type == nullptr) throw std::invalid_argument(std::string(code));
+  return *type;
+}
 
 Grid MakeGrid(int32_t w, int32_t h, int32_t x0, int32_t x1, int32_t y0,
               int32_t y1) {
@@ -34,7 +43,7 @@ std::optional<NameCollision> BruteForce(const Grid& grid,
   std::map<std::string, std::pair<int64_t, int64_t>> seen;
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      std::string name = SheetName(type, zone, x, y);
+      std::string name = SheetName(Type(type), zone, x, y);
       auto [it, inserted] = seen.emplace(name, std::make_pair(x, y));
       if (!inserted) {
         return NameCollision{it->second.first, it->second.second, x, y, name};
@@ -56,8 +65,8 @@ void ExpectRealCollision(const Grid& grid, const std::string& type,
   EXPECT_TRUE(OnGrid(grid, c.first_x, c.first_y));
   EXPECT_TRUE(OnGrid(grid, c.second_x, c.second_y));
   EXPECT_TRUE(c.first_x != c.second_x || c.first_y != c.second_y);
-  EXPECT_EQ(SheetName(type, zone, c.first_x, c.first_y), c.name);
-  EXPECT_EQ(SheetName(type, zone, c.second_x, c.second_y), c.name);
+  EXPECT_EQ(SheetName(Type(type), zone, c.first_x, c.first_y), c.name);
+  EXPECT_EQ(SheetName(Type(type), zone, c.second_x, c.second_y), c.name);
 }
 
 TEST(NameCollisionTest, Cases) {
@@ -103,7 +112,7 @@ TEST(NameCollisionTest, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<NameCollision> found =
-        FindNameCollision(c.grid, c.type, c.zone);
+        FindNameCollision(c.grid, Type(c.type), c.zone);
     ASSERT_EQ(found.has_value(), c.expected.has_value());
     if (!found) continue;
     EXPECT_EQ(found->name, c.expected->name);
@@ -134,7 +143,7 @@ TEST(NameCollisionTest, AgreesWithEveryNameOfSmallGrids) {
                                          y0 + (rows - 1) * h);
               std::optional<NameCollision> brute = BruteForce(grid, type, "q");
               std::optional<NameCollision> found =
-                  FindNameCollision(grid, type, "q");
+                  FindNameCollision(grid, Type(type), "q");
               ASSERT_EQ(found.has_value(), brute.has_value())
                   << type << " w " << w << " h " << h << " x0 " << x0
                   << " columns " << columns << " y0 " << y0 << " rows " << rows
@@ -158,12 +167,12 @@ TEST(NameCollisionTest, AgreesWithEveryNameOfSmallGrids) {
 }
 
 TEST(NameCollisionTest, MessageNamesBothCornersAndTheName) {
-  EXPECT_EQ(NameCollisionMessage({1500, 0, 15000, 0, "usq15000"}, "us"),
+  EXPECT_EQ(NameCollisionMessage({1500, 0, 15000, 0, "usq15000"}, Type("us")),
             "the sheets with lower corners (1500, 0) and (15000, 0) would "
             "both be named usq15000: a name keeps only the first 4 characters "
             "of x and 5 of y, so plan this region in parts whose names stay "
             "apart");
-  EXPECT_NE(NameCollisionMessage({0, 8000, 0, 80000, "ts08000"}, "ts")
+  EXPECT_NE(NameCollisionMessage({0, 8000, 0, 80000, "ts08000"}, Type("ts"))
                 .find("first 3 characters of x and 4 of y"),
             std::string::npos);
 }

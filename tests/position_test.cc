@@ -10,15 +10,15 @@ namespace chartkit::tplfill {
 namespace {
 
 // Indexes into kCoordinates, in position file order.
-constexpr int kLat1 = 0;
-constexpr int kLon1 = 1;
-constexpr int kLat2 = 2;
-constexpr int kLon2 = 3;
+constexpr size_t kLat1 = 0;
+constexpr size_t kLon1 = 1;
+constexpr size_t kLat2 = 2;
+constexpr size_t kLon2 = 3;
 
 TEST(PositionTest, Converts) {
   struct Case {
     const char* token;
-    int coordinate;
+    size_t coordinate;
     const char* expected;
   };
   const Case cases[] = {
@@ -63,7 +63,7 @@ TEST(PositionTest, Converts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.token) + " as " +
                  std::string(kCoordinates[c.coordinate].name));
-    EXPECT_EQ(DecimalDegreesText(c.token, kCoordinates[c.coordinate]),
+    EXPECT_EQ(DecimalDegreesText(c.token, kCoordinates[c.coordinate], "here"),
               c.expected);
   }
 }
@@ -71,7 +71,7 @@ TEST(PositionTest, Converts) {
 TEST(PositionTest, RejectsTokensItCannotConvert) {
   struct Case {
     const char* token;
-    int coordinate;
+    size_t coordinate;
     const char* fault;  // part of the message that names what is wrong
     bool names_form;    // the message shows the form expected
   };
@@ -135,10 +135,12 @@ TEST(PositionTest, RejectsTokensItCannotConvert) {
     const Coordinate& coordinate = kCoordinates[c.coordinate];
     SCOPED_TRACE(c.token);
     try {
-      std::string text = DecimalDegreesText(c.token, coordinate);
+      std::string text =
+          DecimalDegreesText(c.token, coordinate, "tplfill.inf: token 3");
       ADD_FAILURE() << "converted to " << text;
     } catch (const Error& e) {
       std::string message = e.what();
+      EXPECT_EQ(message.rfind("tplfill.inf: token 3 '", 0), 0u) << message;
       EXPECT_NE(message.find("'" + std::string(c.token) + "'"),
                 std::string::npos)
           << message;

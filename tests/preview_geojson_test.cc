@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/chart_type.h"
 #include "gridplan/preview/geojson.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/projection.h"
@@ -152,7 +153,7 @@ TEST(GeoJsonPreviewTest, OneFeaturePerSheetAndOneForTheRegion) {
   for (int64_t x = 573000; x <= 576000; x += 750) {
     for (int64_t y = 4664000; y <= 4666500; y += 500, ++index) {
       const json& properties = features[index]["properties"];
-      std::string name = SheetName("us", "q", x, y);
+      std::string name = SheetName(*FindChartType("us"), "q", x, y);
       EXPECT_EQ(properties["kind"], "sheet");
       EXPECT_EQ(properties["name"], name);
       EXPECT_EQ(properties["image"], name + ".jpg");

@@ -81,7 +81,7 @@ TEST(PreviewLayoutTest, InsideBlockMatchesTheRuleSheetBySheet) {
       {MakeRegion(-5000, -5000, -4000, -4000), {750, 500}},
   };
   for (const Case& c : kCases) {
-    Grid grid = SnapGrid(c.region, c.size);
+    Grid grid = SnapGrid(c.region, c.size, "region");
     Box region = RegionBox(c.region);
     InsideBlock block = InsideSheets(grid, region);
     int64_t column = 0;
@@ -109,7 +109,7 @@ TEST(PreviewLayoutTest, OutsideSheetCountMatchesTheRule) {
       MakeRegion(100, -600, 700, 600),  // no sheets
   };
   for (const Region& r : kRegions) {
-    Grid grid = SnapGrid(r, {750, 500});
+    Grid grid = SnapGrid(r, {750, 500}, "region");
     Box region = RegionBox(r);
     int64_t outside = 0;
     for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
@@ -143,7 +143,7 @@ TEST(PreviewLayoutTest, CanvasHoldsTheMapNorthUpAndGrowsWithTheGrid) {
       {"2,003,001 sheets", MakeRegion(0, 499999, 1499999, 0), kFits},
   };
   for (const Case& c : kCases) {
-    Grid grid = SnapGrid(c.region, {750, 500});
+    Grid grid = SnapGrid(c.region, {750, 500}, "region");
     Box region = RegionBox(c.region);
     Canvas canvas = LayOutCanvas(grid, region);
     Box all = GridBox(grid);
@@ -193,7 +193,7 @@ TEST(PreviewLayoutTest, CanvasOfAnExtentWithoutArea) {
   // No sheets (Top above Bottom) and a region squeezed to a point: the
   // extent is widened, so the scale stays finite.
   Region point = MakeRegion(300, -600, 300, 600);
-  Grid grid = SnapGrid(point, {750, 500});
+  Grid grid = SnapGrid(point, {750, 500}, "region");
   ASSERT_EQ(SheetCount(grid), 0);
   Canvas canvas = LayOutCanvas(grid, {300, 300, 600, 600});
   EXPECT_TRUE(std::isfinite(canvas.scale));

@@ -245,7 +245,7 @@ TEST(SvgPreviewTest, EverySheetHasATitleAndALabelThatFits) {
     double sheet_width = Number(sheets[0].rect.Attribute("width"));
     for (const XmlElement& text : Find(svg, "text")) {
       if (text.Attribute("font-size").empty()) continue;
-      if (text.text.rfind(c.input.chart_type, 0) != 0) continue;
+      if (text.text.rfind(c.input.chart_type.code, 0) != 0) continue;
       double font = Number(text.Attribute("font-size"));
       EXPECT_GT(font, 0) << text.text;
       EXPECT_LE(0.62 * font * static_cast<double>(text.text.size()),

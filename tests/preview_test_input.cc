@@ -1,5 +1,6 @@
 #include "tests/preview_test_input.h"
 
+#include "common/chart_type.h"
 #include "gridplan/grid.h"
 #include "gridplan/preview/projection.h"
 #include "gridplan/sheet_name.h"
@@ -11,15 +12,17 @@ gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
                                                  double left, double bottom,
                                                  double right, double top) {
   gridplan::preview::PreviewInput input;
-  input.chart_type = chart_type;
+  input.chart_type = *FindChartType(chart_type);
   input.zone_letter = gridplan::ZoneLetter(number);
   input.region.number = number;
   input.region.left = left;
   input.region.bottom = bottom;
   input.region.right = right;
   input.region.top = top;
-  input.grid =
-      gridplan::SnapGrid(input.region, gridplan::SheetSizeFor(chart_type));
+  input.grid = gridplan::SnapGrid(
+      input.region,
+      {input.chart_type.sheet_width, input.chart_type.sheet_height},
+      "TerraFetcherRegion.txt");
   if (std::optional<int> zone = gridplan::preview::UtmZoneNumber(number)) {
     input.zone = gridplan::preview::UtmZone{*zone, false};
   }

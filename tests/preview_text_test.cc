@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gridplan/preview/decimal_text.h"
+#include "common/number_text.h"
 #include "gridplan/preview/text_escape.h"
 #include "gtest/gtest.h"
 

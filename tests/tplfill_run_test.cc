@@ -1,6 +1,6 @@
-#include <sys/stat.h>
-
-#include <cstdio>
+// Run, in-process: the header fields from the positions and the type
+// file, and the warning when the type file names no chart type.  The
+// failures are in tplfill_program_test.cc.
 #include <optional>
 #include <set>
 #include <sstream>
@@ -147,81 +147,5 @@ TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
     }
   }
 }
-
-// Each case breaks one otherwise good folder; the run must fail, say why,
-// and leave new.hdr and the folder as they were.
-TEST(TplfillRunTest, ErrorsLeaveThePreviousHeaderAlone) {
-  struct Case {
-    const char* name;
-    void (*spoil)(const TempFolder& folder);
-    const char* message_part;
-  };
-  const Case cases[] = {
-      {"no position file",
-       [](const TempFolder& f) { std::remove((f / "tplfill.inf").c_str()); },
-       "tplfill.inf: cannot open"},
-      {"empty position file",
-       [](const TempFolder& f) { WriteFile(f / "tplfill.inf", " \n"); },
-       "tplfill.inf: holds 0 token(s) where four positions are needed"},
-      {"three positions",
-       [](const TempFolder& f) {
-         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N\n");
-       },
-       "holds 3 token(s) where four positions are needed"},
-      {"bad position",
-       [](const TempFolder& f) {
-         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N 70.60E\n");
-       },
-       "tplfill.inf: token 4 '70.60E' (longitude of the second position)"},
-      {"no template",
-       [](const TempFolder& f) { std::remove((f / "tplfill.hdr").c_str()); },
-       "tplfill.hdr: cannot open"},
-      {"template is a folder",
-       [](const TempFolder& f) {
-         std::remove((f / "tplfill.hdr").c_str());
-         mkdir((f / "tplfill.hdr").c_str(), 0755);
-       },
-       "tplfill.hdr: cannot open: is a folder"},
-  };
-  for (bool header_exists : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) +
-                   (header_exists ? ", new.hdr present" : ", no new.hdr"));
-      TempFolder folder;
-      WriteFile(folder / "tplfill.inf", kPositions);
-      WriteFile(folder / "gridplan.ini", "us");
-      WriteFile(folder / "tplfill.hdr", "X=%a%z");
-      if (header_exists) WriteFile(folder / "new.hdr", "previous\r\nheader");
-      c.spoil(folder);
-      std::set<std::string> names_before = FolderEntries(folder.path());
-      RunResult result = RunIn(folder);
-      EXPECT_NE(result.error.find(c.message_part), std::string::npos)
-          << result.error;
-      EXPECT_EQ(result.out, "");
-      EXPECT_EQ(FolderEntries(folder.path()), names_before);
-      if (header_exists) {
-        EXPECT_EQ(ReadFile(folder / "new.hdr"), "previous\r\nheader");
-      }
-    }
-  }
-}
-
-TEST(TplfillRunTest, HeaderThatCannotBeReplacedIsAnError) {
-  TempFolder folder;
-  WriteFile(folder / "tplfill.inf", kPositions);
-  WriteFile(folder / "gridplan.ini", "us");
-  WriteFile(folder / "tplfill.hdr", "X=%a%z");
-  mkdir((folder / "new.hdr").c_str(), 0755);
-  WriteFile(folder / "new.hdr/kept", "kept");
-  RunResult result = RunIn(folder);
-  EXPECT_EQ(result.error.rfind(folder / "new.hdr: ", 0), 0u) << result.error;
-  EXPECT_NE(result.error.find("Is a directory"), std::string::npos)
-      << result.error;
-  EXPECT_EQ(FolderEntries(folder.path()),
-            (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
-                                   "tplfill.inf"}));
-  EXPECT_EQ(ReadFile(folder / "new.hdr/kept"), "kept");
-}
-
 }  // namespace
 }  // namespace chartkit::tplfill

@@ -3,39 +3,19 @@
 #include <vector>
 
 #include "common/chart_type.h"
+#include "common/number_text.h"
 
 namespace chartkit::tplfill {
 
-namespace {
-
-struct Profile {
-  char image_kind;
-  std::string_view title;
-  std::string_view width;
-  std::string_view height;
-  std::string_view scale;
-};
-
-constexpr Profile kProfiles[] = {
-    {'u', "Color Photo - not for navigational use", "3000", "2000", "15000"},
-    {'p', "B&W Photo - not for navigational use", "3000", "2000", "15000"},
-    {'t', "Topo Chart - not for navigational use", "3000", "2000", "30000"},
-};
-
-}  // namespace
-
 bool ApplyChartTypeProfile(std::string_view code, HeaderFields* fields) {
-  if (!IsChartTypeCode(code)) return false;
-  for (const Profile& profile : kProfiles) {
-    if (profile.image_kind != code[0]) continue;
-    (*fields)['a'] = profile.title;
-    (*fields)['b'] = profile.title;
-    (*fields)['c'] = profile.width;
-    (*fields)['d'] = profile.height;
-    (*fields)['e'] = profile.scale;
-    return true;
-  }
-  return false;
+  const ChartType* type = FindChartType(code);
+  if (type == nullptr) return false;
+  (*fields)['a'] = type->title;
+  (*fields)['b'] = type->title;
+  (*fields)['c'] = IntegerText(type->pixel_width);
+  (*fields)['d'] = IntegerText(type->pixel_height);
+  (*fields)['e'] = IntegerText(type->scale);
+  return true;
 }
 
 std::string ProfileFieldsWrittenEmpty(const std::bitset<256>& letters_used) {

@@ -26,10 +26,9 @@ struct HeaderFields {
   }
 };
 
-// Sets the title fields a and b and the figures c, d and e for chart type
-// CODE and returns true; leaves them untouched and returns false when CODE is
-// none of the chart type codes.  Only the image kind (the first letter)
-// changes the values.
+// Sets the title fields a and b and the figures c, d and e (pixel width and
+// height, scale) from the chart type whose code is CODE and returns true;
+// leaves them untouched and returns false when CODE is none of the codes.
 bool ApplyChartTypeProfile(std::string_view code, HeaderFields* fields);
 
 // What a header lacks when no profile set fields a to e: for the template

@@ -24,9 +24,10 @@ std::string_view ExpectedForm(bool latitude) {
 
 // Messages are built with append: g++ 12 warns falsely about operator+
 // with a literal on the left.
-[[noreturn]] void Fail(std::string_view token, const Coordinate& coordinate,
-                       std::string_view fault) {
-  std::string message(1, '\'');
+[[noreturn]] void Fail(std::string_view where, std::string_view token,
+                       const Coordinate& coordinate, std::string_view fault) {
+  std::string message(where);
+  message.append(" '");
   message.append(token).append("' (").append(coordinate.name).append(") ");
   message.append(fault).append("; ").append(
       ExpectedForm(IsLatitude(coordinate)));
@@ -40,11 +41,11 @@ std::string Quoted(std::string_view text) {
 }
 
 // Says what is wrong with degrees that are not one to three digits.
-[[noreturn]] void FailDegrees(std::string_view token,
+[[noreturn]] void FailDegrees(std::string_view where, std::string_view token,
                               const Coordinate& coordinate) {
   size_t point = token.find('.');
   if (point == std::string_view::npos) {
-    Fail(token, coordinate, "has no '.' after its degrees");
+    Fail(where, token, coordinate, "has no '.' after its degrees");
   }
   std::string_view degrees = token.substr(0, point);
   std::string fault = "has the degrees " + Quoted(degrees);
@@ -53,17 +54,18 @@ std::string Quoted(std::string_view text) {
   } else {
     fault += ", not one to three digits";
   }
-  Fail(token, coordinate, fault);
+  Fail(where, token, coordinate, fault);
 }
 
 // Says what is wrong with the character at AT, which ends the minutes but
 // is not a hemisphere letter of the coordinate's kind.
-[[noreturn]] void FailAfterMinutes(std::string_view token,
+[[noreturn]] void FailAfterMinutes(std::string_view where,
+                                   std::string_view token,
                                    const Coordinate& coordinate, size_t at) {
   const bool latitude = IsLatitude(coordinate);
   const std::string_view letters = latitude ? "N or S" : "E or W";
   if (at == token.size()) {
-    Fail(token, coordinate, "has no hemisphere letter after its minutes");
+    Fail(where, token, coordinate, "has no hemisphere letter after its minutes");
   }
   const char c = token[at];
   const std::string_view rest = token.substr(at + 1);
@@ -75,7 +77,7 @@ std::string Quoted(std::string_view text) {
     fault +=
         "; the position file holds each position's latitude before its "
         "longitude";
-    Fail(token, coordinate, fault);
+    Fail(where, token, coordinate, fault);
   }
   // A lower-case letter that ends the coordinate was meant as its
   // hemisphere letter; one with a capital after it is some other text.
@@ -84,7 +86,7 @@ std::string Quoted(std::string_view text) {
     std::string fault = "ends in the lower-case letter ";
     fault += c;
     fault.append("; the hemisphere letter must be a capital, ").append(letters);
-    Fail(token, coordinate, fault);
+    Fail(where, token, coordinate, fault);
   }
   std::string fault;
   if (c == ',') {
@@ -97,18 +99,19 @@ std::string Quoted(std::string_view text) {
     fault = "has " + Quoted(std::string_view(&c, 1)) +
             " where the minutes or the hemisphere letter should be";
   }
-  Fail(token, coordinate, fault);
+  Fail(where, token, coordinate, fault);
 }
 
 }  // namespace
 
-void CheckPositionForm(std::string_view token, const Coordinate& coordinate) {
+void CheckPositionForm(std::string_view token, const Coordinate& coordinate,
+                       std::string_view where) {
   size_t at = 0;
   while (at < token.size() && IsDigit(token[at])) ++at;
   const size_t degree_digits = at;
   if (degree_digits == 0 || degree_digits > kMaxDegreeDigits ||
       at == token.size() || token[at] != '.') {
-    FailDegrees(token, coordinate);
+    FailDegrees(where, token, coordinate);
   }
   ++at;  // the '.' after the degrees
   const size_t minutes_start = at;
@@ -126,13 +129,13 @@ void CheckPositionForm(std::string_view token, const Coordinate& coordinate) {
   const std::string_view minutes =
       token.substr(minutes_start, at - minutes_start);
   if (point_seen && !digit_seen) {
-    Fail(token, coordinate, "has the minutes '.', which hold no digit");
+    Fail(where, token, coordinate, "has the minutes '.', which hold no digit");
   }
   const char letter = at < token.size() ? token[at] : '\0';
   const bool right_kind = IsLatitude(coordinate)
                               ? letter == 'N' || letter == 'S'
                               : letter == 'E' || letter == 'W';
-  if (!right_kind) FailAfterMinutes(token, coordinate, at);
+  if (!right_kind) FailAfterMinutes(where, token, coordinate, at);
 
   // Degrees plus minutes / 60 within the limit; compared in minutes, which
   // keeps 90.00N in range and puts 90.0.0001N out of it.
@@ -150,7 +153,7 @@ void CheckPositionForm(std::string_view token, const Coordinate& coordinate) {
         .append(" is at most ")
         .append(std::to_string(limit))
         .append(" degrees");
-    Fail(token, coordinate, fault);
+    Fail(where, token, coordinate, fault);
   }
 }
 

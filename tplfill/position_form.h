@@ -17,10 +17,12 @@ inline bool IsLatitude(const Coordinate& coordinate) {
   return coordinate.negative_letter == 'S';
 }
 
-// Throws Error naming TOKEN, COORDINATE, what is wrong and the form expected
-// with an example, unless TOKEN has the form above.  Minutes of 60 or more
-// are left to the conversion, which reports them as such.
-void CheckPositionForm(std::string_view token, const Coordinate& coordinate);
+// Throws Error naming WHERE (the file and the token's place in it,
+// "tplfill.inf: token 2"), TOKEN, COORDINATE, what is wrong and the form
+// expected with an example, unless TOKEN has the form above.  Minutes of 60
+// or more are left to the conversion, which reports them as such.
+void CheckPositionForm(std::string_view token, const Coordinate& coordinate,
+                       std::string_view where);
 
 }  // namespace chartkit::tplfill
 

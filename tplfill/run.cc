@@ -1,6 +1,7 @@
 #include "tplfill/run.h"
 
 #include <bitset>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -31,9 +32,10 @@ class OutputFileSink : public ExpansionSink {
 };
 
 // Sets fields a to e from the chart type code that the type file PATH
-// begins with.  Returns "" on success, or what was found instead: a missing
-// or unknown code is not fatal, the header just lacks what they hold.
-std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
+// begins with.  Returns nothing on success, or what was found instead: a
+// missing or unknown code is not fatal, the header just lacks what they hold.
+std::optional<std::string> ApplyTypeFile(const std::string& path,
+                                         HeaderFields* fields) {
   std::string found;
   InputFile file;
   std::string code;
@@ -43,8 +45,9 @@ std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
     found = path + ": holds no chart type code";
   } else if (!ApplyChartTypeProfile(code, fields)) {
     found = path + ": first token '" + code + "' is not a chart type code";
+  } else {
+    return std::nullopt;
   }
-  if (found.empty()) return found;
   return found + " (expected one of " + ChartTypeCodeList() + ")";
 }
 
@@ -78,7 +81,7 @@ std::string PathIn(const std::string& folder, std::string_view name) {
 int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
-  const std::string no_profile =
+  const std::optional<std::string> no_profile =
       ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
   ApplyFixedFields(&fields);
   const std::bitset<256> letters_used =
@@ -86,10 +89,10 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
                          PathIn(folder, kHeaderFileName), fields);
   // Without a profile the warning says what the header really lacks; a
   // template that uses none of the profile's fields lacks nothing.
-  if (!no_profile.empty()) {
+  if (no_profile) {
     const std::string empty = ProfileFieldsWrittenEmpty(letters_used);
     if (!empty.empty())
-      PrintWarning(kProgramInfo, no_profile + "; " + empty, err);
+      PrintWarning(kProgramName, *no_profile + "; " + empty, err);
   }
   return kExitOk;
 }

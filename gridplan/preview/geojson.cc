@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "gridplan/preview/antimeridian.h"
-#include "gridplan/preview/decimal_text.h"
+#include "common/number_text.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
@@ -249,8 +249,8 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
   file.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
   WriteRegionFeature(input, projection, file, extent);
 
-  const int64_t columns = ColumnCount(grid);
   const int64_t rows = RowCount(grid);
+  const int64_t block_rows = rows_per_block - 1;  // sheets per block
   const bool whole_columns = rows + 1 <= rows_per_block;
   ColumnProjector projector(projection, grid, file);
   SheetNamer namer(input.chart_type, input.zone_letter);
@@ -259,19 +259,23 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
   std::string text;
   std::string name;
   std::string image;
-  for (int64_t column = 0; column < columns; ++column) {
-    const int64_t x = grid.x0 + column * grid.w;
-    namer.SetColumn(x);
-    for (int64_t first = 0; first < rows; first += rows_per_block - 1) {
-      // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to FIRST + COUNT.
-      const int64_t count = std::min(rows_per_block - 1, rows - first);
-      const auto corner_rows = static_cast<size_t>(count + 1);
-      if (!whole_columns || column == 0) {
-        projector.Project(x, first, corner_rows, left, extent);
-      }
-      projector.Project(x + grid.w, first, corner_rows, right, extent);
-      for (size_t i = 0; i + 1 < corner_rows; ++i) {
-        const int64_t y = grid.y0 + (first + static_cast<int64_t>(i)) * grid.h;
+  ForEachSheet(
+      grid, [&](int64_t x) { namer.SetColumn(x); },
+      [&](const SheetPlace& place) {
+        const int64_t x = place.x;
+        const int64_t y = place.y;
+        const int64_t i = place.row % block_rows;
+        if (i == 0) {
+          // Sheets FIRST to FIRST + COUNT - 1 need corner rows up to
+          // FIRST + COUNT.
+          const int64_t first = place.row;
+          const int64_t count = std::min(block_rows, rows - first);
+          const auto corner_rows = static_cast<size_t>(count + 1);
+          if (!whole_columns || place.column == 0) {
+            projector.Project(x, first, corner_rows, left, extent);
+          }
+          projector.Project(x + grid.w, first, corner_rows, right, extent);
+        }
         const Box sheet = SheetBox(grid, x, y);
         // A sheet name holds a chart type code, a zone letter, digits and
         // '-', none of which needs escaping in a JSON string.
@@ -281,12 +285,12 @@ void WriteGeoJson(const PreviewInput& input, UtmToLonLat& projection,
         text.assign(",\n");
         AppendProperties(text, "sheet", name, image, sheet,
                          SheetOutside(region, sheet) ? "true" : "false");
-        AppendGeometry(text, left[i], right[i], right[i + 1], left[i + 1]);
+        const auto at = static_cast<size_t>(i);
+        AppendGeometry(text, left[at], right[at], right[at + 1], left[at + 1]);
         file.Write(text);
-      }
-    }
-    if (whole_columns) std::swap(left, right);
-  }
+        // A column's right edge is the next column's left edge.
+        if (whole_columns && place.row == rows - 1) std::swap(left, right);
+      });
   text.assign("\n]");
   AppendBbox(text, extent);
   text += "}\n";

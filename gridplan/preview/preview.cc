@@ -14,7 +14,8 @@
 #include "gridplan/preview/preview_input.h"
 #include "gridplan/preview/projection.h"
 #include "gridplan/preview/svg.h"
-#include "gridplan/run.h"
+#include "common/program.h"
+#include "gridplan/plan.h"
 
 namespace chartkit::gridplan::preview {
 
@@ -33,7 +34,7 @@ bool RemoveIfPresent(const std::string& path) {
 int RunPreview(const std::string& folder, std::ostream& out,
                std::ostream& err) {
   Plan plan = PreparePlan(folder, out);
-  PreviewInput input = {plan.settings.ChartType, plan.zone_letter, plan.region,
+  PreviewInput input = {plan.chart_type, plan.zone_letter, plan.region,
                         plan.grid, std::nullopt};
   if (std::optional<int> number = UtmZoneNumber(plan.region.number)) {
     input.zone = UtmZone{*number, SouthernHemisphere(plan.settings)};
@@ -69,7 +70,7 @@ int RunPreview(const std::string& folder, std::ostream& out,
 
   if (!projection) {
     bool removed = RemoveIfPresent(ResolvePath(folder, geojson_path));
-    PrintWarning(kProgramInfo,
+    PrintWarning(kProgramName,
                  "region number '" + plan.region.number +
                      "' is no UTM zone from 1 to 60; " + geojson_path +
                      (removed ? " is not written and the older one was removed"

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "common/chart_type.h"
 #include "gridplan/grid.h"
 #include "gridplan/preview/projection.h"
 
 namespace chartkit::gridplan::preview {
 
 struct PreviewInput {
-  std::string chart_type;       // one of the six codes
+  ChartType chart_type;         // the row of the settings' code
   std::string zone_letter;      // from the region number; may be empty
   Region region;                // as read, number included
   Grid grid;                    // snapped

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "gridplan/preview/decimal_text.h"
+#include "common/number_text.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
@@ -62,7 +62,7 @@ void AppendTitle(std::string& svg, const PreviewInput& input) {
   std::string title = input.zone
                           ? "UTM zone " + ZoneName(*input.zone)
                           : "Region " + input.region.number + " (no UTM zone)";
-  AppendXmlText(svg, title + ", chart type " + input.chart_type);
+  AppendXmlText(svg, title + ", chart type " + std::string(input.chart_type.code));
 }
 
 // "30 sheets, 11 wholly outside the region".
@@ -94,27 +94,27 @@ void AppendSheets(std::string& svg, const PreviewInput& input,
   const Grid& grid = input.grid;
   SheetNamer namer(input.chart_type, input.zone_letter);
   svg += "<g id=\"sheets\" stroke-width=\"1\">\n";
-  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
-    namer.SetColumn(x);
-    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      Box sheet = SheetBox(grid, x, y);
-      bool outside = SheetOutside(region, sheet);
-      AppendRectangle(svg, canvas, sheet, outside ? "sheet outside" : "sheet",
-                      outside ? kOutsideStyle : kInsideStyle);
-      svg += "><title>";
-      svg += namer.Name(y);
-      svg += ": eastings ";
-      AppendInteger(svg, x);
-      svg += " to ";
-      AppendInteger(svg, x + grid.w);
-      svg += ", northings ";
-      AppendInteger(svg, y);
-      svg += " to ";
-      AppendInteger(svg, y + grid.h);
-      if (outside) svg += ", wholly outside the region";
-      svg += "</title></rect>\n";
-    }
-  }
+  ForEachSheet(
+      grid, [&](int64_t x) { namer.SetColumn(x); },
+      [&](const SheetPlace& place) {
+        Box sheet = SheetBox(grid, place.x, place.y);
+        bool outside = SheetOutside(region, sheet);
+        AppendRectangle(svg, canvas, sheet,
+                        outside ? "sheet outside" : "sheet",
+                        outside ? kOutsideStyle : kInsideStyle);
+        svg += "><title>";
+        svg += namer.Name(place.y);
+        svg += ": eastings ";
+        AppendInteger(svg, place.x);
+        svg += " to ";
+        AppendInteger(svg, place.x + grid.w);
+        svg += ", northings ";
+        AppendInteger(svg, place.y);
+        svg += " to ";
+        AppendInteger(svg, place.y + grid.h);
+        if (outside) svg += ", wholly outside the region";
+        svg += "</title></rect>\n";
+      });
   svg += "</g>\n";
 }
 
@@ -127,23 +127,23 @@ void AppendLabels(std::string& svg, const PreviewInput& input,
   const double sheet_height = grid.h * canvas.scale;
   SheetNamer namer(input.chart_type, input.zone_letter);
   svg += "<g id=\"labels\" text-anchor=\"middle\" fill=\"#1a1a1a\">\n";
-  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
-    namer.SetColumn(x);
-    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      std::string_view name = namer.Name(y);
-      double chars = static_cast<double>(name.size());
-      double font = std::min({kMaxLabelFont, sheet_height * 0.35,
-                              sheet_width * 0.9 / (kCharWidth * chars)});
-      svg += "<text";
-      PxAttribute(svg, "x", canvas.PixelX(Double(x) + grid.w / 2.0));
-      PxAttribute(svg, "y",
-                  canvas.PixelY(Double(y) + grid.h / 2.0) + 0.35 * font);
-      PxAttribute(svg, "font-size", font);
-      svg += '>';
-      svg += name;
-      svg += "</text>\n";
-    }
-  }
+  ForEachSheet(
+      grid, [&](int64_t x) { namer.SetColumn(x); },
+      [&](const SheetPlace& place) {
+        std::string_view name = namer.Name(place.y);
+        double chars = static_cast<double>(name.size());
+        double font = std::min({kMaxLabelFont, sheet_height * 0.35,
+                                sheet_width * 0.9 / (kCharWidth * chars)});
+        svg += "<text";
+        PxAttribute(svg, "x", canvas.PixelX(Double(place.x) + grid.w / 2.0));
+        PxAttribute(svg, "y",
+                    canvas.PixelY(Double(place.y) + grid.h / 2.0) +
+                        0.35 * font);
+        PxAttribute(svg, "font-size", font);
+        svg += '>';
+        svg += name;
+        svg += "</text>\n";
+      });
   svg += "</g>\n";
 }
 

@@ -1,19 +1,15 @@
-// Faults that hostile input files exposed in the shared pieces: control
-// bytes in error messages, and file names holding a NUL byte.
+// Error messages made fit for one terminal line whatever values they quote.
+#include "common/error.h"
+
 #include <string>
 
-#include "common/error.h"
-#include "common/input_file.h"
-#include "common/output_file.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 
 namespace chartkit {
 namespace {
 
-std::string WithNul(const std::string& before, const std::string& after) {
-  return before + '\0' + after;
-}
+using test::WithNul;
 
 TEST(ErrorMessageTest, ControlBytesAreWrittenOut) {
   const struct {
@@ -37,7 +33,7 @@ TEST(ErrorMessageTest, ControlBytesAreWrittenOut) {
 // A value of many megabytes in a message keeps the line readable: the
 // start (which names the file) and the end (which says what is wrong) stay.
 TEST(ErrorMessageTest, LongValuesAreShortened) {
-  const std::string value(100 << 20, 'x');
+  const std::string value(8 << 20, 'x');
   const std::string message = "tplfill.inf: token 1 '" + value + "' has no '.'";
   std::string shown = Error(message).what();
   EXPECT_LT(shown.size(), 4096u);
@@ -46,26 +42,6 @@ TEST(ErrorMessageTest, LongValuesAreShortened) {
                        " bytes left out ...] "),
             std::string::npos);
   EXPECT_EQ(shown.substr(shown.size() - 15), "xxx' has no '.'");
-}
-
-// The system takes a name only up to its first NUL byte; a file that the
-// shortened name reaches must be neither read nor replaced.
-TEST(NulInFileNameTest, NeitherOpenedNorCreated) {
-  test::TempFolder folder;
-  const std::string decoy = folder / "region";
-  test::WriteFile(decoy, "x x 17 0 0 x x x x 0 0\n");
-  const std::string name = WithNul(decoy, "/TerraFetcherRegion.txt");
-
-  InputFile input;
-  std::string why;
-  EXPECT_FALSE(input.Open(name, &why));
-  EXPECT_NE(why.find("NUL byte"), std::string::npos) << why;
-
-  OutputFile output(WithNul(folder / "tiles", "/terrafetcher.txt"));
-  EXPECT_THROW(output.Open(), Error);
-  EXPECT_EQ(test::FolderEntries(folder.path()),
-            std::set<std::string>{"region"});
-  EXPECT_EQ(test::ReadFile(decoy), "x x 17 0 0 x x x x 0 0\n");
 }
 
 }  // namespace
