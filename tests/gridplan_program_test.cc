@@ -1,8 +1,14 @@
 // The built gridplan program run in temporary folder layouts: its standard
 // output, standard error, exit status and both output files compared byte
 // for byte, and every way a run can fail.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -71,6 +77,7 @@ TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
                 "DEBUG=\"1\"\n"
                 "IPATH=\"/opt/tf\"\n"
                 "\n"
+                "set -f\n"
                 "./bin/mkchart.sh usq00 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq0500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
                 "./bin/mkchart.sh usq7500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
@@ -110,7 +117,7 @@ TEST_F(GridplanProgramTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
   std::string script = ReadFile(root_ / "runall.sh");
   EXPECT_NE(script.find("CPATH=\"" + work +
                         "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
-                        "DEBUG=\"\"\nIPATH=\"\"\n\n"
+                        "DEBUG=\"\"\nIPATH=\"\"\n\nset -f\n"
                         "./bin/mkchart.sh pb-24-160 $CPATH"),
             std::string::npos)
       << script;
@@ -144,6 +151,11 @@ TEST_F(GridplanProgramTest, EmptyGridWritesOnlyHeadAndTail) {
   WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "gridplan: warning: the grid has no sheets: Top 600 (token 11) "
+            "snaps to 500, north of Bottom -600 (token 5), which snaps to 0; "
+            "token 5, Bottom, is the northern bound and must lie north of "
+            "token 11, Top\n");
   EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
                             "Configuration generated for 0 charts.\n"),
             std::string::npos)
@@ -152,7 +164,7 @@ TEST_F(GridplanProgramTest, EmptyGridWritesOnlyHeadAndTail) {
   EXPECT_EQ(ReadFile(root_ / "runall.sh"),
             std::string(kBatchHead) +
                 "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
-                "IPATH=\"\"\n\n\nexit\n");
+                "IPATH=\"\"\n\nset -f\n\nexit\n");
 }
 
 TEST_F(GridplanProgramTest, ReplacedOutputsKeepTheirPermissionBits) {
@@ -195,6 +207,110 @@ TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
 
 // The real program's wiring of the command line; the cases of every
 // argument are in program_test.cc.
+// Settings holding '*', '?' and '[' reach the per-chart script exactly as
+// written under dash, although files in the folder the script runs in
+// match each of them.
+TEST_F(GridplanProgramTest, BatchScriptExpandsNoFileNames) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=w*k\nChartPath=*.ini\nCLEAN=?\n"
+      "DEBUG=[rs]*\nTerraFetcherPath=bin/[m]kchart.s?\n");
+  WriteFile(root_ / "x", "");  // matches '?'
+  ASSERT_EQ(mkdir((root_ / "w*k").c_str(), 0755), 0);
+  WriteFile(root_ / "w*k/TerraFetcherRegion.txt", "a b 17 0 0 6 7 8 9 0 0");
+  // Run from ROOT/run, the planner finds w*k there; link it in.
+  ASSERT_EQ(symlink("../w*k", (root_ / "run/w*k").c_str()), 0);
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/usr/bin/dash", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [w*k] [*.ini] [?] [[rs]*] [bin/[m]kchart.s?]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
+                "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
+}
+
+// Starts the planner in FOLDER with the three signals at their default
+// action, whatever the test runner set, and its output dropped.
+pid_t StartPlanner(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 ||
+        dup2(null_fd, 2) < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      signal(signal_number, SIG_DFL);
+    }
+    execl(test::kGridplanBinary, test::kGridplanBinary,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The size of the first entry of FOLDER whose name starts with PREFIX, or
+// -1 when there is none.
+off_t TemporarySize(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::FolderEntries(folder)) {
+    struct stat info;
+    if (name.starts_with(prefix) &&
+        stat((folder + "/" + name).c_str(), &info) == 0) {
+      return info.st_size;
+    }
+  }
+  return -1;
+}
+
+// A signal that ends a large plan while it writes removes both temporary
+// files, leaves the previous outputs as they were, and ends the program
+// with that same signal.
+TEST_F(GridplanProgramTest, SignalMidWriteLeavesNoTemporaryFile) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  // 1001 columns of 2001 rows: some 230 MB if it were written out.
+  WriteRegion("a b 17 150000 1999999 6 7 8 9 899999 1000000");
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(root_ / "runall.sh", "previous script\n", 0755);
+    WriteFile(root_ / "work/terrafetcher.txt", "previous list\n");
+    const std::set<std::string> root_entries =
+        test::FolderEntries(root_.path());
+    const std::set<std::string> work_entries =
+        test::FolderEntries(root_ / "work");
+
+    pid_t pid = StartPlanner(root_ / "run");
+    ASSERT_GT(pid, 0);
+    // Mid-write: the batch script's temporary file has its first bytes.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = TemporarySize(root_.path(), ".runall.sh.") > 0;
+      if (!writing) usleep(500);
+    }
+    EXPECT_TRUE(writing) << "the planner never began to write";
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+
+    EXPECT_EQ(test::FolderEntries(root_.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+    EXPECT_EQ(ReadFile(root_ / "runall.sh"), "previous script\n");
+    EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "previous list\n");
+  }
+}
+
 TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
   test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -210,7 +326,10 @@ TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
   test::RunResult wrong = Run({"--bogus"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "gridplan: unexpected argument '--bogus'\n" + help.out);
+  EXPECT_EQ(wrong.err,
+            "gridplan: unexpected argument '--bogus'\n"
+            "usage: gridplan [--preview | --help | --version]\n"
+            "Try 'gridplan --help' for more information.\n");
   EXPECT_EQ(test::FolderEntries(root_.path()),
             (std::set<std::string>{"bin", "run", "work"}));
 }
@@ -294,22 +413,48 @@ std::vector<PlannerCase> PlannerCases() {
                               "Top       =0\n";
   const std::string kSettings = "ChartType=us WorkPath=../work";
   const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
-  // A grid of 201 x 401 sheets: about 5 MB of batch script and 3 MB of tile
+  // A grid of 202 x 402 sheets: about 5 MB of batch script and 3 MB of tile
   // list, more than the output buffers hold.
-  const std::string kLargeRegion = "a b 17 0 200000 6 7 8 9 150000 0";
+  const std::string kLargeRegion =
+      "a b 17 150000 1200000 6 7 8 9 300000 1000000";
   // A long region number makes the tile list the larger file.
   const std::string kLongNumber = std::string(200, '7');
   return {
       {"NoSettingsFile", files(std::nullopt, kRegion),
-       FailsWith("../skysheet.ini: cannot open: No such file or directory"),
+       FailsWith("../skysheet.ini: cannot open: No such file or directory; "
+                 "gridplan runs in the folder below the settings file; the "
+                 "current folder is {RUN}"),
        ""},
       {"UnknownChartType", files("ChartType=UX WorkPath=../work", kRegion),
        FailsWith("../skysheet.ini: ChartType 'UX' is not a chart type code; "
                  "the codes are us, ub, ps, pb, ts, tb"),
        ""},
-      {"NoChartType", files("WorkPath=../work", kRegion),
-       FailsWith("../skysheet.ini: ChartType '' is not a chart type code; "
-                 "the codes are us, ub, ps, pb, ts, tb"),
+      {"NoChartType",
+       files("WorkPath=../work chartType=us ChartType =us", kRegion),
+       FailsWith("../skysheet.ini: no ChartType= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. ChartType=us (the codes are us, ub, ps, pb, "
+                 "ts, tb)"),
+       ""},
+      {"EmptyChartType", files("WorkPath=../work ChartType=", kRegion),
+       FailsWith("../skysheet.ini: no ChartType= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. ChartType=us (the codes are us, ub, ps, pb, "
+                 "ts, tb)"),
+       ""},
+      // Without WorkPath the region file would be /TerraFetcherRegion.txt
+      // and the tile list /terrafetcher.txt.
+      {"NoWorkPath", files("ChartType=us Workpath=../work", kRegion),
+       FailsWith("../skysheet.ini: no WorkPath= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. WorkPath=/data/charts, the folder that holds "
+                 "TerraFetcherRegion.txt"),
+       ""},
+      {"EmptyWorkPath", files("ChartType=us WorkPath= ../work", kRegion),
+       FailsWith("../skysheet.ini: no WorkPath= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. WorkPath=/data/charts, the folder that holds "
+                 "TerraFetcherRegion.txt"),
        ""},
       {"NoRegionFile", files(kSettings, std::nullopt),
        FailsWith("../work/TerraFetcherRegion.txt: cannot open: No such file "
@@ -346,8 +491,23 @@ std::vector<PlannerCase> PlannerCases() {
          f.file_size_limit = 1 << 20;
        },
        FailsWith("../runall.sh: cannot write: File too large"),
-       kPaths + "Region    =17\nLeft      =0\nBottom    =200500\n"
-                "Right     =150750\nTop       =0\n"},
+       kPaths + "Region    =17\nLeft      =150000\nBottom    =1200500\n"
+                "Right     =300750\nTop       =1000000\n"},
+      {"SheetsShareAName", files(kSettings, "a b 17 0 0 6 7 8 9 15000 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: the sheets with lower "
+                 "corners (1500, 0) and (15000, 0) would both be named "
+                 "usq15000: a name keeps only the first 4 characters of x and "
+                 "5 of y, so plan this region in parts whose names stay apart"),
+       kPaths + "Region    =17\nLeft      =0\nBottom    =500\n"
+                "Right     =15750\nTop       =0\n"},
+      {"SheetsSouthOfTheEquatorShareAName",
+       files(kSettings, "a b 17 0 500 6 7 8 9 0 -50000"),
+       FailsWith("../work/TerraFetcherRegion.txt: the sheets with lower "
+                 "corners (0, -50000) and (0, -5000) would both be named "
+                 "usq0-5000: a name keeps only the first 4 characters of x and "
+                 "5 of y, so plan this region in parts whose names stay apart"),
+       kPaths + "Region    =17\nLeft      =0\nBottom    =1000\n"
+                "Right     =750\nTop       =-50000\n"},
       {"TileListTooLargeAfterTheScriptIsFinished",
        [=](F& f) {
          files(kSettings, "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0")(f);
@@ -357,13 +517,25 @@ std::vector<PlannerCase> PlannerCases() {
        kPaths + "Region    =" + kLongNumber +
            "\nLeft      =0\nBottom    =1500\nRight     =1500\nTop       "
            "=0\n"},
-      {"EmptySettings", settings(""), Fails("ChartType '' is not")},
+      {"EmptySettings", settings(""), Fails("no ChartType= token")},
       {"SeparatorOnlySettings", settings(" \t\r\n\v\f \n"),
-       Fails("ChartType '' is not")},
+       Fails("no ChartType= token")},
       {"HugeTokenSettings", [](F& f) { f.settings = HugeToken(); },
-       Fails("ChartType '' is not")},
-      {"HugeChartType", [](F& f) { f.settings = "ChartType=" + HugeToken(); },
+       Fails("no ChartType= token")},
+      {"HugeChartType",
+       [](F& f) {
+         f.settings = "ChartType=" + HugeToken() + " WorkPath=../work";
+       },
        Fails("is not a chart type code")},
+      // As a Windows editor saves them: a byte-order mark and CR LF.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.settings =
+             "\xEF\xBB\xBF"
+             "ChartType=us\r\nWorkPath=../work\r\n";
+         f.region = "\xEF\xBB\xBFx x 17 0 -500 x x x x -750 0\r\n";
+       },
+       Works(OneSheetTiles("usq00", "17"))},
       {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
        Fails("ChartType 'us\\x00' is not")},
       {"NulInWorkPath",
@@ -452,7 +624,7 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
     EXPECT_EQ(ReadFile(folder.TilesPath()), c.outcome.tiles);
     std::string name = c.outcome.tiles.substr(0, c.outcome.tiles.find(".jpg"));
     std::string batch = ReadFile(folder.BatchPath());
-    EXPECT_NE(batch.find("\n\n./bin/mkchart.sh " + name +
+    EXPECT_NE(batch.find("\n\nset -f\n./bin/mkchart.sh " + name +
                          " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n\nexit\n"),
               std::string::npos)
         << batch;
@@ -462,7 +634,13 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
               std::set<std::string>{});
     return;
   }
-  test::CheckFailedRun("gridplan", result, c.outcome.message, c.outcome.exact);
+  // The folder the planner ran in, as messages give it.
+  std::string message = c.outcome.message;
+  if (size_t at = message.find("{RUN}"); at != std::string::npos) {
+    message.replace(at, 5,
+                    std::filesystem::canonical(folder.root / "run").string());
+  }
+  test::CheckFailedRun("gridplan", result, message, c.outcome.exact);
   EXPECT_TRUE(test::FolderSnapshot(folder.root.path()) == before);
 }
 

@@ -13,9 +13,10 @@
 namespace chartkit {
 namespace {
 
-const ProgramInfo kWithOption = {"planner", "usage: planner [--dry]\n",
-                                 "--dry"};
-const ProgramInfo kWithoutOption = {"filler", "usage: filler\n"};
+// Help texts of more than one line: a wrong argument gets only the first.
+const ProgramInfo kWithOption = {
+    "planner", "usage: planner [--dry]\n\nPlans.\n", "--dry"};
+const ProgramInfo kWithoutOption = {"filler", "usage: filler\n\nFills.\n"};
 
 struct Outcome {
   int status = -1;
@@ -58,10 +59,10 @@ TEST(RunProgramTest, CommandLines) {
       // The program's own option alone: the work runs with it.
       {&kWithOption, {"--dry"}, 0, "worked\n", "", {"--dry"}},
       // Help and version go to standard output and run nothing.
-      {&kWithOption, {"--help"}, 0, "usage: planner [--dry]\n", "", {}},
-      {&kWithOption, {"-h"}, 0, "usage: planner [--dry]\n", "", {}},
-      {&kWithoutOption, {"--help"}, 0, "usage: filler\n", "", {}},
-      {&kWithoutOption, {"-h"}, 0, "usage: filler\n", "", {}},
+      {&kWithOption, {"--help"}, 0, "usage: planner [--dry]\n\nPlans.\n", "", {}},
+      {&kWithOption, {"-h"}, 0, "usage: planner [--dry]\n\nPlans.\n", "", {}},
+      {&kWithoutOption, {"--help"}, 0, "usage: filler\n\nFills.\n", "", {}},
+      {&kWithoutOption, {"-h"}, 0, "usage: filler\n\nFills.\n", "", {}},
       {&kWithOption,
        {"--version"},
        0,
@@ -79,62 +80,72 @@ TEST(RunProgramTest, CommandLines) {
        {"--bogus"},
        2,
        "",
-       "planner: unexpected argument '--bogus'\nusage: planner [--dry]\n",
+       "planner: unexpected argument '--bogus'\nusage: planner [--dry]\n"
+       "Try 'planner --help' for more information.\n",
        {}},
       {&kWithOption,
        {"x"},
        2,
        "",
-       "planner: unexpected argument 'x'\nusage: planner [--dry]\n",
+       "planner: unexpected argument 'x'\nusage: planner [--dry]\n"
+       "Try 'planner --help' for more information.\n",
        {}},
       {&kWithOption,
        {"-"},
        2,
        "",
-       "planner: unexpected argument '-'\nusage: planner [--dry]\n",
+       "planner: unexpected argument '-'\nusage: planner [--dry]\n"
+       "Try 'planner --help' for more information.\n",
        {}},
       {&kWithOption,
        {"--help", "--version"},
        2,
        "",
-       "planner: unexpected argument '--help'\nusage: planner [--dry]\n",
+       "planner: unexpected argument '--help'\nusage: planner [--dry]\n"
+       "Try 'planner --help' for more information.\n",
        {}},
       {&kWithOption,
        {"--dry", "--dry"},
        2,
        "",
-       "planner: unexpected argument '--dry'\nusage: planner [--dry]\n",
+       "planner: unexpected argument '--dry'\nusage: planner [--dry]\n"
+       "Try 'planner --help' for more information.\n",
        {}},
       {&kWithoutOption,
        {"--bogus"},
        2,
        "",
-       "filler: unexpected argument '--bogus'\nusage: filler\n",
+       "filler: unexpected argument '--bogus'\nusage: filler\n"
+       "Try 'filler --help' for more information.\n",
        {}},
       {&kWithoutOption,
        {"new.hdr"},
        2,
        "",
-       "filler: unexpected argument 'new.hdr'\nusage: filler\n",
+       "filler: unexpected argument 'new.hdr'\nusage: filler\n"
+       "Try 'filler --help' for more information.\n",
        {}},
       {&kWithoutOption,
        {"--help", "--version"},
        2,
        "",
-       "filler: unexpected argument '--help'\nusage: filler\n",
+       "filler: unexpected argument '--help'\nusage: filler\n"
+       "Try 'filler --help' for more information.\n",
        {}},
       // Another program's option is no option here.
       {&kWithoutOption,
        {"--dry"},
        2,
        "",
-       "filler: unexpected argument '--dry'\nusage: filler\n",
+       "filler: unexpected argument '--dry'\nusage: filler\n"
+       "Try 'filler --help' for more information.\n",
        {}},
       {&kWithoutOption,
        {""},
        2,
        "",
-       "filler: unexpected argument ''\nusage: filler\n",
+       "filler: unexpected argument ''\nusage: filler\n"
+       "Try 'filler --help' for more information.\n",
        {}},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,9 @@ TEST(TplfillProgramTest, UnknownChartTypeWarnsAndWritesTheHeader) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "tplfill: warning: gridplan.ini: first token 'PS' is not a chart "
-            "type code (expected one of us, ub, ps, pb, ts, tb); title and "
-            "scale fields left empty\n");
+            "type code (expected one of us, ub, ps, pb, ts, tb); the title, "
+            "the pixel size and the scale (%a %b %c %d %e) were written "
+            "empty\n");
   std::string header = ReadFile(folder / "new.hdr");
   EXPECT_NE(header.find("BSB/NA= ,NU=000,RA=,,DU=254\nKNP/SC=,GD=WGS84"),
             std::string::npos)
@@ -86,7 +87,12 @@ TEST(TplfillProgramTest, HelpAndWrongArgumentSmoke) {
   RunResult wrong = RunProgramIn(kProgram, {"new.hdr"}, folder.path());
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "tplfill: unexpected argument 'new.hdr'\n" + help.out);
+  // One line saying what is wrong, the usage line, and where to look; not
+  // the whole help.
+  EXPECT_EQ(wrong.err,
+            "tplfill: unexpected argument 'new.hdr'\n"
+            "usage: tplfill [--help | --version]\n"
+            "Try 'tplfill --help' for more information.\n");
   EXPECT_EQ(FolderEntries(folder.path()), kInputNames);
 }
 
@@ -169,8 +175,10 @@ std::vector<FillerCase> FillerCases() {
       {"PositionWithoutPoint",
        positions("41.30.25N 071W 41.20.0N 071.05.75W\n"),
        FailsWith("tplfill.inf: token 2 '071W' (longitude of the first "
-                 "position) has no '.'; expected degrees, '.', minutes and a "
-                 "hemisphere letter N, E, W or S, e.g. 41.30.25N")},
+                 "position) has no '.' after its degrees; expected a "
+                 "longitude: one to three digits of degrees, '.', the minutes "
+                 "(digits with at most one '.', or nothing) and E or W, e.g. "
+                 "071.15.5W")},
       {"SixtyMinutes", positions("41.30.25N 071.15.5W 41.60N 071.05.75W\n"),
        FailsWith("tplfill.inf: token 3 '41.60N' (latitude of the second "
                  "position): minutes '60' are not a number from 0 up to "
@@ -182,19 +190,28 @@ std::vector<FillerCase> FillerCases() {
        Fails("41\\x00N' (latitude of the first position)")},
       {"NulInDegrees",
        positions(WithNul("4", "1.30.25N 071.15.5W 41.0N 070.0W")),
-       Works(WithNul("NA= Color Photo - not for navigational use\nPLY=4",
-                     "1.504167,-071.258333;41,-070\n"))},
+       Fails("degrees '4\\x001', not one to three digits")},
       {"NanMinutes", positions("41.nanN 071.15.5W 41.0N 070.0W"),
-       Fails("minutes 'nan'")},
+       Fails("'n' where the minutes")},
       {"InfiniteMinutes", positions("41.30N 071.-infW 41.0N 070.0W"),
-       Fails("minutes '-inf'")},
+       Fails("sign in its minutes")},
       {"HugeMinutes", positions("41.30N 071.15W 41.1e300N 070.0W"),
-       Fails("minutes '1e300'")},
+       Fails("'e' where the minutes")},
       {"HugeNegativeMinutes", positions("41.30N 071.15W 41.0N 070.-1e300W"),
-       Fails("minutes '-1e300'")},
+       Fails("sign in its minutes")},
       {"HexadecimalMinutes", positions("41.0x1eN 071.0x1p4W 41.0N 070.0W"),
-       Works("NA= Color Photo - not for navigational use\n"
-             "PLY=41.5,-071.266667;41,-070\n")},
+       Fails("'x' where the minutes")},
+      // The token files skip a byte-order mark; the template is copied as
+      // it is, mark included.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.positions =
+             "\xEF\xBB\xBF"
+             "41.30.25N 071.15.5W 41.0N 070.0W\r\n";
+         f.type = "\xEF\xBB\xBFus\r\n";
+         f.templ = "\xEF\xBB\xBFNA=%a%zPLY=%i,%j;%l,%k%z";
+       },
+       Works("\xEF\xBB\xBF" + std::string(kHeader))},
       {"CrlfLineEnds",
        [](F& f) {
          f.positions = "41.30.25N\r\n071.15.5W\r\n41.0N\r\n070.0W\r\n";
