@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "kapmake/palette_map.h"
 
 namespace chartkit::kapmake {
 
 namespace {
 
 constexpr int kCellBits = 6;  // of each 8-bit channel value
-constexpr int kRefineIterations = 12;
+constexpr int kSeedCellBits = 5;
+constexpr size_t kSampleAllBelow = 1 << 20;  // pixels
+constexpr int kRefineIterations = 20;
+constexpr double kSettledShare = 0.001;
 
 struct Box {
   size_t begin = 0;  // a range of the sample order
@@ -17,34 +21,34 @@ struct Box {
   double error = 0;  // weighted squared distance of its samples to their mean
 };
 
-double Channel(const ColourSample& sample, int channel) {
-  return channel == 0 ? sample.r : channel == 1 ? sample.g : sample.b;
-}
+struct Mean {
+  double value[3] = {0, 0, 0};
+  double weight = 0;
+};
 
-ColourSample Mean(const ColourSample* begin, const ColourSample* end) {
-  ColourSample mean;
+Mean MeanOf(const ColourSample* begin, const ColourSample* end) {
+  Mean mean;
   for (const ColourSample* s = begin; s != end; ++s) {
-    mean.r += s->r * s->weight;
-    mean.g += s->g * s->weight;
-    mean.b += s->b * s->weight;
+    for (int c = 0; c < 3; ++c)
+      mean.value[c] += double{s->value[c]} * s->weight;
     mean.weight += s->weight;
   }
   if (mean.weight > 0) {
-    mean.r /= mean.weight;
-    mean.g /= mean.weight;
-    mean.b /= mean.weight;
+    for (double& v : mean.value) v /= mean.weight;
   }
   return mean;
 }
 
 double SquaredError(const ColourSample* begin, const ColourSample* end) {
-  ColourSample mean = Mean(begin, end);
+  Mean mean = MeanOf(begin, end);
   double error = 0;
   for (const ColourSample* s = begin; s != end; ++s) {
-    double dr = s->r - mean.r;
-    double dg = s->g - mean.g;
-    double db = s->b - mean.b;
-    error += (dr * dr + dg * dg + db * db) * s->weight;
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+      double d = s->value[c] - mean.value[c];
+      sum += d * d;
+    }
+    error += sum * s->weight;
   }
   return error;
 }
@@ -53,31 +57,51 @@ uint8_t ToByte(double value) {
   return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-Rgb ToRgb(const ColourSample& mean) {
-  return {ToByte(mean.r), ToByte(mean.g), ToByte(mean.b)};
+Rgb ToRgb(const double value[3]) {
+  return {ToByte(value[0]), ToByte(value[1]), ToByte(value[2])};
 }
 
 }  // namespace
 
 std::vector<ColourSample> SampleColours(const RgbImage& image) {
   constexpr int kShift = 8 - kCellBits;
-  std::vector<ColourSample> cells(size_t{1} << (3 * kCellBits));
-  const uint8_t* p = image.pixels.data();
-  for (size_t i = 0, n = image.pixel_count(); i < n; ++i, p += 3) {
-    size_t cell = (size_t{p[0]} >> kShift) << (2 * kCellBits) |
-                  (size_t{p[1]} >> kShift) << kCellBits |
-                  (size_t{p[2]} >> kShift);
-    ColourSample& c = cells[cell];
-    c.r += p[0];
-    c.g += p[1];
-    c.b += p[2];
-    c.weight += 1;
+  struct Cell {
+    uint32_t count = 0;
+    uint32_t sum[3] = {0, 0, 0};
+  };
+  std::vector<Cell> cells(size_t{1} << (3 * kCellBits));
+  size_t width = static_cast<size_t>(image.width);
+  size_t height = static_cast<size_t>(image.height);
+  // Every other pixel of every other row: a quarter of a chart's millions
+  // of pixels shows its colours as well as all of them would, in a quarter
+  // of the time.  Small images are taken whole.
+  size_t step = image.pixel_count() >= kSampleAllBelow ? 2 : 1;
+  for (size_t y = 0; y < height; y += step) {
+    const uint8_t* p = image.pixels.data() + 3 * y * width;
+    for (size_t x = 0; x < width; x += step, p += 3 * step) {
+      size_t key = (size_t{p[0]} >> kShift) << (2 * kCellBits) |
+                   (size_t{p[1]} >> kShift) << kCellBits |
+                   (size_t{p[2]} >> kShift);
+      Cell& cell = cells[key];
+      // A cell's sums stay within 32 bits up to 16 million pixels of it;
+      // past that it has all the weight it needs.
+      if (cell.count >= (1u << 24)) continue;
+      ++cell.count;
+      cell.sum[0] += p[0];
+      cell.sum[1] += p[1];
+      cell.sum[2] += p[2];
+    }
   }
   std::vector<ColourSample> samples;
-  for (const ColourSample& c : cells) {
-    if (c.weight == 0) continue;
-    samples.push_back(
-        {c.r / c.weight, c.g / c.weight, c.b / c.weight, c.weight});
+  for (const Cell& cell : cells) {
+    if (cell.count == 0) continue;
+    ColourSample sample;
+    for (int c = 0; c < 3; ++c) {
+      sample.value[c] =
+          static_cast<float>(cell.sum[c]) / static_cast<float>(cell.count);
+    }
+    sample.weight = static_cast<float>(cell.count);
+    samples.push_back(sample);
   }
   return samples;
 }
@@ -99,22 +123,21 @@ std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
     ColourSample* begin = order.data() + box.begin;
     ColourSample* end = order.data() + box.end;
     // The channel along which the box's colours spread the most.
-    int channel = 0;
-    double widest = -1;
-    for (int c = 0; c < 3; ++c) {
-      auto [low, high] = std::minmax_element(
-          begin, end, [c](const ColourSample& a, const ColourSample& b) {
-            return Channel(a, c) < Channel(b, c);
-          });
-      double spread = Channel(*high, c) - Channel(*low, c);
-      if (spread > widest) {
-        widest = spread;
-        channel = c;
+    float low[3] = {255, 255, 255};
+    float high[3] = {0, 0, 0};
+    for (const ColourSample* s = begin; s != end; ++s) {
+      for (int c = 0; c < 3; ++c) {
+        low[c] = std::min(low[c], s->value[c]);
+        high[c] = std::max(high[c], s->value[c]);
       }
+    }
+    int channel = 0;
+    for (int c = 1; c < 3; ++c) {
+      if (high[c] - low[c] > high[channel] - low[channel]) channel = c;
     }
     std::sort(begin, end,
               [channel](const ColourSample& a, const ColourSample& b) {
-                return Channel(a, channel) < Channel(b, channel);
+                return a.value[channel] < b.value[channel];
               });
     // The weighted median, kept off both ends so each half holds a sample.
     double total = 0;
@@ -133,61 +156,70 @@ std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
   std::vector<Rgb> palette;
   for (const Box& box : boxes) {
     palette.push_back(
-        ToRgb(Mean(order.data() + box.begin, order.data() + box.end)));
+        ToRgb(MeanOf(order.data() + box.begin, order.data() + box.end).value));
   }
   return palette;
 }
 
 std::vector<Rgb> RefinePalette(const std::vector<ColourSample>& samples,
                                std::vector<Rgb> palette, int iterations) {
-  size_t k = palette.size();
-  std::vector<double> centres(3 * k);
-  for (size_t j = 0; j < k; ++j) {
-    centres[3 * j] = palette[j].r;
-    centres[3 * j + 1] = palette[j].g;
-    centres[3 * j + 2] = palette[j].b;
-  }
-  std::vector<ColourSample> sums(k);
-  for (int iteration = 0; iteration < iterations && k > 0; ++iteration) {
-    std::fill(sums.begin(), sums.end(), ColourSample{});
-    for (const ColourSample& s : samples) {
-      size_t nearest = 0;
-      double best = std::numeric_limits<double>::max();
-      for (size_t j = 0; j < k; ++j) {
-        double dr = s.r - centres[3 * j];
-        double dg = s.g - centres[3 * j + 1];
-        double db = s.b - centres[3 * j + 2];
-        double distance = dr * dr + dg * dg + db * db;
-        if (distance < best) {
-          best = distance;
-          nearest = j;
-        }
-      }
-      ColourSample& sum = sums[nearest];
-      sum.r += s.r * s.weight;
-      sum.g += s.g * s.weight;
-      sum.b += s.b * s.weight;
+  if (palette.empty()) return palette;
+  std::vector<uint8_t> assigned(samples.size(), 0);
+  std::vector<Mean> sums(palette.size());
+  for (int iteration = 0; iteration < iterations; ++iteration) {
+    NearestColour nearest(palette, 4);
+    std::fill(sums.begin(), sums.end(), Mean{});
+    double changed = 0;  // pixels whose colour changed
+    double total = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const ColourSample& s = samples[i];
+      uint8_t j = nearest.Find(static_cast<int>(std::lround(s.value[0])),
+                               static_cast<int>(std::lround(s.value[1])),
+                               static_cast<int>(std::lround(s.value[2])));
+      if (iteration == 0 || j != assigned[i]) changed += s.weight;
+      assigned[i] = j;
+      Mean& sum = sums[j];
+      for (int c = 0; c < 3; ++c) sum.value[c] += double{s.value[c]} * s.weight;
       sum.weight += s.weight;
+      total += s.weight;
     }
-    double moved = 0;
-    for (size_t j = 0; j < k; ++j) {
+    // Once almost no pixel changes colour, more rounds gain nothing a
+    // viewer would see.
+    if (changed <= total * kSettledShare) break;
+    for (size_t j = 0; j < palette.size(); ++j) {
       // A colour that no sample chose stays where it is.
       if (sums[j].weight == 0) continue;
-      double next[3] = {sums[j].r / sums[j].weight, sums[j].g / sums[j].weight,
-                        sums[j].b / sums[j].weight};
-      for (int c = 0; c < 3; ++c) {
-        double& centre = centres[3 * j + static_cast<size_t>(c)];
-        moved = std::max(moved, std::fabs(next[c] - centre));
-        centre = next[c];
-      }
+      for (double& v : sums[j].value) v /= sums[j].weight;
+      palette[j] = ToRgb(sums[j].value);
     }
-    if (moved < 0.01) break;
-  }
-  for (size_t j = 0; j < k; ++j) {
-    palette[j] = {ToByte(centres[3 * j]), ToByte(centres[3 * j + 1]),
-                  ToByte(centres[3 * j + 2])};
   }
   return palette;
+}
+
+std::vector<ColourSample> MergeSamples(const std::vector<ColourSample>& samples,
+                                       int bits) {
+  const int shift = 8 - bits;
+  std::vector<Mean> cells(size_t{1} << (3 * bits));
+  for (const ColourSample& s : samples) {
+    size_t key = 0;
+    for (int c = 0; c < 3; ++c) {
+      key = key << bits | (static_cast<size_t>(s.value[c]) >> shift);
+    }
+    Mean& cell = cells[key];
+    for (int c = 0; c < 3; ++c) cell.value[c] += double{s.value[c]} * s.weight;
+    cell.weight += s.weight;
+  }
+  std::vector<ColourSample> merged;
+  for (const Mean& cell : cells) {
+    if (cell.weight == 0) continue;
+    ColourSample sample;
+    for (int c = 0; c < 3; ++c) {
+      sample.value[c] = static_cast<float>(cell.value[c] / cell.weight);
+    }
+    sample.weight = static_cast<float>(cell.weight);
+    merged.push_back(sample);
+  }
+  return merged;
 }
 
 std::vector<Rgb> DistinctColours(const RgbImage& image, size_t limit) {
@@ -209,8 +241,11 @@ std::vector<Rgb> ChoosePalette(const RgbImage& image, size_t max_colours) {
   std::vector<Rgb> exact = DistinctColours(image, max_colours);
   if (!exact.empty()) return exact;
   std::vector<ColourSample> samples = SampleColours(image);
-  return RefinePalette(samples, MedianCutPalette(samples, max_colours),
-                       kRefineIterations);
+  // Median cut only seeds the refinement, so it works on coarser cells,
+  // which it sorts many times over.
+  std::vector<Rgb> seed =
+      MedianCutPalette(MergeSamples(samples, kSeedCellBits), max_colours);
+  return RefinePalette(samples, std::move(seed), kRefineIterations);
 }
 
 }  // namespace chartkit::kapmake

@@ -16,14 +16,16 @@ namespace chartkit::kapmake {
 inline constexpr size_t kMaxPaletteColours = 127;
 
 // Colours that occur in an image, gathered into cells of 4 x 4 x 4 colour
-// values: each cell's pixel count and mean colour.
+// values (6 bits a channel): each cell's pixel count and mean colour.
 struct ColourSample {
-  double r = 0;
-  double g = 0;
-  double b = 0;
-  double weight = 0;  // pixels
+  float value[3] = {0, 0, 0};  // red, green, blue
+  float weight = 0;            // pixels
 };
 std::vector<ColourSample> SampleColours(const RgbImage& image);
+
+// SAMPLES gathered into the coarser cells of BITS bits a channel.
+std::vector<ColourSample> MergeSamples(const std::vector<ColourSample>& samples,
+                                       int bits);
 
 // Median cut over SAMPLES: the box of colours with the largest squared
 // error is split at the weighted median of its widest-spread channel until
@@ -34,8 +36,9 @@ std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
 
 // Lloyd's k-means over SAMPLES starting from PALETTE: each sample goes to
 // its nearest colour and each colour moves to the weighted mean of its
-// samples, ITERATIONS times or until nothing moves.  The squared error over
-// the samples never grows.
+// samples, ITERATIONS times or until under 0.1% of the weight changes
+// colour.  Colours
+// are kept as whole values, which a chart's palette holds.
 std::vector<Rgb> RefinePalette(const std::vector<ColourSample>& samples,
                                std::vector<Rgb> palette, int iterations);
 

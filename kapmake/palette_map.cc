@@ -8,18 +8,6 @@ namespace chartkit::kapmake {
 
 namespace {
 
-constexpr int kCellBits = 4;  // of each 8-bit channel value
-constexpr int kCellShift = 8 - kCellBits;
-constexpr int kCellsPerChannel = 1 << kCellBits;
-constexpr int kCellSide = 1 << kCellShift;
-
-int SquaredDistance(const Rgb& a, int r, int g, int b) {
-  int dr = a.r - r;
-  int dg = a.g - g;
-  int db = a.b - b;
-  return dr * dr + dg * dg + db * db;
-}
-
 // Distance of VALUE to the interval [LOW, HIGH], nearest and farthest.
 int NearDistance(int value, int low, int high) {
   return value < low ? low - value : value > high ? value - high : 0;
@@ -28,81 +16,77 @@ int FarDistance(int value, int low, int high) {
   return std::max(std::abs(value - low), std::abs(value - high));
 }
 
-// For each colour cell, the palette positions that can be nearest to some
-// colour in it: those whose nearest point of the cell is no farther than
-// the smallest farthest-point distance of any colour.
-class CandidateTable {
- public:
-  explicit CandidateTable(const std::vector<Rgb>& palette) {
-    int cells = kCellsPerChannel * kCellsPerChannel * kCellsPerChannel;
-    starts_.reserve(static_cast<size_t>(cells) + 1);
-    std::vector<int> near(palette.size());
-    for (int cell = 0; cell < cells; ++cell) {
-      int low[3] = {(cell >> (2 * kCellBits)) << kCellShift,
-                    ((cell >> kCellBits) & (kCellsPerChannel - 1))
-                        << kCellShift,
-                    (cell & (kCellsPerChannel - 1)) << kCellShift};
-      int bound = std::numeric_limits<int>::max();
-      for (size_t j = 0; j < palette.size(); ++j) {
-        const uint8_t values[3] = {palette[j].r, palette[j].g, palette[j].b};
-        int near_sum = 0;
-        int far_sum = 0;
-        for (int c = 0; c < 3; ++c) {
-          int n = NearDistance(values[c], low[c], low[c] + kCellSide - 1);
-          int f = FarDistance(values[c], low[c], low[c] + kCellSide - 1);
-          near_sum += n * n;
-          far_sum += f * f;
-        }
-        near[j] = near_sum;
-        bound = std::min(bound, far_sum);
-      }
-      starts_.push_back(candidates_.size());
-      for (size_t j = 0; j < palette.size(); ++j) {
-        if (near[j] <= bound) candidates_.push_back(static_cast<uint8_t>(j));
-      }
-    }
-    starts_.push_back(candidates_.size());
-  }
-
-  // The index, counted from 1, of the colour of PALETTE nearest to (R, G,
-  // B).
-  uint8_t Nearest(const std::vector<Rgb>& palette, int r, int g, int b) const {
-    size_t cell =
-        static_cast<size_t>((r >> kCellShift) << (2 * kCellBits) |
-                            (g >> kCellShift) << kCellBits | (b >> kCellShift));
-    uint8_t best = 0;
-    int best_distance = std::numeric_limits<int>::max();
-    for (size_t i = starts_[cell]; i < starts_[cell + 1]; ++i) {
-      int distance = SquaredDistance(palette[candidates_[i]], r, g, b);
-      if (distance < best_distance) {
-        best_distance = distance;
-        best = candidates_[i];
-      }
-    }
-    return static_cast<uint8_t>(best + 1);
-  }
-
- private:
-  std::vector<size_t> starts_;
-  std::vector<uint8_t> candidates_;
-};
-
 }  // namespace
+
+NearestColour::NearestColour(const std::vector<Rgb>& palette, int bits)
+    : bits_(bits), shift_(8 - bits) {
+  const size_t per_channel = size_t{1} << bits;
+  const int side = 1 << shift_;
+  const size_t colours = palette.size();
+  // The squared distances along one channel from each colour to each slab
+  // of cells, nearest and farthest; a cell's distances are sums of three.
+  std::vector<int> near[3];
+  std::vector<int> far[3];
+  for (int c = 0; c < 3; ++c) {
+    near[c].resize(per_channel * colours);
+    far[c].resize(per_channel * colours);
+    for (size_t slab = 0; slab < per_channel; ++slab) {
+      int low = static_cast<int>(slab) << shift_;
+      for (size_t j = 0; j < colours; ++j) {
+        int value = c == 0   ? palette[j].r
+                    : c == 1 ? palette[j].g
+                             : palette[j].b;
+        int n = NearDistance(value, low, low + side - 1);
+        int f = FarDistance(value, low, low + side - 1);
+        near[c][slab * colours + j] = n * n;
+        far[c][slab * colours + j] = f * f;
+      }
+    }
+  }
+  starts_.reserve(per_channel * per_channel * per_channel + 1);
+  std::vector<int> cell_near(colours);
+  for (size_t r = 0; r < per_channel; ++r) {
+    for (size_t g = 0; g < per_channel; ++g) {
+      for (size_t b = 0; b < per_channel; ++b) {
+        const int* nr = &near[0][r * colours];
+        const int* ng = &near[1][g * colours];
+        const int* nb = &near[2][b * colours];
+        const int* fr = &far[0][r * colours];
+        const int* fg = &far[1][g * colours];
+        const int* fb = &far[2][b * colours];
+        int bound = std::numeric_limits<int>::max();
+        for (size_t j = 0; j < colours; ++j) {
+          cell_near[j] = nr[j] + ng[j] + nb[j];
+          bound = std::min(bound, fr[j] + fg[j] + fb[j]);
+        }
+        starts_.push_back(static_cast<uint32_t>(candidates_.size()));
+        for (size_t j = 0; j < colours; ++j) {
+          if (cell_near[j] <= bound) {
+            candidates_.push_back({palette[j].r, palette[j].g, palette[j].b,
+                                   static_cast<uint8_t>(j)});
+          }
+        }
+      }
+    }
+  }
+  starts_.push_back(static_cast<uint32_t>(candidates_.size()));
+}
 
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
                                   const std::vector<Rgb>& palette) {
-  CandidateTable table(palette);
+  // Fine cells: the table is built once for millions of look-ups.
+  NearestColour nearest(palette, 5);
   std::vector<uint8_t> indices(image.pixel_count());
   const uint8_t* p = image.pixels.data();
-  // Photographs and drawn maps alike repeat a colour along a row often, so
-  // the last answer is kept.
+  // Drawn maps and the fill repeat a colour along a row, so the last
+  // answer is kept.
   int last = -1;
   uint8_t last_index = 0;
   for (size_t i = 0; i < indices.size(); ++i, p += 3) {
     int key = p[0] << 16 | p[1] << 8 | p[2];
     if (key != last) {
       last = key;
-      last_index = table.Nearest(palette, p[0], p[1], p[2]);
+      last_index = static_cast<uint8_t>(nearest.Find(p[0], p[1], p[2]) + 1);
     }
     indices[i] = last_index;
   }
@@ -115,8 +99,11 @@ double PaletteImagePsnr(const RgbImage& image,
   double sum = 0;
   for (size_t i = 0; i < indices.size(); ++i) {
     const Rgb& colour = palette[indices[i] - 1u];
-    sum += SquaredDistance(colour, image.pixels[3 * i], image.pixels[3 * i + 1],
-                           image.pixels[3 * i + 2]);
+    const uint8_t* p = image.pixels.data() + 3 * i;
+    double dr = colour.r - p[0];
+    double dg = colour.g - p[1];
+    double db = colour.b - p[2];
+    sum += dr * dr + dg * dg + db * db;
   }
   if (sum == 0) return std::numeric_limits<double>::infinity();
   double mean = sum / (3.0 * static_cast<double>(indices.size()));

@@ -10,11 +10,56 @@
 
 namespace chartkit::kapmake {
 
+// Finds the colour of a palette nearest to a given colour in squared RGB
+// distance, ties going to the earlier colour.  It keeps, for each cell of
+// the colour cube (2^BITS cells along each channel), only the palette
+// colours that can be nearest to some colour of that cell: those whose
+// nearest point of the cell is no farther than the smallest farthest-point
+// distance of any colour.  Finer cells make shorter lists but take longer
+// to build.
+class NearestColour {
+ public:
+  // PALETTE holds 1 to 256 colours; BITS is 1 to 6.
+  NearestColour(const std::vector<Rgb>& palette, int bits);
+
+  // The position in the palette, from 0, of the colour nearest to (R, G, B).
+  uint8_t Find(int r, int g, int b) const {
+    size_t cell = static_cast<size_t>((r >> shift_) << (2 * bits_) |
+                                      (g >> shift_) << bits_ | (b >> shift_));
+    const Candidate* c = candidates_.data() + starts_[cell];
+    const Candidate* end = candidates_.data() + starts_[cell + 1];
+    uint8_t best = c->position;
+    int best_distance = Distance(*c, r, g, b);
+    for (++c; c != end; ++c) {
+      int distance = Distance(*c, r, g, b);
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = c->position;
+      }
+    }
+    return best;
+  }
+
+ private:
+  struct Candidate {
+    uint8_t r, g, b, position;
+  };
+  static int Distance(const Candidate& c, int r, int g, int b) {
+    int dr = c.r - r;
+    int dg = c.g - g;
+    int db = c.b - b;
+    return dr * dr + dg * dg + db * db;
+  }
+
+  int bits_;
+  int shift_;
+  std::vector<uint32_t> starts_;  // of each cell's candidates, and the end
+  std::vector<Candidate> candidates_;
+};
+
 // For each pixel of IMAGE, 1 + the position in PALETTE (1 to 127 entries)
 // of the colour nearest to it in squared RGB distance; ties go to the
-// earlier colour.  The palette is searched through a table that lists, for
-// each cell of 16 x 16 x 16 colour values, only the colours that can be
-// nearest to some colour of that cell.
+// earlier colour.
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
                                   const std::vector<Rgb>& palette);
 

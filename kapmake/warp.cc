@@ -175,6 +175,9 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   }
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());
+  // The chunks of the chart are resampled on all processors.
+  options->papszWarpOptions =
+      CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
 
   GDALWarpOperationH warp = GDALCreateWarpOperation(options.get());
   bool warped =
