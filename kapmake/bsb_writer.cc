@@ -66,6 +66,12 @@ void WriteBsb(const std::string& path,
     throw Error(path + ": " + std::to_string(colours) +
                 " palette colours; a chart holds 1 to 127");
   }
+  if (image.width < 1 || image.height < 1 ||
+      image.indices.size() != image.pixel_count()) {
+    throw Error(path + ": a chart of " + std::to_string(image.width) + "x" +
+                std::to_string(image.height) + " pixels needs as many " +
+                "palette indices, not " + std::to_string(image.indices.size()));
+  }
   for (uint8_t index : image.indices) {
     if (index < 1 || index > colours) {
       throw Error(path + ": palette index " + std::to_string(index) +

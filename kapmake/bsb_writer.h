@@ -18,6 +18,10 @@ struct PaletteImage {
   int height = 0;
   std::vector<uint8_t> indices;
   std::vector<Rgb> palette;
+
+  size_t pixel_count() const {
+    return static_cast<size_t>(width) * static_cast<size_t>(height);
+  }
 };
 
 // Bits per pixel for COLOURS palette entries (1 to 127) besides the unused

@@ -1,0 +1,14 @@
+# Tests of kapmake; see CMakeLists.txt for chartkit_test().  Charts are read
+# back with GDAL's BSB driver (through its C API and gdalinfo) and
+# positions checked against PROJ's cs2cs.
+find_program(GDALINFO gdalinfo REQUIRED)
+find_program(CS2CS cs2cs REQUIRED)
+
+chartkit_test_library(kapmake_fixture
+  SOURCES kapmake_fixture.cc LIBS kapmake_lib GTest::gtest)
+
+chartkit_test(kapmake_bsb_test
+  SOURCES kapmake_bsb_test.cc
+  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+target_compile_definitions(kapmake_bsb_test
+  PRIVATE GDALINFO_PROGRAM="${GDALINFO}")
