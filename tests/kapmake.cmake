@@ -12,3 +12,10 @@ chartkit_test(kapmake_bsb_test
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_bsb_test
   PRIVATE GDALINFO_PROGRAM="${GDALINFO}")
+
+chartkit_test(kapmake_georef_test
+  SOURCES kapmake_georef_test.cc
+  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+target_compile_definitions(kapmake_georef_test PRIVATE
+  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>" CS2CS_PROGRAM="${CS2CS}")
+add_dependencies(kapmake_georef_test kapmake)

@@ -1,7 +1,5 @@
 // The chart writer: exact bytes of coded rows, and whole charts read back
 // through GDAL's BSB reader, gdalinfo and a failing disk.
-#include "kapmake/bsb_writer.h"
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "common/error.h"
 #include "gtest/gtest.h"
+#include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
@@ -59,8 +58,7 @@ TEST(AppendRowTest, CodesRowNumberRunsAndEnd) {
     std::string out;
     AppendRow(c.row, c.indices.data(), static_cast<int>(c.indices.size()),
               c.depth, &out);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.bytes)
-        << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.bytes) << c.name;
   }
 }
 
@@ -141,8 +139,8 @@ TEST(WriteBsbTest, GdalReadsSizePaletteEveryPixelAndReferencePoints) {
     // Each REF/ line is a GCP: its pixel and line as written, its position
     // in GDAL's Mercator the REF/ latitude and longitude.
     ChartHeader header = ParseChartHeader(
-        test::HeaderText({42.129217, 42.124633, -80.116767, -80.10775},
-                         c.width, c.height),
+        test::HeaderText({42.129217, 42.124633, -80.116767, -80.10775}, c.width,
+                         c.height),
         "test.hdr");
     ASSERT_EQ(kap.gcps.size(), header.refs.size());
     for (size_t i = 0; i < kap.gcps.size(); ++i) {
@@ -203,13 +201,13 @@ TEST(WriteBsbTest, RejectsImagesTheFormatCannotHold) {
     PaletteImage image = TestImage(10, 4, c.colours == 0 ? 1 : c.colours, 2, 1);
     image.palette.resize(c.colours);
     if (c.bad_index == 0xff) image.indices[17] = 0;
-    if (c.bad_index != 0 && c.bad_index != 0xff) image.indices[17] = c.bad_index;
+    if (c.bad_index != 0 && c.bad_index != 0xff)
+      image.indices[17] = c.bad_index;
     try {
       WriteBsb(path, HeaderLines(10, 4), image);
       ADD_FAILURE() << "no error";
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(path + ": " + c.message, 0),
-                0u)
+      EXPECT_EQ(std::string(error.what()).rfind(path + ": " + c.message, 0), 0u)
           << error.what();
     }
     EXPECT_TRUE(test::FolderEntries(folder.path()).empty());

@@ -134,8 +134,8 @@ std::string HeaderText(const LatLonBox& box, int width, int height,
   std::ostringstream text;
   text << "!Color Photo - not for navigational use\n"
        << "VER/3.0\n"
-       << "BSB/NA= Color Photo - not for navigational use,RA=" << w << ","
-       << h << ",DU=254\n"
+       << "BSB/NA= Color Photo - not for navigational use,RA=" << w << "," << h
+       << ",DU=254\n"
        << "KNP/SC=15000,GD=WGS84,PR=" << projection << ",PP=" << north
        << ",PI=UNKNOWN,SP=UNKNOWN\n"
        << "    SK=0.0,TA=90.0,UN=METERS,SD=UNKNOWN\n"
@@ -206,8 +206,7 @@ void WriteSheetImage(const std::string& path, const Sheet& sheet, int width,
     double v = (sheet.north_max - mark.north) * sy;
     int r = static_cast<int>(std::ceil(radius)) + 1;
     for (int y = static_cast<int>(v) - r; y <= static_cast<int>(v) + r; ++y) {
-      for (int x = static_cast<int>(u) - r; x <= static_cast<int>(u) + r;
-           ++x) {
+      for (int x = static_cast<int>(u) - r; x <= static_cast<int>(u) + r; ++x) {
         if (x < 0 || y < 0 || x >= width || y >= height) continue;
         if (std::hypot(x + 0.5 - u, y + 0.5 - v) > radius) continue;
         uint8_t* p = PixelAt(&image, x, y);
@@ -227,15 +226,15 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
   image.pixels.resize(3 * image.pixel_count());
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      double horizon =
-          height * (0.3 + 0.15 * Fractal(x / 300.0, 0.5, seed, 4));
+      double horizon = height * (0.3 + 0.15 * Fractal(x / 300.0, 0.5, seed, 4));
       double grain = (Lattice(x, y, seed + 99) - 0.5) * 12;
       double r, g, b;
       if (y < horizon) {
         // Sky: deep blue overhead to pale at the horizon, with clouds.
         double t = y / horizon;
-        double cloud = std::max(
-            0.0, Fractal(x / 120.0, y / 60.0, seed + 7, 5) - 0.45) * 2.5;
+        double cloud =
+            std::max(0.0, Fractal(x / 120.0, y / 60.0, seed + 7, 5) - 0.45) *
+            2.5;
         r = 60 + 120 * t + 150 * cloud;
         g = 110 + 100 * t + 120 * cloud;
         b = 200 + 40 * t + 30 * cloud;
@@ -276,16 +275,14 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
 
 void WriteRgbImage(const std::string& path, const RgbImage& image) {
   GDALAllRegister();
-  GDALDatasetH memory =
-      GDALCreate(GDALGetDriverByName("MEM"), "", image.width, image.height, 3,
-                 GDT_Byte, nullptr);
+  GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
+                                   image.height, 3, GDT_Byte, nullptr);
   ASSERT_NE(memory, nullptr);
   int bands[3] = {1, 2, 3};
-  ASSERT_EQ(GDALDatasetRasterIO(memory, GF_Write, 0, 0, image.width,
-                                image.height,
-                                const_cast<uint8_t*>(image.pixels.data()),
-                                image.width, image.height, GDT_Byte, 3, bands,
-                                3, 3 * image.width, 1),
+  ASSERT_EQ(GDALDatasetRasterIO(
+                memory, GF_Write, 0, 0, image.width, image.height,
+                const_cast<uint8_t*>(image.pixels.data()), image.width,
+                image.height, GDT_Byte, 3, bands, 3, 3 * image.width, 1),
             CE_None);
   const char* options[] = {"QUALITY=92", nullptr};
   const char* driver = DriverFor(path);
@@ -303,8 +300,8 @@ KapReading ReadKap(const std::string& path) {
   KapReading reading;
   GdalErrors errors;
   const char* drivers[] = {"BSB", nullptr};
-  GDALDatasetH chart = GDALOpenEx(path.c_str(), GDAL_OF_RASTER, drivers,
-                                  nullptr, nullptr);
+  GDALDatasetH chart =
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER, drivers, nullptr, nullptr);
   if (chart == nullptr) {
     ADD_FAILURE() << "GDAL cannot open " << path << ": " << errors.messages();
     return reading;

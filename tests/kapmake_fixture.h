@@ -45,8 +45,7 @@ struct Mark {
 // each mark.  Written with GDAL; the format comes from PATH's extension
 // (.jpg JPEG at quality 92, .png, .tif).
 void WriteSheetImage(const std::string& path, const Sheet& sheet, int width,
-                     int height, const std::vector<Mark>& marks,
-                     double radius);
+                     int height, const std::vector<Mark>& marks, double radius);
 
 // A photograph-like picture: a sky gradient over textured, hilly ground in
 // many hues, with fine grain; the same for the same SEED.
