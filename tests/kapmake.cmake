@@ -19,3 +19,10 @@ chartkit_test(kapmake_georef_test
 target_compile_definitions(kapmake_georef_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>" CS2CS_PROGRAM="${CS2CS}")
 add_dependencies(kapmake_georef_test kapmake)
+
+chartkit_test(kapmake_run_test
+  SOURCES kapmake_run_test.cc
+  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+target_compile_definitions(kapmake_run_test PRIVATE
+  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>")
+add_dependencies(kapmake_run_test kapmake)
