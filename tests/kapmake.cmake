@@ -26,3 +26,9 @@ chartkit_test(kapmake_run_test
 target_compile_definitions(kapmake_run_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>")
 add_dependencies(kapmake_run_test kapmake)
+
+chartkit_test(kapmake_corners_test
+  SOURCES kapmake_corners_test.cc
+  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+target_compile_definitions(kapmake_corners_test PRIVATE
+  CS2CS_PROGRAM="${CS2CS}")
