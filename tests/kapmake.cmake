@@ -32,3 +32,9 @@ chartkit_test(kapmake_corners_test
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_corners_test PRIVATE
   CS2CS_PROGRAM="${CS2CS}")
+
+chartkit_test(kapmake_header_test
+  SOURCES kapmake_header_test.cc
+  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+target_compile_definitions(kapmake_header_test PRIVATE
+  KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
