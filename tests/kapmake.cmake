@@ -38,3 +38,6 @@ chartkit_test(kapmake_header_test
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_header_test PRIVATE
   KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+
+chartkit_test(kapmake_palette_test
+  SOURCES kapmake_palette_test.cc LIBS kapmake_lib kapmake_fixture)

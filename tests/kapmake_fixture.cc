@@ -227,42 +227,47 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       double horizon = height * (0.3 + 0.15 * Fractal(x / 300.0, 0.5, seed, 4));
-      double grain = (Lattice(x, y, seed + 99) - 0.5) * 12;
+      double grain = (Lattice(x, y, seed + 99) - 0.5) * 20;
       double r, g, b;
       if (y < horizon) {
         // Sky: deep blue overhead to pale at the horizon, with clouds.
         double t = y / horizon;
         double cloud =
-            std::max(0.0, Fractal(x / 120.0, y / 60.0, seed + 7, 5) - 0.45) *
+            std::max(0.0, Fractal(x / 120.0, y / 60.0, seed + 7, 6) - 0.45) *
             2.5;
         r = 60 + 120 * t + 150 * cloud;
         g = 110 + 100 * t + 120 * cloud;
         b = 200 + 40 * t + 30 * cloud;
       } else {
-        // Ground: fields, woods, rock and roofs by a few noise fields.
-        double kind = Fractal(x / 220.0, y / 160.0, seed + 3, 3);
-        double detail = Fractal(x / 25.0, y / 25.0, seed + 5, 5);
-        double shade = 0.55 + 0.6 * Fractal(x / 70.0, y / 70.0, seed + 9, 4);
+        // Ground: woods, fields, roofs and rock by one noise field, each
+        // with fine detail, its own drifting hue and light and shadow.
+        double kind = Fractal(x / 220.0, y / 160.0, seed + 3, 3) +
+                      0.08 * Fractal(x / 15.0, y / 15.0, seed + 4, 2);
+        double detail = Fractal(x / 9.0, y / 9.0, seed + 5, 4);
+        double hue[3] = {Fractal(x / 60.0, y / 60.0, seed + 11, 3) - 0.5,
+                         Fractal(x / 60.0, y / 60.0, seed + 12, 3) - 0.5,
+                         Fractal(x / 60.0, y / 60.0, seed + 13, 3) - 0.5};
+        double shade = 0.35 + 0.9 * Fractal(x / 50.0, y / 50.0, seed + 9, 5);
         if (kind < 0.4) {  // woods and meadows
           r = 40 + 90 * detail;
-          g = 80 + 120 * detail;
+          g = 80 + 140 * detail;
           b = 30 + 50 * detail;
         } else if (kind < 0.55) {  // fields of ripe grain
-          r = 170 + 70 * detail;
-          g = 140 + 60 * detail;
-          b = 60 + 40 * detail;
+          r = 170 + 80 * detail;
+          g = 140 + 70 * detail;
+          b = 60 + 50 * detail;
         } else if (kind < 0.65) {  // red roofs and brick
-          r = 150 + 80 * detail;
-          g = 50 + 50 * detail;
-          b = 40 + 40 * detail;
+          r = 150 + 90 * detail;
+          g = 50 + 60 * detail;
+          b = 40 + 50 * detail;
         } else {  // rock and water
-          r = 90 + 90 * detail;
-          g = 100 + 90 * detail;
-          b = 110 + 110 * detail;
+          r = 90 + 100 * detail;
+          g = 100 + 100 * detail;
+          b = 110 + 120 * detail;
         }
-        r *= shade;
-        g *= shade;
-        b *= shade;
+        r = (r + 70 * hue[0]) * shade;
+        g = (g + 70 * hue[1]) * shade;
+        b = (b + 70 * hue[2]) * shade;
       }
       uint8_t* p = PixelAt(&image, x, y);
       p[0] = Byte(r + grain);
