@@ -66,44 +66,51 @@ struct WarpOptionsDestroyer {
   throw Error(path + ": " + what);
 }
 
-// The sheet image as 8-bit grey (one band) or red, green and blue (three);
-// an image with a colour table is expanded to red, green and blue.
-Dataset OpenSheetImage(const std::string& path, int* bands) {
-  Dataset image(GDALOpenEx(
+// The sheet image as 8-bit grey (one band) or red, green and blue (three).
+// An image with a colour table is seen through a view that expands it to
+// red, green and blue; the view reads through the file, which stays open
+// as long as the view does.
+struct SheetImage {
+  Dataset file;
+  Dataset expanded;
+  int bands = 0;
+
+  GDALDatasetH get() const { return expanded ? expanded.get() : file.get(); }
+};
+
+SheetImage OpenSheetImage(const std::string& path) {
+  SheetImage image;
+  image.file.reset(GDALOpenEx(
       path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
       nullptr, nullptr, nullptr));
-  if (!image) {
+  if (!image.file) {
     Fail(path, "cannot read the sheet image: " +
                    QuietGdal::LastMessage("not a raster GDAL reads"));
   }
-  int count = GDALGetRasterCount(image.get());
+  int count = GDALGetRasterCount(image.file.get());
   if (count < 1) Fail(path, "the sheet image has no bands");
   for (int band = 1; band <= count && band <= 3; ++band) {
-    GDALRasterBandH handle = GDALGetRasterBand(image.get(), band);
+    GDALRasterBandH handle = GDALGetRasterBand(image.file.get(), band);
     if (GDALGetRasterDataType(handle) != GDT_Byte) {
       Fail(path, std::string("band ") + std::to_string(band) + " holds " +
                      GDALGetDataTypeName(GDALGetRasterDataType(handle)) +
                      " samples; the sheet image needs 8-bit samples");
     }
   }
-  GDALRasterBandH first = GDALGetRasterBand(image.get(), 1);
+  image.bands = count >= 3 ? 3 : 1;
+  GDALRasterBandH first = GDALGetRasterBand(image.file.get(), 1);
   if (GDALGetRasterColorTable(first) != nullptr) {
     const char* argv[] = {"-of", "VRT", "-expand", "rgb", nullptr};
     GDALTranslateOptions* options =
         GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
-    Dataset expanded(GDALTranslate("", image.get(), options, nullptr));
+    image.expanded.reset(GDALTranslate("", image.file.get(), options, nullptr));
     GDALTranslateOptionsFree(options);
-    if (!expanded) {
+    if (!image.expanded) {
       Fail(path, "cannot expand the colour table: " +
                      QuietGdal::LastMessage("unknown failure"));
     }
-    // The expanded view reads through the original, which must stay open
-    // as long as it does: GDAL keeps a reference of its own.
-    GDALReferenceDataset(image.get());
-    image = std::move(expanded);
-    count = 3;
+    image.bands = 3;
   }
-  *bands = count >= 3 ? 3 : 1;
   return image;
 }
 
@@ -113,8 +120,8 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid) {
   GDALAllRegister();
   QuietGdal quiet;
-  int bands = 0;
-  Dataset source = OpenSheetImage(image_path, &bands);
+  SheetImage source = OpenSheetImage(image_path);
+  int bands = source.bands;
   int source_width = GDALGetRasterXSize(source.get());
   int source_height = GDALGetRasterYSize(source.get());
 

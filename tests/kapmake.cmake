@@ -3,6 +3,8 @@
 # positions checked against PROJ's cs2cs.
 find_program(GDALINFO gdalinfo REQUIRED)
 find_program(CS2CS cs2cs REQUIRED)
+find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
+find_program(RGB2PCT rgb2pct.py rgb2pct REQUIRED)
 
 chartkit_test_library(kapmake_fixture
   SOURCES kapmake_fixture.cc LIBS kapmake_lib GTest::gtest)
@@ -24,7 +26,8 @@ chartkit_test(kapmake_run_test
   SOURCES kapmake_run_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_run_test PRIVATE
-  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>")
+  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>" GDALINFO_PROGRAM="${GDALINFO}"
+  GDAL_TRANSLATE_PROGRAM="${GDAL_TRANSLATE}" RGB2PCT_PROGRAM="${RGB2PCT}")
 add_dependencies(kapmake_run_test kapmake)
 
 chartkit_test(kapmake_corners_test

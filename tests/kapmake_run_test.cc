@@ -3,10 +3,13 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "kapmake/chart.h"
+#include "kapmake/chart_header.h"
 #include "kapmake/corners.h"
 #include "kapmake/sheet.h"
 #include "tests/kapmake_fixture.h"
@@ -41,18 +44,108 @@ class KapmakeRunTest : public ::testing::Test {
   test::TempFolder folder_;
 };
 
-TEST_F(KapmakeRunTest, MakesAChartThatGdalReads) {
+TEST_F(KapmakeRunTest, MakesAChartThatGdalReadsAsMade) {
   test::RunResult run =
       Run({SheetOption(), "sheet.jpg", "new.hdr", "chart.kap"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
-  EXPECT_EQ(kap.width, 600);
-  EXPECT_EQ(kap.height, 400);
-  EXPECT_LE(kap.colour_table.size(), 127u);
   EXPECT_EQ(test::FolderEntries(folder_.path()),
             (std::set<std::string>{"chart.kap", "new.hdr", "sheet.jpg"}));
+
+  // The same chart made in-process: GDAL must read back exactly it.
+  ChartHeader header = ReadChartHeader(folder_ / "new.hdr");
+  PaletteImage made = BuildChart(folder_ / "sheet.jpg", ParseSheetLine(kLine),
+                                 Hemisphere::kNorth, header, "new.hdr");
+  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+  ASSERT_TRUE(kap.opened);
+  EXPECT_EQ(kap.width, 600);
+  EXPECT_EQ(kap.height, 400);
+  EXPECT_EQ(kap.colour_table, made.palette);
+  EXPECT_GT(made.palette.size(), 100u) << "a photograph needs many colours";
+  ASSERT_EQ(kap.values.size(), made.indices.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < made.indices.size(); ++i) {
+    if (kap.values[i] + 1 != made.indices[i]) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  ASSERT_EQ(kap.gcps.size(), header.refs.size());
+  for (size_t i = 0; i < kap.gcps.size(); ++i) {
+    double lon = kap.gcps[i].x;
+    double lat = kap.gcps[i].y;
+    test::ToLatLon(kap.gcp_wkt, &lon, &lat);
+    EXPECT_EQ(kap.gcps[i].pixel, header.refs[i].x);
+    EXPECT_EQ(kap.gcps[i].line, header.refs[i].y);
+    EXPECT_NEAR(lat, header.refs[i].lat, 1e-9);
+    EXPECT_NEAR(lon, header.refs[i].lon, 1e-9);
+  }
+  test::RunResult info = test::RunProgramIn(
+      GDALINFO_PROGRAM, {"-checksum", "chart.kap"}, folder_.path());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("Checksum="), std::string::npos);
+  EXPECT_EQ(info.out.find("ERROR"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "");
+}
+
+TEST_F(KapmakeRunTest, ReadsGreyColourTableAndAlphaImages) {
+  struct Case {
+    const char* name;
+    const char* translate;  // gdal_translate options from the RGB sheet
+    const char* file;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"grey JPEG", "-b 2", "grey.jpg", true},
+      {"colour table", "-of GTiff", "table.tif", false},
+      {"red, green, blue and alpha", "-b 1 -b 2 -b 3 -b mask", "alpha.png",
+       false},
+  };
+  test::WriteSheetImage(folder_ / "sheet.png", ParseSheetLine(kLine), 300, 200,
+                        {}, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = "sheet.png";
+    if (std::string(c.file) == "table.tif") {
+      // A colour table made by GDAL's own tool from the colour picture.
+      test::RunResult made = test::RunProgramIn(
+          RGB2PCT_PROGRAM, {"-n", "64", "sheet.png", c.file}, folder_.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+    } else {
+      std::vector<std::string> args;
+      std::istringstream options(c.translate);
+      for (std::string word; options >> word;) args.push_back(word);
+      args.insert(args.end(), {"-q", source, c.file});
+      test::RunResult made =
+          test::RunProgramIn(GDAL_TRANSLATE_PROGRAM, args, folder_.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+    }
+    test::RunResult run = Run({SheetOption(), c.file, "new.hdr", "chart.kap"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+    ASSERT_FALSE(kap.colour_table.empty());
+    bool all_grey = true;
+    for (const Rgb& colour : kap.colour_table) {
+      all_grey = all_grey && colour.r == colour.g && colour.g == colour.b;
+    }
+    EXPECT_EQ(all_grey, c.grey);
+    if (std::string(c.file) == "table.tif") {
+      EXPECT_LE(kap.colour_table.size(), 127u);
+    }
+  }
+}
+
+TEST_F(KapmakeRunTest, RefusesSamplesOfMoreThanEightBits) {
+  test::RunResult made = test::RunProgramIn(
+      GDAL_TRANSLATE_PROGRAM, {"-q", "-ot", "UInt16", "sheet.jpg", "deep.tif"},
+      folder_.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  test::RunResult run =
+      Run({SheetOption(), "deep.tif", "new.hdr", "chart.kap"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kapmake: error: deep.tif: band 1 holds UInt16 samples; the sheet "
+            "image needs 8-bit samples\n");
+  EXPECT_FALSE(test::FileExists(folder_ / "chart.kap"));
 }
 
 TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
