@@ -5,7 +5,7 @@
 # wall times of each, their ratio (target: kapmake at most 1.5 times
 # gdalwarp's time), and kapmake's peak memory (target: under 200 MB).
 # gdalwarp runs twice: as it comes (one thread) and with its warper on all
-# processors, as kapmake's is.
+# processors, as kapmake's is; kapmake also runs held to one processor.
 #
 # usage: bench/kapmake.sh [PATH-TO-KAPMAKE] [RUNS]
 set -euo pipefail
@@ -24,10 +24,10 @@ if [[ -z "$program" || ! -x "$program" ]]; then
   exit 2
 fi
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
-for tool in gdalwarp cs2cs /usr/bin/python3 /usr/bin/time; do
+for tool in gdalwarp cs2cs taskset /usr/bin/python3 /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
     echo "kapmake.sh: $tool is missing (Debian: gdal-bin, proj-bin," \
-         "python3-gdal, time)" >&2
+         "python3-gdal, util-linux, time)" >&2
     exit 2
   fi
 done
@@ -115,15 +115,20 @@ run_gdalwarp() {
     -of GTiff "$@" sheet.jpg warped.tif
 }
 run_gdalwarp_all() { run_gdalwarp -multi -wo NUM_THREADS=ALL_CPUS; }
+# kapmake held to one processor, for a comparison without its threads.
+run_kapmake_one() {
+  taskset -c 0 "$program" --sheet="$line" sheet.jpg new.hdr chart.kap
+}
 
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
-best_k="" best_g="" best_m=""
+best_k="" best_g="" best_m="" best_o=""
 for _ in $(seq "$runs"); do
-  for which in k g m; do
+  for which in k g m o; do
     start=$(now)
     case $which in
       k) run_kapmake ;; g) run_gdalwarp ;; m) run_gdalwarp_all ;;
+      o) run_kapmake_one ;;
     esac
     took=$(seconds "$start" "$(now)")
     best="best_$which"
@@ -135,6 +140,7 @@ for _ in $(seq "$runs"); do
 done
 ratio=$(awk -v a="$best_k" -v b="$best_g" 'BEGIN { printf "%.2f", a / b }')
 ratio_all=$(awk -v a="$best_k" -v b="$best_m" 'BEGIN { printf "%.2f", a / b }')
+ratio_one=$(awk -v a="$best_o" -v b="$best_g" 'BEGIN { printf "%.2f", a / b }')
 
 /usr/bin/time -v "$program" --sheet="$line" sheet.jpg new.hdr chart.kap \
   2> time.log
@@ -151,5 +157,6 @@ echo "gdalwarp:             ${best_g} s (one thread, as it comes)"
 echo "gdalwarp -multi:      ${best_m} s (warper on all processors)"
 echo "ratio:                ${ratio} (target: at most 1.5)"
 echo "ratio to -multi:      ${ratio_all}"
+echo "kapmake, one CPU:     ${best_o} s, ratio to gdalwarp ${ratio_one}"
 echo "kapmake peak memory:  $((peak_kb / 1024)) MiB (target: under 200 MB)"
 echo "gdalwarp peak memory: $((gdal_peak_kb / 1024)) MiB"
