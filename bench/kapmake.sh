@@ -6,6 +6,8 @@
 # gdalwarp's time), and kapmake's peak memory (target: under 200 MB).
 # gdalwarp runs twice: as it comes (one thread) and with its warper on all
 # processors, as kapmake's is; kapmake also runs held to one processor.
+# Last, the chart's colours against gdalwarp's full-colour image as PSNR,
+# beside GDAL's median cut of the same image.
 #
 # usage: bench/kapmake.sh [PATH-TO-KAPMAKE] [RUNS]
 set -euo pipefail
@@ -111,7 +113,7 @@ read -r xmax ymin _ < <(echo "$south $east" | cs2cs -f %.6f EPSG:4326 EPSG:3395)
 run_kapmake() { "$program" --sheet="$line" sheet.jpg new.hdr chart.kap; }
 run_gdalwarp() {
   gdalwarp -q -overwrite -s_srs "EPSG:326$zone" -t_srs EPSG:3395 \
-    -te "$xmin" "$ymin" "$xmax" "$ymax" -ts 3000 2000 -r cubic \
+    -te "$xmin" "$ymin" "$xmax" "$ymax" -ts 3000 2000 -r cubic -wo INIT_DEST=255 \
     -of GTiff "$@" sheet.jpg warped.tif
 }
 run_gdalwarp_all() { run_gdalwarp -multi -wo NUM_THREADS=ALL_CPUS; }
@@ -150,6 +152,40 @@ peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
   2> time.log
 gdal_peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
 
+# Colour quality against gdalwarp's full-colour image of the same grid: the
+# chart's palette image, and GDAL's own median cut of 127 colours with each
+# pixel mapped to its nearest colour (no dithering).
+read -r psnr_ours psnr_gdal < <(/usr/bin/python3 - <<'PYTHON'
+import numpy as np
+from osgeo import gdal
+full = gdal.Open('warped.tif')
+bands = [full.GetRasterBand(i + 1) for i in range(3)]
+image = np.stack([b.ReadAsArray() for b in bands], axis=-1).reshape(-1, 3)
+image = image.astype(np.int32)
+def psnr(palette, indices):
+    error = ((palette[indices] - image) ** 2).mean()
+    return 10 * np.log10(255 * 255 / error)
+chart = gdal.Open('chart.kap')
+band = chart.GetRasterBand(1)
+table = band.GetColorTable()
+ours = np.array([table.GetColorEntry(i)[:3] for i in range(table.GetCount())],
+                dtype=np.int32)
+table = gdal.ColorTable()
+gdal.ComputeMedianCutPCT(bands[0], bands[1], bands[2], 127, table)
+cut = np.array([table.GetColorEntry(i)[:3] for i in range(table.GetCount())],
+               dtype=np.int32)
+best = np.full(image.shape[0], 1 << 30)
+nearest = np.zeros(image.shape[0], dtype=np.int64)
+for j, colour in enumerate(cut):
+    distance = ((image - colour) ** 2).sum(axis=1)
+    closer = distance < best
+    best[closer] = distance[closer]
+    nearest[closer] = j
+print("%.2f %.2f" % (psnr(ours, band.ReadAsArray().reshape(-1)),
+                     psnr(cut, nearest)))
+PYTHON
+)
+
 echo "sheet image:          3000 x 2000 JPEG, $(stat -c %s sheet.jpg) bytes"
 echo "chart:                $(stat -c %s chart.kap) bytes"
 echo "kapmake:              ${best_k} s (best of $runs)"
@@ -160,3 +196,5 @@ echo "ratio to -multi:      ${ratio_all}"
 echo "kapmake, one CPU:     ${best_o} s, ratio to gdalwarp ${ratio_one}"
 echo "kapmake peak memory:  $((peak_kb / 1024)) MiB (target: under 200 MB)"
 echo "gdalwarp peak memory: $((gdal_peak_kb / 1024)) MiB"
+echo "PSNR against gdalwarp's full-colour image: chart ${psnr_ours} dB," \
+     "GDAL's median cut ${psnr_gdal} dB"
