@@ -10,6 +10,8 @@ namespace chartkit::kapmake {
 namespace {
 
 constexpr size_t kMaxThreads = 16;
+constexpr int kCacheBits = 16;
+constexpr size_t kCacheSize = size_t{1} << kCacheBits;
 // Below this many pixels a thread costs more than it saves.
 constexpr size_t kPixelsPerThread = 1 << 18;
 
@@ -90,17 +92,16 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
     // Fine cells: short lists for millions of look-ups.
     NearestColour nearest(palette, 6);
     const uint8_t* p = image.pixels.data() + 3 * begin;
-    // Drawn maps and the fill repeat a colour along a row, so the last
-    // answer is kept.
-    int last = -1;
-    uint8_t last_index = 0;
+    // Answers for recent colours, by a hash of the colour: each slot holds
+    // the colour plus one (so that 0 means empty) and the index.
+    std::vector<uint32_t> cache(kCacheSize, 0);
     for (size_t i = begin; i < end; ++i, p += 3) {
-      int key = p[0] << 16 | p[1] << 8 | p[2];
-      if (key != last) {
-        last = key;
-        last_index = static_cast<uint8_t>(nearest.Find(p[0], p[1], p[2]) + 1);
+      uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      uint32_t& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+      if ((slot >> 8) != key + 1) {
+        slot = (key + 1) << 8 | (nearest.Find(p[0], p[1], p[2]) + 1u);
       }
-      indices[i] = last_index;
+      indices[i] = static_cast<uint8_t>(slot & 0xff);
     }
   };
   std::vector<std::thread> threads;

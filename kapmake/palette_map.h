@@ -72,7 +72,8 @@ class NearestColour {
 
 // For each pixel of IMAGE, 1 + the position in PALETTE (1 to 127 entries)
 // of the colour nearest to it in squared RGB distance; ties go to the
-// earlier colour.  Large images are shared out among the processors.
+// earlier colour.  Large images are shared out among the processors; each
+// remembers the answers for recent colours, which photographs repeat.
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
                                   const std::vector<Rgb>& palette);
 

@@ -79,6 +79,34 @@ TEST(NearestColourTest, AgreesWithLookingAtEveryColour) {
   }
 }
 
+TEST(MapToPaletteTest, EveryPixelGetsItsNearestColour) {
+  std::mt19937 random(6);
+  std::vector<Rgb> palette;
+  for (int i = 0; i < 127; ++i)
+    palette.push_back(RandomColour(&random, 0, 255));
+  // Colours that repeat, as in photographs, in an image large enough to be
+  // shared among threads: looked up afresh, remembered, and pushed out of
+  // what is remembered by others.
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 200000; ++i)
+    colours.push_back(RandomColour(&random, 0, 255));
+  RgbImage image;
+  image.width = 1500;
+  image.height = 1000;
+  std::uniform_int_distribution<size_t> pick(0, colours.size() - 1);
+  for (size_t i = 0; i < image.pixel_count(); ++i) {
+    const Rgb& c = colours[pick(random)];
+    image.pixels.insert(image.pixels.end(), {c.r, c.g, c.b});
+  }
+  std::vector<uint8_t> indices = MapToPalette(image, palette);
+  ASSERT_EQ(indices.size(), image.pixel_count());
+  size_t wrong = 0;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] != PlainNearest(palette, image.at(i)) + 1) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
   RgbImage image;
   image.width = 300;
