@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/input_file.h"
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "cpl_string.h"
@@ -79,6 +80,13 @@ struct SheetImage {
 };
 
 SheetImage OpenSheetImage(const std::string& path) {
+  // A missing file, a folder or a FIFO is refused here, in the words used
+  // for every other input, before GDAL (which would wait on a FIFO) sees
+  // it.
+  {
+    InputFile probe;
+    probe.OpenOrThrow(path);
+  }
   SheetImage image;
   image.file.reset(GDALOpenEx(
       path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,

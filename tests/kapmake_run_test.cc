@@ -1,5 +1,7 @@
 // The kapmake program as a user meets it: its command line, and every
 // failure as one line naming the file, exit status 1 and no chart left.
+#include <sys/stat.h>
+
 #include <functional>
 #include <regex>
 #include <set>
@@ -171,7 +173,19 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
       {"missing image",
        nothing,
        {"gone.jpg", "new.hdr", "chart.kap"},
-       "gone.jpg: cannot read the sheet image: "},
+       "gone.jpg: cannot open: No such file or directory"},
+      {"image that is a folder",
+       [](const test::TempFolder& folder) {
+         mkdir((folder / "folder.jpg").c_str(), 0755);
+       },
+       {"folder.jpg", "new.hdr", "chart.kap"},
+       "folder.jpg: cannot open: is a folder"},
+      {"image that is a FIFO",
+       [](const test::TempFolder& folder) {
+         mkfifo((folder / "fifo.jpg").c_str(), 0644);
+       },
+       {"fifo.jpg", "new.hdr", "chart.kap"},
+       "fifo.jpg: cannot open: is not a regular file"},
       {"image that is not a picture",
        [](const test::TempFolder& folder) {
          test::WriteFile(folder / "sheet.jpg", "no picture here\n");
