@@ -25,6 +25,10 @@ constexpr double kApproximationError = 0.125;
 // Working memory of the warper, in bytes: the sheet is warped in chunks
 // that fit.
 constexpr double kWarpMemory = 64.0 * 1024 * 1024;
+// GDAL's cache of decoded image blocks, in bytes.  Its default, a twentieth
+// of the machine's memory, would let a large sheet image's blocks pile up
+// although each is read about once; GDAL_CACHEMAX set by the user wins.
+constexpr int64_t kBlockCache = 48 << 20;
 
 // GDAL's messages kept quiet while the object lives, so that a failure
 // becomes one Error naming the file rather than lines of GDAL's own.
@@ -127,6 +131,9 @@ SheetImage OpenSheetImage(const std::string& path) {
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid) {
   GDALAllRegister();
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
+    GDALSetCacheMax64(kBlockCache);
+  }
   QuietGdal quiet;
   SheetImage source = OpenSheetImage(image_path);
   int bands = source.bands;
