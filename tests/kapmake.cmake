@@ -44,3 +44,11 @@ target_compile_definitions(kapmake_header_test PRIVATE
 
 chartkit_test(kapmake_palette_test
   SOURCES kapmake_palette_test.cc LIBS kapmake_lib kapmake_fixture)
+
+# The corner positions read by the header filler.
+chartkit_test(kapmake_tplfill_test
+  SOURCES kapmake_tplfill_test.cc LIBS kapmake_lib chartkit_test_support)
+target_compile_definitions(kapmake_tplfill_test PRIVATE
+  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"
+  TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>")
+add_dependencies(kapmake_tplfill_test kapmake tplfill)
