@@ -1,7 +1,8 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE) when it makes a package: sets
 # the Debian package's Depends.  With dpkg-shlibdeps the linked libraries
 # are found by it and only PROJ, which is opened at run time, is named
-# here; without it every runtime library is named.  PROJ's package is the
+# here; without it every runtime library is named (GDAL by the name Debian
+# 12 gives its package).  PROJ's package is the
 # one that owns CPACK_CHARTKIT_PROJ_LIBRARY, asked of dpkg-query here rather
 # than at configure time.
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -17,6 +18,6 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "${chartkit_proj_package}")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6, libgcc-s1, ${chartkit_proj_package}, libstdc++6")
+        "libc6, libgcc-s1, libgdal32, ${chartkit_proj_package}, libstdc++6")
   endif()
 endif()
