@@ -1,3 +1,6 @@
+# The demo's sheet image generator, in place of the image fetcher.
+add_subdirectory(${PROJECT_SOURCE_DIR}/examples/sheetimage)
+
 # `demo`: builds both programs and runs them on a scratch copy of examples/
 # inside the build tree, so the tracked files are never touched.
 add_custom_target(demo

@@ -16,3 +16,7 @@ add_test(NAME install_tree
 # cpack -G DEB from the build folder: the package's files and dependencies.
 add_test(NAME debian_package
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${PROJECT_BINARY_DIR})
+
+# The demo's sheet image generator.
+chartkit_test(sheetimage_test
+  SOURCES sheetimage_test.cc LIBS sheetimage_lib chartkit_test_support)
