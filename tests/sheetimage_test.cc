@@ -73,12 +73,12 @@ TEST(GridTest, SpacingKeepsLinesApartAndLabelsRoomy) {
 }
 
 bool IsGrid(const Picture& picture, int64_t x, int64_t y) {
-  const uint8_t* p = &picture.rgb[(y * picture.width + x) * 3];
+  const uint8_t* p = &picture.rgb[PixelOffset(picture, x, y)];
   return p[0] == 25 && p[1] == 40 && p[2] == 110;
 }
 
 bool IsLight(const Picture& picture, int64_t x, int64_t y) {
-  const uint8_t* p = &picture.rgb[(y * picture.width + x) * 3];
+  const uint8_t* p = &picture.rgb[PixelOffset(picture, x, y)];
   return p[0] > 150 && p[1] > 150 && p[2] > 150;
 }
 
@@ -173,7 +173,7 @@ TEST(JpegFileTest, GdalReadsTheWrittenPicture) {
   ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, 150, 50, 1, 1, &red, 1,
                                                 1, GDT_Byte, 0, 0, nullptr),
             CE_None);
-  EXPECT_NEAR(red, picture.rgb[(50 * 300 + 150) * 3], 24);
+  EXPECT_NEAR(red, picture.rgb[PixelOffset(picture, 150, 50)], 24);
   GDALClose(dataset);
 }
 

@@ -40,16 +40,6 @@ uint8_t Clamp(int value) {
   return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-// A small repeatable noise from a pixel's place in the whole grid.
-int Noise(int64_t column, int64_t row) {
-  uint32_t h = static_cast<uint32_t>(column) * 73856093u ^
-               static_cast<uint32_t>(row) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return static_cast<int>(h % 21) - 10;
-}
-
 void FillRect(Picture* picture, int64_t left, int64_t top, int64_t right,
               int64_t bottom, Rgb colour) {
   left = std::max<int64_t>(left, 0);
@@ -57,7 +47,7 @@ void FillRect(Picture* picture, int64_t left, int64_t top, int64_t right,
   right = std::min<int64_t>(right, picture->width);
   bottom = std::min<int64_t>(bottom, picture->height);
   for (int64_t y = top; y < bottom; ++y) {
-    uint8_t* p = &picture->rgb[(y * picture->width + left) * 3];
+    uint8_t* p = &picture->rgb[PixelOffset(*picture, left, y)];
     for (int64_t x = left; x < right; ++x, p += 3) {
       p[0] = colour.r;
       p[1] = colour.g;
@@ -78,7 +68,8 @@ void DrawText(Picture* picture, std::string_view text, int64_t left,
     const Glyph& glyph = GlyphOf(c);
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int column = 0; column < kGlyphWidth; ++column) {
-        if (glyph[row] & (1 << (kGlyphWidth - 1 - column))) {
+        if (glyph[static_cast<size_t>(row)] &
+            (1 << (kGlyphWidth - 1 - column))) {
           int64_t x = left + column * scale;
           int64_t y = top + row * scale;
           FillRect(picture, x, y, x + scale, y + scale, colour);
@@ -89,25 +80,30 @@ void DrawText(Picture* picture, std::string_view text, int64_t left,
   }
 }
 
-// Land in shades between sand and green, with patches of water.  The
-// pattern repeats every few hundred pixels whatever the chart type.
+// Land in shades between sand and green, with patches of water, and a fine
+// ripple over it.  The pattern repeats every few hundred pixels whatever
+// the chart type.  (Noise from pixel to pixel would look more like a
+// photograph but leaves the chart's run-length rows nothing to shorten:
+// charts eight times the size.)
 void DrawBackground(const SheetBounds& sheet, double pixel_width,
                     double pixel_height, Picture* picture) {
   double first_column = static_cast<double>(sheet.west) / pixel_width;
   double first_row = static_cast<double>(sheet.north) / pixel_height;
-  std::vector<double> wave_x1(picture->width), wave_x2(picture->width);
-  for (int x = 0; x < picture->width; ++x) {
-    double u = first_column + x;
+  size_t width = static_cast<size_t>(picture->width);
+  std::vector<double> wave_x1(width), wave_x2(width), ripple_x(width);
+  for (size_t x = 0; x < width; ++x) {
+    double u = first_column + static_cast<double>(x);
     wave_x1[x] = std::sin(u / 310);
     wave_x2[x] = std::cos(u / 450);
+    ripple_x[x] = 6 * std::sin(u / 23);
   }
   for (int y = 0; y < picture->height; ++y) {
     double v = first_row - y;
     double wave_y1 = std::cos(v / 530);
     double wave_y2 = 0.7 * std::sin(v / 370 + 1);
-    int64_t row = static_cast<int64_t>(std::floor(v));
-    uint8_t* p = &picture->rgb[static_cast<size_t>(y) * picture->width * 3];
-    for (int x = 0; x < picture->width; ++x, p += 3) {
+    double ripple_y = std::sin(v / 29);
+    uint8_t* p = &picture->rgb[PixelOffset(*picture, 0, y)];
+    for (size_t x = 0; x < width; ++x, p += 3) {
       double field = wave_x1[x] * wave_y1 + wave_x2[x] * wave_y2;
       Rgb base = kWater;
       if (field < 0.9) {
@@ -116,10 +112,10 @@ void DrawBackground(const SheetBounds& sheet, double pixel_width,
                 static_cast<uint8_t>(kSand.g + t * (kGreen.g - kSand.g)),
                 static_cast<uint8_t>(kSand.b + t * (kGreen.b - kSand.b))};
       }
-      int noise = Noise(static_cast<int64_t>(first_column) + x, row);
-      p[0] = Clamp(base.r + noise);
-      p[1] = Clamp(base.g + noise);
-      p[2] = Clamp(base.b + noise / 2);
+      int ripple = static_cast<int>(std::lround(ripple_x[x] * ripple_y));
+      p[0] = Clamp(base.r + ripple);
+      p[1] = Clamp(base.g + ripple);
+      p[2] = Clamp(base.b + ripple / 2);
     }
   }
 }
@@ -160,7 +156,7 @@ Picture DrawSheet(const SheetBounds& sheet, int width, int height) {
   Picture picture;
   picture.width = width;
   picture.height = height;
-  picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+  picture.rgb.resize(PixelOffset(picture, 0, height));
   double pixel_width = static_cast<double>(sheet.east - sheet.west) / width;
   double pixel_height = static_cast<double>(sheet.north - sheet.south) / height;
   DrawBackground(sheet, pixel_width, pixel_height, &picture);

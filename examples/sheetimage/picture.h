@@ -5,6 +5,7 @@
 #ifndef CHARTKIT_EXAMPLES_SHEETIMAGE_PICTURE_H_
 #define CHARTKIT_EXAMPLES_SHEETIMAGE_PICTURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Picture {
   int height = 0;
   std::vector<uint8_t> rgb;  // row by row from the top, 3 bytes a pixel
 };
+
+// Where pixel (X, Y)'s red byte is in PICTURE.rgb.
+inline size_t PixelOffset(const Picture& picture, int64_t x, int64_t y) {
+  return static_cast<size_t>((y * picture.width + x) * 3);
+}
 
 // The grid's spacing in metres on a sheet whose pixels are PIXEL_SIZE
 // metres across: 100 m, or 1000 m, 10000 m ... when lines 100 m apart

@@ -33,7 +33,7 @@ SheetBounds ParseSheetLine(std::string_view line) {
     return fail("the image name does not end in .jpg");
   }
   int64_t numbers[5];
-  for (int i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < 5; ++i) {
     if (!WholeInteger(tokens[2 + i], &numbers[i])) {
       return fail("'" + tokens[2 + i] + "' is not a whole number");
     }
