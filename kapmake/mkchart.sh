@@ -75,10 +75,17 @@ note() {
 run() {
   step=$1 folder=$2
   shift 2
-  if [ "$folder" = . ]; then
-    note "$step: $*"
-  else
-    note "$step: $* (in $folder)"
+  if [ "$debug" = 1 ]; then
+    # The command as it could be typed: words with spaces quoted.
+    shown=
+    for word in "$@"; do
+      case $word in
+        '' | *[[:space:]]*) shown="$shown '$word'" ;;
+        *) shown="$shown $word" ;;
+      esac
+    done
+    [ "$folder" = . ] || shown="$shown (in $folder)"
+    note "$step:$shown"
   fi
   if output=$(cd "$folder" && "$@" 2>&1); then
     if [ -n "$output" ]; then
