@@ -15,30 +15,14 @@ void PrintWarning(const ProgramInfo& info, std::string_view message,
       << std::flush;
 }
 
-int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
-               std::ostream& out, std::ostream& err,
-               const std::function<int(std::string_view option)>& work) {
-  std::string_view option;
-  if (args.size() == 1 && !info.extra_option.empty() &&
-      args[0] == info.extra_option) {
-    option = info.extra_option;
-  } else if (!args.empty()) {
-    const std::string& arg = args[0];
-    if (args.size() == 1 && (arg == "--help" || arg == "-h")) {
-      out << info.usage << std::flush;
-      return kExitOk;
-    }
-    if (args.size() == 1 && arg == "--version") {
-      out << info.name << " (chartkit) " << ToolkitVersion() << '\n'
-          << std::flush;
-      return kExitOk;
-    }
-    err << info.name << ": unexpected argument '" << arg << "'\n"
-        << info.usage << std::flush;
-    return kExitUsage;
-  }
+namespace {
+
+// Runs WORK, turning an Error or a failed allocation into one line on ERR
+// and kExitError.
+int RunReportingErrors(const ProgramInfo& info, std::ostream& out,
+                       std::ostream& err, const std::function<int()>& work) {
   try {
-    return work(option);
+    return work();
   } catch (const Error& e) {
     out << std::flush;
     err << info.name << ": error: " << e.what() << '\n' << std::flush;
@@ -47,6 +31,56 @@ int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
     err << info.name << ": error: out of memory\n" << std::flush;
   }
   return kExitError;
+}
+
+// Handles a lone --help, -h or --version; returns false for anything else.
+bool HandleInfoOption(const ProgramInfo& info,
+                      const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 1) return false;
+  if (args[0] == "--help" || args[0] == "-h") {
+    out << info.usage << std::flush;
+    return true;
+  }
+  if (args[0] == "--version") {
+    out << info.name << " (chartkit) " << ToolkitVersion() << '\n'
+        << std::flush;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& err,
+               const std::function<int(std::string_view option)>& work) {
+  std::string_view option;
+  if (args.size() == 1 && !info.extra_option.empty() &&
+      args[0] == info.extra_option) {
+    option = info.extra_option;
+  } else if (HandleInfoOption(info, args, out)) {
+    return kExitOk;
+  } else if (!args.empty()) {
+    err << info.name << ": unexpected argument '" << args[0] << "'\n"
+        << info.usage << std::flush;
+    return kExitUsage;
+  }
+  return RunReportingErrors(info, out, err, [&] { return work(option); });
+}
+
+int RunWithArguments(
+    const ProgramInfo& info, const std::vector<std::string>& args,
+    std::ostream& out, std::ostream& err,
+    const std::function<int(const std::vector<std::string>& args)>& work) {
+  if (HandleInfoOption(info, args, out)) return kExitOk;
+  try {
+    return RunReportingErrors(info, out, err, [&] { return work(args); });
+  } catch (const UsageError& e) {
+    out << std::flush;
+    err << info.name << ": " << PrintableMessage(e.what()) << '\n'
+        << info.usage << std::flush;
+    return kExitUsage;
+  }
 }
 
 }  // namespace chartkit

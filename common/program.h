@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,23 @@ void PrintWarning(const ProgramInfo& info, std::string_view message,
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
                const std::function<int(std::string_view option)>& work);
+
+// Thrown by a program's own reading of its command line; RunWithArguments
+// prints it with the usage and returns kExitUsage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// For programs that take arguments: --help/-h and --version alone are
+// handled as RunProgram handles them; any other ARGS go to WORK, which
+// reads them and throws UsageError for a bad command line ("NAME: MESSAGE"
+// and the usage on ERR, kExitUsage) or Error for a failure ("NAME: error:
+// MESSAGE" on ERR, kExitError).
+int RunWithArguments(
+    const ProgramInfo& info, const std::vector<std::string>& args,
+    std::ostream& out, std::ostream& err,
+    const std::function<int(const std::vector<std::string>& args)>& work);
 
 }  // namespace chartkit
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the installed tree:
-# exactly the two programs, the two manual pages and the example template,
+# exactly the three programs, their manual pages and the example template,
 # programs that run, and manual pages that groff renders without a warning.
 #
 #   sh install_test.sh BUILD_DIR SOURCE_DIR
@@ -25,9 +25,11 @@ fi
 (cd "$prefix" && find . -type f | LC_ALL=C sort) >"$tmp/found"
 cat >"$tmp/expected" <<LIST
 ./bin/gridplan
+./bin/kapmake
 ./bin/tplfill
 ./share/chartkit/tplfill.hdr
 ./share/man/man1/gridplan.1
+./share/man/man1/kapmake.1
 ./share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/found"; then
@@ -35,7 +37,7 @@ if ! cmp -s "$tmp/expected" "$tmp/found"; then
   diff "$tmp/expected" "$tmp/found"
 fi
 
-for program in gridplan tplfill; do
+for program in gridplan tplfill kapmake; do
   if [ ! -x "$prefix/bin/$program" ]; then
     fail "bin/$program is not executable"
     continue

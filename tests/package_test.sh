@@ -33,9 +33,11 @@ dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
   awk '$1 ~ /^-/ { print $NF }' | LC_ALL=C sort >"$tmp/files"
 cat >"$tmp/expected" <<LIST
 ./usr/bin/gridplan
+./usr/bin/kapmake
 ./usr/bin/tplfill
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/man/man1/gridplan.1
+./usr/share/man/man1/kapmake.1
 ./usr/share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/files"; then
@@ -46,8 +48,9 @@ fi
 [ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
   fail "the package is not named chartkit"
 depends=$(dpkg-deb -f "$package" Depends)
-# The runtime libraries, and PROJ for the planner's preview.
-for library in libc6 libstdc++6 libproj; do
+# The runtime libraries, PROJ for the planner's preview and GDAL for
+# kapmake.
+for library in libc6 libstdc++6 libproj libgdal; do
   case ", $depends," in
     *", $library"[0-9\ ,]*) ;;
     *) fail "Depends lacks $library: $depends" ;;

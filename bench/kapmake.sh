@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Makes one chart from a 3000 x 2000 JPEG sheet image with kapmake and,
+# side by side in the same run, resamples the same image onto the same
+# Mercator grid with gdalwarp (cubic, to a GeoTIFF).  Prints the best of N
+# wall times of each, their ratio (target: kapmake at most 1.5 times
+# gdalwarp's time), and kapmake's peak memory (target: under 200 MB).
+# gdalwarp runs twice: as it comes (one thread) and with its warper on all
+# processors, as kapmake's is.
+#
+# usage: bench/kapmake.sh [PATH-TO-KAPMAKE] [RUNS]
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+program="${1:-}"
+runs="${2:-5}"
+if [[ -z "$program" ]]; then
+  for candidate in "$root"/build/demo/kapmake/kapmake \
+                   "$root"/build/test/kapmake/kapmake; do
+    if [[ -x "$candidate" ]]; then program="$candidate"; break; fi
+  done
+fi
+if [[ -z "$program" || ! -x "$program" ]]; then
+  echo "kapmake.sh: no kapmake binary; build one or pass its path" >&2
+  exit 2
+fi
+program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+for tool in gdalwarp cs2cs /usr/bin/python3 /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "kapmake.sh: $tool is missing (Debian: gdal-bin, proj-bin," \
+         "python3-gdal, time)" >&2
+    exit 2
+  fi
+done
+
+base=/dev/shm
+[[ -d $base && -w $base ]] || base="${TMPDIR:-/tmp}"
+work="$(mktemp -d "$base/kapmake-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+# KEEP=1 leaves the scratch folder for a look.
+[[ "${KEEP:-0}" == 1 ]] && trap 'echo "kept $work"' EXIT
+cd "$work"
+
+line='usq573046640.jpg = 17 573000 4664499 573749 4664000'
+zone=17
+
+# A photograph-like sheet image: noise of several scales in three hues,
+# fine grain, JPEG at quality 90.
+/usr/bin/python3 - <<'PYTHON'
+import numpy as np
+from osgeo import gdal
+w, h = 3000, 2000
+rng = np.random.default_rng(5)
+def octave(cells_x, cells_y):
+    grid = rng.random((cells_y + 2, cells_x + 2))
+    ys = np.linspace(0, cells_y, h)
+    xs = np.linspace(0, cells_x, w)
+    y0 = ys.astype(int); x0 = xs.astype(int)
+    ty = (ys - y0)[:, None]; tx = (xs - x0)[None, :]
+    a = grid[y0][:, x0]; b = grid[y0][:, x0 + 1]
+    c = grid[y0 + 1][:, x0]; d = grid[y0 + 1][:, x0 + 1]
+    return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty
+def fractal():
+    total = np.zeros((h, w)); amplitude = 1.0
+    for cells in (6, 12, 24, 48, 96, 192, 384):
+        total += amplitude * octave(cells, cells * 2 // 3); amplitude *= 0.55
+    return (total - total.min()) / (total.max() - total.min())
+kind, detail, shade = fractal(), fractal(), fractal()
+grain = rng.normal(0, 6, (h, w))
+r = np.where(kind < 0.45, 50 + 90 * detail, 160 + 80 * detail)
+g = np.where(kind < 0.45, 90 + 130 * detail, 130 + 70 * detail)
+b = np.where(kind < 0.45, 40 + 50 * detail, 70 + 90 * detail)
+light = 0.45 + 0.8 * shade
+ds = gdal.GetDriverByName('MEM').Create('', w, h, 3)
+for i, band in enumerate((r, g, b)):
+    ds.GetRasterBand(i + 1).WriteArray(
+        np.clip(band * light + grain, 0, 255).astype(np.uint8))
+gdal.GetDriverByName('JPEG').CreateCopy('sheet.jpg', ds,
+                                        options=['QUALITY=90'])
+PYTHON
+
+# The header: the corners kapmake --corners finds, in decimal degrees.
+"$program" --corners --sheet="$line"
+read -r north west south east < <(awk '
+  function degrees(t,   parts, value) {
+    split(t, parts, ".")
+    value = parts[1] + (parts[2] "." substr(parts[3], 1, 6)) / 60
+    return (t ~ /[SW]$/) ? -value : value
+  }
+  NR == 1 { n = degrees($1); w = degrees($2) }
+  NR == 2 { s = degrees($1); e = degrees($2) }
+  END { printf "%.6f %.6f %.6f %.6f\n", n, w, s, e }' tplfill.inf)
+cat > new.hdr <<HEADER
+!Color Photo - not for navigational use
+VER/3.0
+BSB/NA= Color Photo - not for navigational use,RA=3000,2000,DU=254
+KNP/SC=15000,GD=WGS84,PR=MERCATOR,PP=$north,PI=UNKNOWN,SP=UNKNOWN
+    SK=0.0,TA=90.0,UN=METERS,SD=UNKNOWN
+REF/1,0,0,$north,$west
+REF/2,3000,0,$north,$east
+REF/3,3000,2000,$south,$east
+REF/4,0,2000,$south,$west
+DTM/0.0,0.0
+HEADER
+
+# The same grid for gdalwarp: the image placed by a world file, the chart's
+# corners in World Mercator metres.
+printf '0.25\n0\n0\n-0.25\n573000.125\n4664499.875\n' > sheet.wld
+read -r xmin ymax _ < <(echo "$north $west" | cs2cs -f %.6f EPSG:4326 EPSG:3395)
+read -r xmax ymin _ < <(echo "$south $east" | cs2cs -f %.6f EPSG:4326 EPSG:3395)
+
+run_kapmake() { "$program" --sheet="$line" sheet.jpg new.hdr chart.kap; }
+run_gdalwarp() {
+  gdalwarp -q -overwrite -s_srs "EPSG:326$zone" -t_srs EPSG:3395 \
+    -te "$xmin" "$ymin" "$xmax" "$ymax" -ts 3000 2000 -r cubic \
+    -of GTiff "$@" sheet.jpg warped.tif
+}
+run_gdalwarp_all() { run_gdalwarp -multi -wo NUM_THREADS=ALL_CPUS; }
+
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
+best_k="" best_g="" best_m=""
+for _ in $(seq "$runs"); do
+  for which in k g m; do
+    start=$(now)
+    case $which in
+      k) run_kapmake ;; g) run_gdalwarp ;; m) run_gdalwarp_all ;;
+    esac
+    took=$(seconds "$start" "$(now)")
+    best="best_$which"
+    if [[ -z "${!best}" ]] ||
+       awk -v t="$took" -v b="${!best}" 'BEGIN { exit !(t < b) }'; then
+      printf -v "$best" '%s' "$took"
+    fi
+  done
+done
+ratio=$(awk -v a="$best_k" -v b="$best_g" 'BEGIN { printf "%.2f", a / b }')
+ratio_all=$(awk -v a="$best_k" -v b="$best_m" 'BEGIN { printf "%.2f", a / b }')
+
+/usr/bin/time -v "$program" --sheet="$line" sheet.jpg new.hdr chart.kap \
+  2> time.log
+peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
+/usr/bin/time -v bash -c "$(declare -f run_gdalwarp); \
+  xmin=$xmin ymin=$ymin xmax=$xmax ymax=$ymax zone=$zone run_gdalwarp" \
+  2> time.log
+gdal_peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
+
+echo "sheet image:          3000 x 2000 JPEG, $(stat -c %s sheet.jpg) bytes"
+echo "chart:                $(stat -c %s chart.kap) bytes"
+echo "kapmake:              ${best_k} s (best of $runs)"
+echo "gdalwarp:             ${best_g} s (one thread, as it comes)"
+echo "gdalwarp -multi:      ${best_m} s (warper on all processors)"
+echo "ratio:                ${ratio} (target: at most 1.5)"
+echo "ratio to -multi:      ${ratio_all}"
+echo "kapmake peak memory:  $((peak_kb / 1024)) MiB (target: under 200 MB)"
+echo "gdalwarp peak memory: $((gdal_peak_kb / 1024)) MiB"

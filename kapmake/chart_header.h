@@ -1,0 +1,54 @@
+// The text header of a chart, as the header filler writes it: one record a
+// line, "TAG/FIELDS", with lines that start with four spaces continuing the
+// record above and lines that start with '!' being comments.
+#ifndef CHARTKIT_KAPMAKE_CHART_HEADER_H_
+#define CHARTKIT_KAPMAKE_CHART_HEADER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chartkit::kapmake {
+
+// One REF/ record: a pixel position and the latitude and longitude there.
+struct RefPoint {
+  double x = 0;  // pixels from the left edge
+  double y = 0;  // pixels from the top edge
+  double lat = 0;
+  double lon = 0;
+};
+
+struct ChartHeader {
+  // The lines to write before the palette, without line ends: every line of
+  // the file but those of RGB/ and IFM/ records, which the chart's own
+  // palette replaces.
+  std::vector<std::string> lines;
+  int width = 0;  // RA= of the BSB/ record
+  int height = 0;
+  std::string projection;  // PR= of the KNP/ record, as written
+  std::vector<RefPoint> refs;
+};
+
+// The largest width or height accepted: the row index holds 32-bit offsets,
+// and charts are far smaller.
+inline constexpr int kMaxChartSide = 30000;
+
+// Reads the header held in TEXT, read from the file PATH (named in
+// messages).  Throws Error naming PATH and the value when there is no BSB/
+// (or NOS/) record with RA=, RA= is not two whole numbers from 1 to
+// kMaxChartSide, there is no KNP/ record with PR=, or a REF/ record is not
+// five numbers with latitude and longitude in range.
+ChartHeader ParseChartHeader(std::string_view text, const std::string& path);
+
+// Reads the file PATH and parses it as above.
+ChartHeader ReadChartHeader(const std::string& path);
+
+// The value of the field KEY ("RA") in the fields of a record ("NA=x,
+// RA=3000,2000,DU=254"), or "" with *found false.  A value runs to the next
+// field that has the form KEY=, so "RA=3000,2000" gives "3000,2000".
+std::string FieldValue(std::string_view fields, std::string_view key,
+                       bool* found);
+
+}  // namespace chartkit::kapmake
+
+#endif  // CHARTKIT_KAPMAKE_CHART_HEADER_H_

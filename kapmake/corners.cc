@@ -1,0 +1,91 @@
+#include "kapmake/corners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/output_file.h"
+#include "kapmake/projection.h"
+
+namespace chartkit::kapmake {
+
+namespace {
+
+// Steps along each edge.  An edge of the largest sheets, 192 km, then
+// advances under 200 m a step; along so short a piece the curve departs
+// from its chord by well under a millimetre.
+constexpr int kStepsPerEdge = 1024;
+
+int64_t RoundUp(double degrees) {
+  return static_cast<int64_t>(
+      std::ceil(degrees * static_cast<double>(kMicroMinutesPerDegree)));
+}
+
+int64_t RoundDown(double degrees) {
+  return static_cast<int64_t>(
+      std::floor(degrees * static_cast<double>(kMicroMinutesPerDegree)));
+}
+
+}  // namespace
+
+LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
+  std::vector<double> x;
+  std::vector<double> y;
+  x.reserve(4 * kStepsPerEdge);
+  y.reserve(4 * kStepsPerEdge);
+  // The outline counter-clockwise from the south-west corner; each edge
+  // from its first corner up to (not including) the next.
+  const double corners[5][2] = {{sheet.east_min, sheet.north_min},
+                                {sheet.east_max, sheet.north_min},
+                                {sheet.east_max, sheet.north_max},
+                                {sheet.east_min, sheet.north_max},
+                                {sheet.east_min, sheet.north_min}};
+  for (int edge = 0; edge < 4; ++edge) {
+    for (int step = 0; step < kStepsPerEdge; ++step) {
+      double t = step / static_cast<double>(kStepsPerEdge);
+      x.push_back(corners[edge][0] +
+                  t * (corners[edge + 1][0] - corners[edge][0]));
+      y.push_back(corners[edge][1] +
+                  t * (corners[edge + 1][1] - corners[edge][1]));
+    }
+  }
+  TransformPoints(UtmEpsgCode(sheet.zone, hemisphere), kWgs84, &x, &y);
+  LatLonBox box;
+  box.west = *std::min_element(x.begin(), x.end());
+  box.east = *std::max_element(x.begin(), x.end());
+  box.south = *std::min_element(y.begin(), y.end());
+  box.north = *std::max_element(y.begin(), y.end());
+  return box;
+}
+
+std::string DegreeMinuteText(int64_t micro_minutes, char positive,
+                             char negative) {
+  char letter = micro_minutes < 0 ? negative : positive;
+  int64_t magnitude = micro_minutes < 0 ? -micro_minutes : micro_minutes;
+  long long degrees = magnitude / kMicroMinutesPerDegree;
+  long long rest = magnitude % kMicroMinutesPerDegree;
+  char text[64];
+  std::snprintf(text, sizeof text, "%lld.%02lld.%06lld%c", degrees,
+                rest / 1'000'000, rest % 1'000'000, letter);
+  return text;
+}
+
+std::string CornerFileText(const LatLonBox& box) {
+  return DegreeMinuteText(RoundUp(box.north), 'N', 'S') + " " +
+         DegreeMinuteText(RoundDown(box.west), 'E', 'W') + "\n" +
+         DegreeMinuteText(RoundDown(box.south), 'N', 'S') + " " +
+         DegreeMinuteText(RoundUp(box.east), 'E', 'W') + "\n";
+}
+
+void WriteCornerFile(const std::string& path, const Sheet& sheet,
+                     Hemisphere hemisphere) {
+  std::string text = CornerFileText(SheetLatLonBox(sheet, hemisphere));
+  OutputFile file(path);
+  file.Open();
+  file.Write(text);
+  file.Finish();
+  file.Commit();
+}
+
+}  // namespace chartkit::kapmake

@@ -1,0 +1,88 @@
+#include "kapmake/sheet.h"
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "common/error.h"
+#include "common/tokens.h"
+
+namespace chartkit::kapmake {
+
+namespace {
+
+constexpr int64_t kEastingLimit = 1'000'000;
+constexpr int64_t kNorthingLimit = 10'000'000;
+
+[[noreturn]] void Fail(std::string_view line, const std::string& what) {
+  std::string text = "tile-list line '";
+  text.append(line).append("': ").append(what);
+  throw Error(text);
+}
+
+// A whole number written in plain decimal, with an optional '-'.
+bool ParseInteger(std::string_view text, int64_t* value) {
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, *value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+int64_t Bound(std::string_view line, const std::string& token,
+              std::string_view name, int64_t limit) {
+  int64_t value = 0;
+  if (!ParseInteger(token, &value) || value < 0 || value >= limit) {
+    Fail(line, std::string(name) + " '" + token +
+                   "' is not a whole number of metres from 0 to " +
+                   std::to_string(limit - 1));
+  }
+  return value;
+}
+
+}  // namespace
+
+Sheet ParseSheetLine(std::string_view line) {
+  std::vector<std::string> fields = SplitTokens(line);
+  if (fields.size() != 7 || fields[1] != "=") {
+    Fail(line,
+         "expected 'NAME = ZONE XS YE XE YS', e.g. 'usq573046640.jpg = 17 "
+         "573000 4664499 573749 4664000'");
+  }
+  Sheet sheet;
+  sheet.image_name = fields[0];
+  int64_t zone = 0;
+  if (!ParseInteger(fields[2], &zone) || zone < 1 || zone > 60) {
+    Fail(line, "zone '" + fields[2] + "' is not a UTM zone from 1 to 60");
+  }
+  sheet.zone = static_cast<int>(zone);
+  int64_t xs = Bound(line, fields[3], "low easting", kEastingLimit);
+  int64_t ye = Bound(line, fields[4], "high northing", kNorthingLimit);
+  int64_t xe = Bound(line, fields[5], "high easting", kEastingLimit);
+  int64_t ys = Bound(line, fields[6], "low northing", kNorthingLimit);
+  if (xs > xe) {
+    Fail(line,
+         "low easting " + fields[3] + " lies above high easting " + fields[5]);
+  }
+  if (ys > ye) {
+    Fail(line, "low northing " + fields[6] + " lies above high northing " +
+                   fields[4]);
+  }
+  sheet.east_min = static_cast<double>(xs);
+  sheet.east_max = static_cast<double>(xe + 1);
+  sheet.north_min = static_cast<double>(ys);
+  sheet.north_max = static_cast<double>(ye + 1);
+  return sheet;
+}
+
+Hemisphere ParseHemisphere(std::string_view text) {
+  if (text == "N" || text == "n") return Hemisphere::kNorth;
+  if (text == "S" || text == "s") return Hemisphere::kSouth;
+  std::string message = "hemisphere '";
+  message.append(text).append("' is neither N nor S");
+  throw Error(message);
+}
+
+int UtmEpsgCode(int zone, Hemisphere hemisphere) {
+  return (hemisphere == Hemisphere::kNorth ? 32600 : 32700) + zone;
+}
+
+}  // namespace chartkit::kapmake

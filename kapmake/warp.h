@@ -1,0 +1,29 @@
+// The sheet image resampled from its UTM rectangle onto the chart's
+// Mercator grid.
+#ifndef CHARTKIT_KAPMAKE_WARP_H_
+#define CHARTKIT_KAPMAKE_WARP_H_
+
+#include <string>
+
+#include "kapmake/chart_grid.h"
+#include "kapmake/rgb_image.h"
+#include "kapmake/sheet.h"
+
+namespace chartkit::kapmake {
+
+// Where the chart reaches past the sheet image.
+inline constexpr Rgb kFillColour = {255, 255, 255};
+
+// Reads IMAGE_PATH (any raster GDAL reads with 8-bit samples: grey, grey
+// with alpha, a colour table, or red, green and blue first), takes it to
+// cover SHEET exactly (its top-left pixel corner at the sheet's west and
+// north bounds, its bottom-right at the east and south bounds), and
+// resamples it with cubic convolution onto GRID.  Chart pixels whose centre
+// falls outside the image get kFillColour.  Throws Error naming IMAGE_PATH
+// when it cannot be read or has another kind of samples.
+RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
+                        Hemisphere hemisphere, const MercatorGrid& grid);
+
+}  // namespace chartkit::kapmake
+
+#endif  // CHARTKIT_KAPMAKE_WARP_H_

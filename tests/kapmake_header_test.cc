@@ -1,0 +1,212 @@
+// Reading the tile-list line and the filled chart header, and the chart's
+// Mercator grid from its REF/ points.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "gtest/gtest.h"
+#include "kapmake/chart_grid.h"
+#include "kapmake/chart_header.h"
+#include "kapmake/sheet.h"
+#include "tests/kapmake_fixture.h"
+#include "tests/test_support.h"
+
+namespace chartkit::kapmake {
+namespace {
+
+// The message of the Error that F throws, or "" when it throws none.
+template <typename F>
+std::string ErrorOf(F f) {
+  try {
+    f();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(ParseSheetLineTest, ReadsZoneAndBoundsOneMetrePastTheLastWritten) {
+  Sheet sheet =
+      ParseSheetLine("usq573046640.jpg = 17 573000 4664499 573749 4664000");
+  EXPECT_EQ(sheet.image_name, "usq573046640.jpg");
+  EXPECT_EQ(sheet.zone, 17);
+  EXPECT_EQ(sheet.east_min, 573000);
+  EXPECT_EQ(sheet.east_max, 573750);
+  EXPECT_EQ(sheet.north_min, 4664000);
+  EXPECT_EQ(sheet.north_max, 4664500);
+  // Separators of any kind, a line end included.
+  EXPECT_EQ(ParseSheetLine("a.jpg\t=  1 0 9999999 999999 0\r\n").zone, 1);
+}
+
+TEST(ParseSheetLineTest, ErrorsNameTheLineAndTheValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.jpg = 17 573000 4664499 573749",
+       "expected 'NAME = ZONE XS YE XE YS'"},
+      {"a.jpg 17 573000 4664499 573749 4664000 x",
+       "expected 'NAME = ZONE XS YE XE YS'"},
+      {"a.jpg = 61 0 1 1 0", "zone '61' is not a UTM zone from 1 to 60"},
+      {"a.jpg = q 0 1 1 0", "zone 'q' is not a UTM zone"},
+      {"a.jpg = 17 57300x 4664499 573749 4664000",
+       "low easting '57300x' is not a whole number of metres"},
+      {"a.jpg = 17 573000 4664499.5 573749 4664000",
+       "high northing '4664499.5' is not a whole number"},
+      {"a.jpg = 17 -1 4664499 573749 4664000", "low easting '-1'"},
+      {"a.jpg = 17 573000 4664499 1000000 4664000", "high easting '1000000'"},
+      {"a.jpg = 17 573750 4664499 573749 4664000",
+       "low easting 573750 lies above high easting 573749"},
+      {"a.jpg = 17 573000 4663999 573749 4664000",
+       "low northing 4664000 lies above high northing 4663999"},
+  };
+  for (auto [line, message] : cases) {
+    std::string error = ErrorOf([&] { ParseSheetLine(line); });
+    EXPECT_EQ(error.rfind(std::string("tile-list line '") + line + "': ", 0),
+              0u)
+        << error;
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
+  std::string path = std::string(KAPMAKE_FIXTURES) + "/example/new.hdr";
+  ChartHeader header = ReadChartHeader(path);
+  EXPECT_EQ(header.width, 3000);
+  EXPECT_EQ(header.height, 2000);
+  EXPECT_EQ(header.projection, "MERCATOR");
+  ASSERT_EQ(header.refs.size(), 4u);
+  EXPECT_EQ(header.refs[2].x, 3000);
+  EXPECT_EQ(header.refs[2].y, 2000);
+  EXPECT_EQ(header.refs[2].lat, 42.124633);
+  EXPECT_EQ(header.refs[2].lon, -80.10775);
+  // Every line is kept, the continuation line with its indent.
+  std::string text = test::ReadFile(path);
+  std::string joined;
+  for (const std::string& line : header.lines) joined += line + "\n";
+  EXPECT_EQ(joined, text);
+}
+
+TEST(ParseChartHeaderTest, DropsPaletteRecordsAndKeepsTheRest) {
+  ChartHeader header = ParseChartHeader(
+      "! comment\r\n"
+      "BSB/NA=x,RA=30,20\r\n"
+      "KNP/SC=1,PR=MERCATOR\r\n"
+      "RGB/1,0,0,0\r\n"
+      "    RGB/2,1,1,1\r\n"
+      "IFM/4\r\n"
+      "DAY/1,5,5,5\r\n"
+      "\r\n"
+      "REF/1,0,0,1,2\r\n"
+      "    \r\n",
+      "x.hdr");
+  EXPECT_EQ(header.lines, (std::vector<std::string>{
+                              "! comment", "BSB/NA=x,RA=30,20",
+                              "KNP/SC=1,PR=MERCATOR", "REF/1,0,0,1,2"}));
+}
+
+TEST(FieldValueTest, ValuesRunToTheNextKey) {
+  struct Case {
+    const char* fields;
+    const char* key;
+    bool found;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"NA= Color Photo,RA=3000,2000,DU=254", "RA", true, "3000,2000"},
+      {"NA= Color Photo,RA=3000,2000,DU=254", "NA", true, " Color Photo"},
+      {"NA= Color Photo,RA=3000,2000,DU=254", "DU", true, "254"},
+      {"SC=15000,GD=WGS84,PR=MERCATOR,PP=42.1", "PR", true, "MERCATOR"},
+      {"NARA=1,RA=2,3", "RA", true, "2,3"},
+      {"SC=15000", "PR", false, ""},
+  };
+  for (const Case& c : cases) {
+    bool found = false;
+    EXPECT_EQ(FieldValue(c.fields, c.key, &found), c.value) << c.fields;
+    EXPECT_EQ(found, c.found) << c.fields;
+  }
+}
+
+TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
+  const std::string refs =
+      "REF/1,0,0,42.1,-80.1\nREF/2,30,0,42.1,-80.0\nREF/3,30,20,42.0,-80.0\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"KNP/PR=MERCATOR\n" + refs,
+       "x.hdr: no BSB/ record with the raster size"},
+      {"BSB/NA=a,DU=254\nKNP/PR=MERCATOR\n", "x.hdr: no BSB/ record"},
+      {"BSB/RA=30\nKNP/PR=MERCATOR\n", "x.hdr: RA='30' is not a width"},
+      {"BSB/RA=30,0\nKNP/PR=MERCATOR\n", "x.hdr: RA='30,0' is not a width"},
+      {"BSB/RA=30.5,20\nKNP/PR=MERCATOR\n", "x.hdr: RA='30.5,20'"},
+      {"BSB/RA=30000,30001\nKNP/PR=MERCATOR\n", "x.hdr: RA='30000,30001'"},
+      {"BSB/RA=30,20\n" + refs, "x.hdr: no KNP/ record with the projection"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,42.1\n",
+       "x.hdr: REF/1,0,0,42.1 is not 'REF/N,X,Y,LAT,LON'"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,92,-80\n",
+       "x.hdr: REF/1,0,0,92,-80 is not"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,4x,-80\n",
+       "x.hdr: REF/1,0,0,4x,-80 is not"},
+      {std::string("BSB/RA=30,20\nKNP/PR=MERCATOR\n\x1a\n"),
+       "x.hdr: holds a control byte (0x1A or NUL) at offset 29"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::string error = ErrorOf([&] { ParseChartHeader(text, "x.hdr"); });
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
+// A header of a 3000 x 2000 chart whose REF/ points are the example's, with
+// the Y of REF/ point 3 moved by SHIFT pixels.
+ChartHeader ExampleHeader(double shift = 0,
+                          std::string projection = "MERCATOR") {
+  std::string text = test::HeaderText(
+      {42.129217, 42.124633, -80.116767, -80.10775}, 3000, 2000, projection);
+  if (shift != 0) {
+    size_t at = text.find("REF/3,3000,2000,");
+    text.replace(at, 16, "REF/3,3000," + std::to_string(2000 + shift) + ",");
+  }
+  return ParseChartHeader(text, "new.hdr");
+}
+
+TEST(FitMercatorGridTest, ReferencePointsLieOnTheGrid) {
+  ChartHeader header = ExampleHeader();
+  MercatorGrid grid = FitMercatorGrid(header, "new.hdr");
+  EXPECT_EQ(grid.width, 3000);
+  EXPECT_EQ(grid.height, 2000);
+  // Metres on the ellipsoidal Mercator: 0.009017 degrees of longitude over
+  // 3000 pixels; the latitude span stretched by 1 / cos(42.127 degrees).
+  double degree = 6378137.0 * std::acos(-1.0) / 180;
+  EXPECT_NEAR(grid.pixel_width, 0.009017 * degree / 3000, 1e-9);
+  EXPECT_NEAR(grid.pixel_height, 0.342, 0.001);
+  EXPECT_NEAR(grid.left, -80.116767 * degree, 1e-6);
+}
+
+TEST(FitMercatorGridTest, RejectsPointsOfNoSingleGrid) {
+  // The grid is fitted to all points, so a moved point pulls the grid a
+  // little after it: moved by 0.6 pixel it stays within half a pixel.
+  EXPECT_EQ(ErrorOf([] { FitMercatorGrid(ExampleHeader(0.6), "new.hdr"); }),
+            "");
+  const std::pair<ChartHeader, const char*> cases[] = {
+      {ExampleHeader(1.5), "new.hdr: REF/ point 3 (3000.000,2001.500 at "},
+      {ExampleHeader(0, "TRANSVERSE MERCATOR"),
+       "new.hdr: projection PR=TRANSVERSE MERCATOR is not supported"},
+      {ExampleHeader(0, "mercator"),
+       "new.hdr: projection PR=mercator is not supported"},
+  };
+  for (const auto& [header, message] : cases) {
+    std::string error = ErrorOf([&] { FitMercatorGrid(header, "new.hdr"); });
+    EXPECT_EQ(error.rfind(message, 0), 0u) << "'" << error << "'";
+  }
+  ChartHeader few = ExampleHeader();
+  few.refs.resize(2);
+  EXPECT_EQ(ErrorOf([&] {
+              FitMercatorGrid(few, "new.hdr");
+            }).rfind("new.hdr: 2 REF/ point(s); at least 3", 0),
+            0u);
+  ChartHeader one_column = ExampleHeader();
+  for (RefPoint& ref : one_column.refs) ref.x = 0;
+  EXPECT_EQ(ErrorOf([&] {
+              FitMercatorGrid(one_column, "new.hdr");
+            }).rfind("new.hdr: the REF/ points do not span", 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace chartkit::kapmake

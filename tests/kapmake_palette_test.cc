@@ -1,0 +1,171 @@
+// Colour reduction: the nearest-colour search against a plain search, and
+// the palette's quality against GDAL's median cut.
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "gdal.h"
+#include "gdal_alg.h"
+#include "gtest/gtest.h"
+#include "kapmake/palette.h"
+#include "kapmake/palette_map.h"
+#include "tests/kapmake_fixture.h"
+
+namespace chartkit::kapmake {
+namespace {
+
+int Distance(const Rgb& a, const Rgb& b) {
+  int dr = a.r - b.r;
+  int dg = a.g - b.g;
+  int db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The first of the nearest colours, by looking at every one.
+uint8_t PlainNearest(const std::vector<Rgb>& palette, const Rgb& colour) {
+  uint8_t best = 0;
+  for (size_t j = 1; j < palette.size(); ++j) {
+    if (Distance(palette[j], colour) < Distance(palette[best], colour)) {
+      best = static_cast<uint8_t>(j);
+    }
+  }
+  return best;
+}
+
+Rgb RandomColour(std::mt19937* random, int low, int high) {
+  std::uniform_int_distribution<int> value(low, high);
+  return {static_cast<uint8_t>(value(*random)),
+          static_cast<uint8_t>(value(*random)),
+          static_cast<uint8_t>(value(*random))};
+}
+
+TEST(NearestColourTest, AgreesWithLookingAtEveryColour) {
+  std::mt19937 random(4);
+  struct Case {
+    const char* name;
+    size_t colours;
+    int low;
+    int high;
+  };
+  const Case cases[] = {
+      {"one colour", 1, 0, 255},
+      {"two colours", 2, 0, 255},
+      {"16 colours", 16, 0, 255},
+      {"127 colours", 127, 0, 255},
+      {"127 colours crowded into one corner", 127, 200, 215},
+      {"127 colours of eight values, many alike", 127, 100, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgb> palette;
+    for (size_t i = 0; i < c.colours; ++i) {
+      palette.push_back(RandomColour(&random, c.low, c.high));
+    }
+    for (int bits : {1, 4, 5, 6}) {
+      NearestColour nearest(palette, bits);
+      size_t wrong = 0;
+      for (int i = 0; i < 30000; ++i) {
+        Rgb colour = RandomColour(&random, 0, 255);
+        if (nearest.Find(colour.r, colour.g, colour.b) !=
+            PlainNearest(palette, colour)) {
+          ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << bits << " bits";
+    }
+  }
+}
+
+TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
+  RgbImage image;
+  image.width = 300;
+  image.height = 200;
+  std::mt19937 random(8);
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 127; ++i)
+    colours.push_back(RandomColour(&random, 0, 255));
+  for (size_t i = 0; i < image.pixel_count(); ++i) {
+    const Rgb& c = colours[(i / 7) % colours.size()];
+    image.pixels.insert(image.pixels.end(), {c.r, c.g, c.b});
+  }
+  std::vector<Rgb> palette = ChoosePalette(image, kMaxPaletteColours);
+  EXPECT_EQ(palette, colours);
+  std::vector<uint8_t> indices = MapToPalette(image, palette);
+  EXPECT_EQ(PaletteImagePsnr(image, indices, palette),
+            std::numeric_limits<double>::infinity());
+
+  // One colour more and the palette must choose.
+  image.pixels[0] ^= 0x55;
+  palette = ChoosePalette(image, kMaxPaletteColours);
+  EXPECT_LE(palette.size(), 127u);
+  EXPECT_LT(PaletteImagePsnr(image, MapToPalette(image, palette), palette),
+            std::numeric_limits<double>::infinity());
+}
+
+TEST(ChoosePaletteTest, FewerSamplesThanColoursGiveOneColourEach) {
+  std::vector<ColourSample> samples = {
+      {{10, 20, 30}, 5}, {{200, 20, 30}, 1}, {{10, 220, 30}, 9}};
+  std::vector<Rgb> palette = MedianCutPalette(samples, 127);
+  std::set<std::vector<int>> got;
+  for (const Rgb& c : palette) got.insert({c.r, c.g, c.b});
+  EXPECT_EQ(got, (std::set<std::vector<int>>{
+                     {10, 20, 30}, {200, 20, 30}, {10, 220, 30}}));
+  EXPECT_EQ(MedianCutPalette(samples, 2).size(), 2u);
+}
+
+// GDAL's median cut palette for IMAGE, each pixel then mapped to its
+// nearest palette colour (no dithering).
+double GdalMedianCutPsnr(const RgbImage& image, size_t colours) {
+  GDALAllRegister();
+  GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
+                                   image.height, 3, GDT_Byte, nullptr);
+  int bands[3] = {1, 2, 3};
+  EXPECT_EQ(GDALDatasetRasterIO(
+                memory, GF_Write, 0, 0, image.width, image.height,
+                const_cast<uint8_t*>(image.pixels.data()), image.width,
+                image.height, GDT_Byte, 3, bands, 3, 3 * image.width, 1),
+            CE_None);
+  GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+  EXPECT_EQ(GDALComputeMedianCutPCT(
+                GDALGetRasterBand(memory, 1), GDALGetRasterBand(memory, 2),
+                GDALGetRasterBand(memory, 3), nullptr,
+                static_cast<int>(colours), table, nullptr, nullptr),
+            CE_None);
+  std::vector<Rgb> palette;
+  for (int i = 0; i < GDALGetColorEntryCount(table); ++i) {
+    const GDALColorEntry* e = GDALGetColorEntry(table, i);
+    palette.push_back({static_cast<uint8_t>(e->c1), static_cast<uint8_t>(e->c2),
+                       static_cast<uint8_t>(e->c3)});
+  }
+  GDALDestroyColorTable(table);
+  GDALClose(memory);
+  EXPECT_EQ(palette.size(), colours);
+  return PaletteImagePsnr(image, MapToPalette(image, palette), palette);
+}
+
+TEST(ChoosePaletteTest, BeatsGdalsMedianCutOnPhotographLikePictures) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    RgbImage image = test::PhotoTexture(1200, 800, seed);
+    std::vector<ColourSample> samples = SampleColours(image);
+    std::vector<Rgb> seeded = MedianCutPalette(samples, kMaxPaletteColours);
+    std::vector<Rgb> palette = ChoosePalette(image, kMaxPaletteColours);
+    ASSERT_LE(palette.size(), kMaxPaletteColours);
+    double ours =
+        PaletteImagePsnr(image, MapToPalette(image, palette), palette);
+    double median_cut =
+        PaletteImagePsnr(image, MapToPalette(image, seeded), seeded);
+    double gdal = GdalMedianCutPsnr(image, kMaxPaletteColours);
+    std::cout << "picture " << seed << ": PSNR " << ours
+              << " dB; our median cut alone " << median_cut
+              << " dB; GDAL's median cut " << gdal << " dB\n";
+    EXPECT_GT(ours, gdal + 0.5);
+    EXPECT_GT(ours, median_cut);
+  }
+}
+
+}  // namespace
+}  // namespace chartkit::kapmake

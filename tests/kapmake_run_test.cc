@@ -1,0 +1,288 @@
+// The kapmake program as a user meets it: its command line, and every
+// failure as one line naming the file, exit status 1 and no chart left.
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kapmake/chart.h"
+#include "kapmake/chart_header.h"
+#include "kapmake/corners.h"
+#include "kapmake/sheet.h"
+#include "tests/kapmake_fixture.h"
+#include "tests/test_support.h"
+
+namespace chartkit::kapmake {
+namespace {
+
+constexpr char kLine[] = "usq573046640.jpg = 17 573000 4664499 573749 4664000";
+
+std::string SheetOption() { return std::string("--sheet=") + kLine; }
+
+LatLonBox SheetBox() {
+  return SheetLatLonBox(ParseSheetLine(kLine), Hemisphere::kNorth);
+}
+
+// A folder with a good sheet image and header for a 600 x 400 chart.
+class KapmakeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteSheetImage(folder_ / "sheet.jpg", ParseSheetLine(kLine), 300,
+                          200, {}, 0);
+    test::WriteFile(folder_ / "new.hdr",
+                    test::HeaderText(SheetBox(), 600, 400));
+  }
+
+  test::RunResult Run(const std::vector<std::string>& args,
+                      const test::RunOptions& options = {}) {
+    return test::RunProgramIn(KAPMAKE_PROGRAM, args, folder_.path(), options);
+  }
+
+  test::TempFolder folder_;
+};
+
+TEST_F(KapmakeRunTest, MakesAChartThatGdalReadsAsMade) {
+  test::RunResult run =
+      Run({SheetOption(), "sheet.jpg", "new.hdr", "chart.kap"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test::FolderEntries(folder_.path()),
+            (std::set<std::string>{"chart.kap", "new.hdr", "sheet.jpg"}));
+
+  // The same chart made in-process: GDAL must read back exactly it.
+  ChartHeader header = ReadChartHeader(folder_ / "new.hdr");
+  PaletteImage made = BuildChart(folder_ / "sheet.jpg", ParseSheetLine(kLine),
+                                 Hemisphere::kNorth, header, "new.hdr");
+  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+  ASSERT_TRUE(kap.opened);
+  EXPECT_EQ(kap.width, 600);
+  EXPECT_EQ(kap.height, 400);
+  EXPECT_EQ(kap.colour_table, made.palette);
+  EXPECT_GT(made.palette.size(), 100u) << "a photograph needs many colours";
+  ASSERT_EQ(kap.values.size(), made.indices.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < made.indices.size(); ++i) {
+    if (kap.values[i] + 1 != made.indices[i]) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  ASSERT_EQ(kap.gcps.size(), header.refs.size());
+  for (size_t i = 0; i < kap.gcps.size(); ++i) {
+    double lon = kap.gcps[i].x;
+    double lat = kap.gcps[i].y;
+    test::ToLatLon(kap.gcp_wkt, &lon, &lat);
+    EXPECT_EQ(kap.gcps[i].pixel, header.refs[i].x);
+    EXPECT_EQ(kap.gcps[i].line, header.refs[i].y);
+    EXPECT_NEAR(lat, header.refs[i].lat, 1e-9);
+    EXPECT_NEAR(lon, header.refs[i].lon, 1e-9);
+  }
+  test::RunResult info = test::RunProgramIn(
+      GDALINFO_PROGRAM, {"-checksum", "chart.kap"}, folder_.path());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("Checksum="), std::string::npos);
+  EXPECT_EQ(info.out.find("ERROR"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "");
+}
+
+TEST_F(KapmakeRunTest, ReadsGreyColourTableAndAlphaImages) {
+  struct Case {
+    const char* name;
+    const char* translate;  // gdal_translate options from the RGB sheet
+    const char* file;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"grey JPEG", "-b 2", "grey.jpg", true},
+      {"colour table", "-of GTiff", "table.tif", false},
+      {"red, green, blue and alpha", "-b 1 -b 2 -b 3 -b mask", "alpha.png",
+       false},
+  };
+  test::WriteSheetImage(folder_ / "sheet.png", ParseSheetLine(kLine), 300, 200,
+                        {}, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = "sheet.png";
+    if (std::string(c.file) == "table.tif") {
+      // A colour table made by GDAL's own tool from the colour picture.
+      test::RunResult made = test::RunProgramIn(
+          RGB2PCT_PROGRAM, {"-n", "64", "sheet.png", c.file}, folder_.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+    } else {
+      std::vector<std::string> args;
+      std::istringstream options(c.translate);
+      for (std::string word; options >> word;) args.push_back(word);
+      args.insert(args.end(), {"-q", source, c.file});
+      test::RunResult made =
+          test::RunProgramIn(GDAL_TRANSLATE_PROGRAM, args, folder_.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+    }
+    test::RunResult run = Run({SheetOption(), c.file, "new.hdr", "chart.kap"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+    ASSERT_FALSE(kap.colour_table.empty());
+    bool all_grey = true;
+    for (const Rgb& colour : kap.colour_table) {
+      all_grey = all_grey && colour.r == colour.g && colour.g == colour.b;
+    }
+    EXPECT_EQ(all_grey, c.grey);
+    if (std::string(c.file) == "table.tif") {
+      EXPECT_LE(kap.colour_table.size(), 127u);
+    }
+  }
+}
+
+TEST_F(KapmakeRunTest, RefusesSamplesOfMoreThanEightBits) {
+  test::RunResult made = test::RunProgramIn(
+      GDAL_TRANSLATE_PROGRAM, {"-q", "-ot", "UInt16", "sheet.jpg", "deep.tif"},
+      folder_.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  test::RunResult run =
+      Run({SheetOption(), "deep.tif", "new.hdr", "chart.kap"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kapmake: error: deep.tif: band 1 holds UInt16 samples; the sheet "
+            "image needs 8-bit samples\n");
+  EXPECT_FALSE(test::FileExists(folder_ / "chart.kap"));
+}
+
+TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempFolder&)> spoil;
+    std::vector<std::string> files;  // IMAGE HEADER OUTPUT
+    std::string message;             // the start of the error line
+    int64_t file_size_limit = -1;
+  };
+  auto header_with = [](std::string from, std::string to) {
+    return [from, to](const test::TempFolder& folder) {
+      std::string text = test::HeaderText(SheetBox(), 600, 400);
+      size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+      test::WriteFile(folder / "new.hdr", text);
+    };
+  };
+  auto nothing = [](const test::TempFolder&) {};
+  const std::vector<std::string> good = {"sheet.jpg", "new.hdr", "chart.kap"};
+  const Case cases[] = {
+      {"missing image",
+       nothing,
+       {"gone.jpg", "new.hdr", "chart.kap"},
+       "gone.jpg: cannot read the sheet image: "},
+      {"image that is not a picture",
+       [](const test::TempFolder& folder) {
+         test::WriteFile(folder / "sheet.jpg", "no picture here\n");
+       },
+       good, "sheet.jpg: cannot read the sheet image: "},
+      {"missing header",
+       nothing,
+       {"sheet.jpg", "gone.hdr", "chart.kap"},
+       "gone.hdr: cannot open: "},
+      {"header without RA=", header_with("RA=600,400,", ""), good,
+       "new.hdr: no BSB/ record with the raster size RA=WIDTH,HEIGHT"},
+      {"RA= of one number", header_with("RA=600,400,", "RA=600,"), good,
+       "new.hdr: RA='600' is not a width and a height"},
+      {"too few REF/ points",
+       [](const test::TempFolder& folder) {
+         std::string text = test::HeaderText(SheetBox(), 600, 400);
+         size_t ref3 = text.find("REF/3");
+         size_t ply = text.find("PLY/1");
+         text.erase(ref3, ply - ref3);
+         test::WriteFile(folder / "new.hdr", text);
+       },
+       good, "new.hdr: 2 REF/ point(s); at least 3 are needed"},
+      {"REF/ points of no single grid",
+       header_with("REF/3,600,400,", "REF/3,600,398,"), good,
+       "new.hdr: REF/ point 3 (600.000,398.000 at "},
+      {"unsupported projection",
+       header_with("PR=MERCATOR", "PR=TRANSVERSE MERCATOR"), good,
+       "new.hdr: projection PR=TRANSVERSE MERCATOR is not supported"},
+      {"full disk", nothing, good, "chart.kap: cannot write: ", 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.spoil(folder_);
+    test::WriteFile(folder_ / "chart.kap", "previous chart\n");
+    std::set<std::string> before = test::FolderEntries(folder_.path());
+    test::RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    std::vector<std::string> args = {SheetOption()};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    test::RunResult run = Run(args, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("kapmake: error: " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(test::ReadFile(folder_ / "chart.kap"), "previous chart\n");
+    EXPECT_EQ(test::FolderEntries(folder_.path()), before);
+  }
+}
+
+TEST_F(KapmakeRunTest, CommandLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "kapmake: --sheet='TILE-LIST LINE' is missing"},
+      {{"sheet.jpg", "new.hdr", "chart.kap"},
+       2,
+       "kapmake: --sheet='TILE-LIST LINE' is missing"},
+      {{SheetOption(), "sheet.jpg", "new.hdr"},
+       2,
+       "kapmake: expected three files"},
+      {{"--corners", SheetOption(), "sheet.jpg"},
+       2,
+       "kapmake: --corners takes no file arguments"},
+      {{SheetOption(), SheetOption(), "--corners"},
+       2,
+       "kapmake: --sheet given twice"},
+      {{"--zone=17", SheetOption(), "--corners"},
+       2,
+       "kapmake: unknown option '--zone=17'"},
+      {{"--corners", "--sheet=usq.jpg = 17 573000 4664499 573749"},
+       1,
+       "kapmake: error: tile-list line 'usq.jpg = 17 573000 4664499 "
+       "573749': expected 'NAME = ZONE XS YE XE YS'"},
+      {{"--corners", "--hemisphere=E", SheetOption()},
+       1,
+       "kapmake: error: hemisphere 'E' is neither N nor S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    test::RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    if (c.status == 2) {
+      EXPECT_NE(run.err.find("usage: kapmake"), std::string::npos);
+    }
+    EXPECT_EQ(test::FolderEntries(folder_.path()),
+              (std::set<std::string>{"new.hdr", "sheet.jpg"}));
+  }
+  test::RunResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: kapmake --corners", 0), 0u) << help.out;
+  test::RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("kapmake (chartkit) ", 0), 0u) << version.out;
+}
+
+TEST_F(KapmakeRunTest, CornersWritesThePositionFile) {
+  test::RunResult run = Run({"--corners", SheetOption()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string text = test::ReadFile(folder_ / "tplfill.inf");
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex("([0-9]{1,3}\\.[0-9]{2}\\.[0-9]{6}[NS] "
+                       "[0-9]{1,3}\\.[0-9]{2}\\.[0-9]{6}[EW]\n){2}")))
+      << text;
+  EXPECT_EQ(text, CornerFileText(SheetBox()));
+}
+
+}  // namespace
+}  // namespace chartkit::kapmake
