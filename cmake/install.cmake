@@ -4,6 +4,7 @@
 #     PREFIX/bin/gridplan, PREFIX/bin/tplfill, PREFIX/bin/kapmake
 #     PREFIX/share/man/man1/gridplan.1, tplfill.1 and kapmake.1
 #     PREFIX/share/chartkit/tplfill.hdr (the example header template)
+#     PREFIX/share/chartkit/mkchart.sh (the per-chart script, for run/bin/)
 #   cd BUILD && cpack -G DEB
 #     chartkit_VERSION_ARCH.deb holding the same files under /usr
 include(GNUInstallDirs)
@@ -14,8 +15,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/gridplan.1
               ${PROJECT_SOURCE_DIR}/man/tplfill.1
               ${PROJECT_SOURCE_DIR}/man/kapmake.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES
-          ${PROJECT_SOURCE_DIR}/examples/presque-isle/work/usq573046640/tplfill.hdr
+install(FILES ${PROJECT_SOURCE_DIR}/examples/presque-isle/work/tplfill.hdr
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/chartkit)
+# The script finds the template beside itself when a project has none.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/kapmake/mkchart.sh
         DESTINATION ${CMAKE_INSTALL_DATADIR}/chartkit)
 
 set(CPACK_PACKAGE_NAME chartkit)
