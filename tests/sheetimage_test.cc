@@ -26,30 +26,16 @@ TEST(SheetLineTest, ReadsNameZoneAndExclusiveBounds) {
   EXPECT_EQ(sheet.north, 4664500);
 }
 
-TEST(SheetLineTest, RejectsLinesThatAreNotOneSheet) {
-  const char* const kLines[] = {
-      "",
-      "usq573046640.jpg 17 573000 4664499 573749 4664000",
-      "usq573046640.jpg = 17 573000 4664499 573749",
-      "usq573046640.jpg = 17 573000 4664499 573749 4664000 5",
-      "usq573046640.png = 17 573000 4664499 573749 4664000",
-      ".jpg = 17 573000 4664499 573749 4664000",
-      "usq573046640.jpg = 17 573000 4664499 573749 4664000x",
-      "usq573046640.jpg = 17 5.5e5 4664499 573749 4664000",
-      "usq573046640.jpg = 0 573000 4664499 573749 4664000",
-      "usq573046640.jpg = 61 573000 4664499 573749 4664000",
-      "usq573046640.jpg = 17 573000 4664499 572999 4664000",
-      "usq573046640.jpg = 17 573000 4663999 573749 4664000",
-      "usq573046640.jpg = 17 9223372036854775807 4664499 573749 4664000",
-  };
-  for (const char* line : kLines) {
-    try {
-      ParseSheetLine(line);
-      ADD_FAILURE() << "accepted: " << line;
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(line), std::string::npos)
-          << e.what();
-    }
+// The line is read by the chart maker's reader, whose own tests cover its
+// rules; its errors come through.
+TEST(SheetLineTest, PassesOnTheReadersErrors) {
+  const char* const kLine =
+      "usq573046640.jpg = 17 573000 4664499 572999 4664000";
+  try {
+    ParseSheetLine(kLine);
+    ADD_FAILURE() << "accepted: " << kLine;
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(kLine), std::string::npos) << e.what();
   }
 }
 

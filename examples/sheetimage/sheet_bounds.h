@@ -1,6 +1,5 @@
-// A sheet as a tile list line gives it: "NAME.jpg = ZONE xs ye xe ys", the
-// low easting, high northing, high easting and low northing in whole
-// metres, both highs inclusive.
+// A sheet's name and UTM rectangle in whole metres, as the picture is
+// drawn from them.
 #ifndef CHARTKIT_EXAMPLES_SHEETIMAGE_SHEET_BOUNDS_H_
 #define CHARTKIT_EXAMPLES_SHEETIMAGE_SHEET_BOUNDS_H_
 
@@ -11,7 +10,7 @@
 namespace chartkit::sheetimage {
 
 struct SheetBounds {
-  std::string name;  // without ".jpg"
+  std::string name;  // the image name without its extension
   int zone = 0;
   // The sheet covers easting [west, east) and northing [south, north).
   int64_t west = 0;
@@ -20,8 +19,8 @@ struct SheetBounds {
   int64_t north = 0;
 };
 
-// Reads LINE; throws Error quoting the line when it is not one sheet's
-// tile list line with a zone from 1 to 60 and a sheet at least 1 m across.
+// The sheet of a tile list line, read by the chart maker's own reader;
+// throws Error as that does.
 SheetBounds ParseSheetLine(std::string_view line);
 
 }  // namespace chartkit::sheetimage
