@@ -124,7 +124,7 @@ if [ -e "$settings" ]; then
     sed -n 's/^Hemisphere=//p' | tail -n 1)
 fi
 case ${hemisphere:=N} in
-  N | S) ;;
+  N | n | S | s) ;;
   *) fail settings "Hemisphere= in $settings is '$hemisphere', not N or S" ;;
 esac
 note "settings: Hemisphere=$hemisphere"
