@@ -16,9 +16,10 @@
 # name's first two letters), tplfill.inf (the sheet's corners, from
 # kapmake --corners, for the hemisphere of Hemisphere= in ../skysheet.ini,
 # N when absent) and tplfill.hdr (CPATH/tplfill.hdr when the project has
-# one, otherwise the template installed beside this script), then runs
-# tplfill there, and kapmake to turn image and header into the chart.
-# tplfill and kapmake are found on PATH.
+# one, otherwise the template installed beside this script, or beside the
+# script a link to it points at), then runs tplfill there, and kapmake to
+# turn image and header into the chart.  tplfill and kapmake are found on
+# PATH.
 #
 # Exit status 0 when the chart is made.  Any failure stops the sheet with
 # one line "mkchart.sh: error: NAME: STEP: WHAT" on standard error and
@@ -52,10 +53,18 @@ esac
 case $cpath in -*) cpath=./$cpath ;; esac
 case $kpath in -*) kpath=./$kpath ;; esac
 
-case $0 in
-  */*) script_folder=${0%/*} ;;
-  *) script_folder=. ;;
-esac
+# The folder of the script itself, where the installed template lies: a
+# symbolic link, such as run/bin/mkchart.sh pointing at the installed
+# script, is followed.
+script=$0
+while [ -L "$script" ]; do
+  target=$(readlink "$script") || break
+  case $target in
+    /*) script=$target ;;
+    *) script=$(dirname "$script")/$target ;;
+  esac
+done
+script_folder=$(dirname "$script")
 
 fail() {
   printf '%s: error: %s: %s: %s\n' "$program" "$name" "$1" "$2" >&2

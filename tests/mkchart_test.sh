@@ -174,14 +174,22 @@ cmp -s "$base/work/$first.jpg" "$case/work/$first.jpg" ||
 
 # CLEAN=0 keeps the chart folder with what each step wrote.  Southern
 # sheets: the hemisphere reaches the corners.  Without a project template
-# the one beside the script is used.
+# the one beside the script is used, beside the linked one for a link.
 while IFS='|' read -r label settings template; do
   new_case "$label"
   echo "$settings" >>"$case/skysheet.ini"
-  if [ "$template" = script ]; then
-    mv "$case/work/tplfill.hdr" "$case/run/bin/tplfill.hdr"
-    template=run/bin/tplfill.hdr
-  fi
+  case $template in
+    script)
+      mv "$case/work/tplfill.hdr" "$case/run/bin/tplfill.hdr"
+      template=run/bin/tplfill.hdr ;;
+    # The script installed elsewhere with its template, and linked in.
+    linked-script)
+      mkdir -p "$case/share/chartkit"
+      mv "$case/run/bin/mkchart.sh" "$case/work/tplfill.hdr" \
+        "$case/share/chartkit/"
+      ln -s ../../share/chartkit/mkchart.sh "$case/run/bin/mkchart.sh"
+      template=share/chartkit/tplfill.hdr ;;
+  esac
   call "$second" 0
   [ "$status" -eq 0 ] || fail "$label: status $status: $(cat "$err")"
   folder=$case/work/$second
@@ -200,6 +208,7 @@ done <<'CASES'
 north||work/tplfill.hdr
 south|Hemisphere=S|work/tplfill.hdr
 template-beside-script||script
+template-beside-linked-script||linked-script
 CASES
 
 # The batch script goes on past failed sheets: the second has no image, the
