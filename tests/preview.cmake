@@ -1,4 +1,4 @@
-# Tests of preview; see CMakeLists.txt for chartkit_test().
+# Tests of the preview; see CMakeLists.txt for chartkit_test().
 # The picture is read back with expat and rendered with rsvg-convert into a
 # PNG read with libpng; the GeoJSON is read with nlohmann-json and its
 # corners compared with PROJ's cs2cs.
@@ -13,29 +13,16 @@ chartkit_test_library(chartkit_preview_xml
 chartkit_test_library(chartkit_preview_test_input
   SOURCES preview_test_input.cc LIBS gridplan_preview)
 
+# One program for the preview library and the built planner's preview.
 chartkit_test(preview_test
-  SOURCES preview_antimeridian_test.cc preview_layout_test.cc
+  SOURCES preview_antimeridian_test.cc preview_geojson_test.cc
+          preview_layout_test.cc preview_render_test.cc preview_run_test.cc
           preview_svg_test.cc preview_text_test.cc
-  LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input)
-
-chartkit_test(preview_render_test
-  SOURCES preview_render_test.cc
   LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input
-       chartkit_test_support PNG::PNG)
-target_compile_definitions(preview_render_test
-  PRIVATE RSVG_CONVERT="${RSVG_CONVERT}")
-
-chartkit_test(preview_geojson_test
-  SOURCES preview_geojson_test.cc
-  LIBS gridplan_preview chartkit_preview_test_input chartkit_test_support
+       chartkit_gridplan_fixture chartkit_test_support PNG::PNG
        nlohmann_json::nlohmann_json)
-target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
-
-# Runs the built program.
-chartkit_test(preview_run_test
-  SOURCES preview_run_test.cc
-  LIBS chartkit_gridplan_fixture chartkit_preview_xml
-       nlohmann_json::nlohmann_json)
+target_compile_definitions(preview_test PRIVATE
+  RSVG_CONVERT="${RSVG_CONVERT}" CS2CS="${CS2CS}")
 
 # The GeoJSON of the built program read back with Python's json module and
 # GDAL's OGR (python3-gdal), corners checked with cs2cs.  The bindings are
