@@ -36,9 +36,11 @@ TerraFetcherPath=$root/images
 DEBUG=0
 CLEAN=1
 INI
-  # Left 0, Bottom 499999, Right 1499999, Top 0: 2001 columns of 1001 rows,
-  # 2,003,001 sheets.
-  echo "bench region 17 0 499999 x x x x 1499999 0" \
+  # Left 150000, Bottom 1999999, Right 899999, Top 1000000: 1001 columns of
+  # 2001 rows, 2,003,001 sheets.  The x texts all have six digits and the
+  # y texts seven, so every sheet keeps a name of its own (a grid from 0
+  # would give x = 1500 and x = 15000 the same name, which is an error).
+  echo "bench region 17 150000 1999999 x x x x 899999 1000000" \
     >"$root/work/TerraFetcherRegion.txt"
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/number_text.h"
+
 namespace chartkit {
 
 namespace {
@@ -31,7 +33,7 @@ std::string PrintableMessage(std::string_view message) {
     return text;
   }
   AppendPrintable(message.substr(0, kKeptBytes), &text);
-  text += " [... " + std::to_string(message.size() - 2 * kKeptBytes) +
+  text += " [... " + IntegerText(static_cast<int64_t>(message.size() - 2 * kKeptBytes)) +
           " bytes left out ...] ";
   AppendPrintable(message.substr(message.size() - kKeptBytes), &text);
   return text;

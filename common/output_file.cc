@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "common/error.h"
+#include "common/signal_cleanup.h"
+#include "common/number_text.h"
 
 namespace chartkit {
 
@@ -21,8 +23,20 @@ std::string TemporaryPath(const std::string& path, int attempt) {
   std::string folder =
       slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + "." + std::to_string(getpid()) + "-" +
-         std::to_string(attempt) + ".tmp";
+  return folder + "." + base + "." + IntegerText(getpid()) + "-" +
+         IntegerText(attempt) + ".tmp";
+}
+
+// A second name for the file at PATH, beside it, or "" when none can be
+// made (a file system without hard links, for one).  Hidden and named like
+// the temporary files, so that it is never mistaken for an output.
+std::string KeepUnderSecondName(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryPath(path, attempt) + ".previous";
+    if (link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -31,7 +45,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
+  SignalBlock block;
   if (!committed_ && !temp_path_.empty()) unlink(temp_path_.c_str());
+  UnregisterTemporary(signal_slot_);
 }
 
 void OutputFile::Fail(const std::string& what, int error_number) {
@@ -52,10 +68,14 @@ void OutputFile::Open() {
   mode_t mode = exists ? (target.st_mode & 07777) : 0666;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string candidate = TemporaryPath(path_, attempt);
+    // A signal between creating the file and registering it would leave
+    // the file behind.
+    SignalBlock block;
     fd_ =
         open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       temp_path_ = candidate;
+      signal_slot_ = RegisterTemporary(temp_path_);
     } else if (errno != EEXIST || attempt >= 100) {
       Fail("cannot create", errno);
     }
@@ -104,9 +124,59 @@ void OutputFile::Finish() {
 }
 
 void OutputFile::Commit() {
+  SignalBlock block;
   if (rename(temp_path_.c_str(), path_.c_str()) != 0)
     Fail("cannot replace", errno);
   committed_ = true;
+  UnregisterTemporary(signal_slot_);
+  signal_slot_ = -1;
+}
+
+void OutputFile::SyncFolder() {
+  size_t slash = path_.rfind('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : path_.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open its folder to sync it", errno);
+  // Some file systems cannot sync a folder; they say so with EINVAL.
+  bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  int error_number = errno;
+  close(fd);
+  if (!synced) Fail("cannot sync its folder", error_number);
+}
+
+void CommitBoth(OutputFile* first, OutputFile* second) {
+  SignalBlock block;
+  const std::string& target = first->path();
+  struct stat info;
+  const bool had_target = lstat(target.c_str(), &info) == 0;
+  const std::string previous = had_target ? KeepUnderSecondName(target) : "";
+  try {
+    first->Commit();
+  } catch (const Error&) {
+    if (!previous.empty()) unlink(previous.c_str());
+    throw;
+  }
+  try {
+    second->Commit();
+  } catch (const Error& error) {
+    std::string undone;  // why FIRST's target could not be put back
+    if (!had_target) {
+      if (unlink(target.c_str()) != 0) {
+        undone = SystemErrorMessage(target, "cannot remove", errno);
+      }
+    } else if (previous.empty()) {
+      undone = "no second name could keep the previous file";
+    } else if (rename(previous.c_str(), target.c_str()) != 0) {
+      undone = SystemErrorMessage(target, "cannot put back", errno);
+      unlink(previous.c_str());
+    }
+    if (undone.empty()) throw;
+    throw Error(std::string(error.what()) + "; " + target +
+                " is already the new file (" + undone + ")");
+  }
+  if (!previous.empty()) unlink(previous.c_str());
 }
 
 }  // namespace chartkit

@@ -2,7 +2,8 @@
 // large buffer into a temporary file beside the target, and only a complete,
 // flushed and closed file is renamed over the target.  Until then the
 // previous target stays exactly as it was; a file that is not committed is
-// removed when the object goes away.
+// removed when the object goes away, or by the handler of
+// signal_cleanup.h when a signal ends the program first.
 #ifndef CHARTKIT_COMMON_OUTPUT_FILE_H_
 #define CHARTKIT_COMMON_OUTPUT_FILE_H_
 
@@ -40,6 +41,10 @@ class OutputFile {
   // Renames the finished temporary file over the target.
   void Commit();
 
+  // Syncs the folder that holds the target, so that after a crash it holds
+  // the new file under the target's name.  Call it after Commit.
+  void SyncFolder();
+
   const std::string& path() const { return path_; }
 
  private:
@@ -52,9 +57,20 @@ class OutputFile {
   std::string temp_path_;
   int fd_ = -1;
   bool committed_ = false;
+  int signal_slot_ = -1;  // in the table of files removed on a signal
   std::vector<char> buffer_;
   size_t used_ = 0;
 };
+
+// Commits FIRST, then SECOND, two finished files whose targets may lie in
+// different folders, so that either both targets are replaced or neither
+// is.  The signals of signal_cleanup.h are held back throughout.  Before the
+// first rename a hard link keeps FIRST's previous target; when SECOND cannot
+// be renamed, FIRST's target is put back as it was (the previous file, or no
+// file when there was none) and SECOND's Error is thrown.  Only when that
+// cannot be done (a file system without hard links, or the putting back
+// fails) does the Error add that FIRST's target is already the new file.
+void CommitBoth(OutputFile* first, OutputFile* second);
 
 }  // namespace chartkit
 

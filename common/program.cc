@@ -4,23 +4,29 @@
 #include <ostream>
 
 #include "common/error.h"
+#include "common/signal_cleanup.h"
 
 namespace chartkit {
 
 std::string_view ToolkitVersion() { return CHARTKIT_VERSION; }
 
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+std::string_view UsageLine(std::string_view usage) {
+  return usage.substr(0, usage.find('\n'));
+}
+
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err) {
-  err << info.name << ": warning: " << PrintableMessage(message) << '\n'
+  err << program << ": warning: " << PrintableMessage(message) << '\n'
       << std::flush;
 }
 
 namespace {
 
 // Runs WORK, turning an Error or a failed allocation into one line on ERR
-// and kExitError.
+// and kExitError.  Temporary files are removed if a signal ends the run.
 int RunReportingErrors(const ProgramInfo& info, std::ostream& out,
                        std::ostream& err, const std::function<int()>& work) {
+  RemoveTemporariesOnSignals();
   try {
     return work();
   } catch (const Error& e) {
@@ -49,6 +55,17 @@ bool HandleInfoOption(const ProgramInfo& info,
   return false;
 }
 
+// Prints "NAME: WHAT", the usage line and where to read more, for a wrong
+// command line; not the whole help.
+int ReportUsageError(const ProgramInfo& info, std::string_view what,
+                     std::ostream& err) {
+  err << info.name << ": " << PrintableMessage(what) << '\n'
+      << UsageLine(info.usage) << "\nTry '" << info.name
+      << " --help' for more information.\n"
+      << std::flush;
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
@@ -61,9 +78,8 @@ int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
   } else if (HandleInfoOption(info, args, out)) {
     return kExitOk;
   } else if (!args.empty()) {
-    err << info.name << ": unexpected argument '" << args[0] << "'\n"
-        << info.usage << std::flush;
-    return kExitUsage;
+    return ReportUsageError(
+        info, "unexpected argument '" + args[0] + "'", err);
   }
   return RunReportingErrors(info, out, err, [&] { return work(option); });
 }
@@ -77,9 +93,7 @@ int RunWithArguments(
     return RunReportingErrors(info, out, err, [&] { return work(args); });
   } catch (const UsageError& e) {
     out << std::flush;
-    err << info.name << ": " << PrintableMessage(e.what()) << '\n'
-        << info.usage << std::flush;
-    return kExitUsage;
+    return ReportUsageError(info, e.what(), err);
   }
 }
 

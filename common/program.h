@@ -19,8 +19,8 @@ inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 
 struct ProgramInfo {
-  std::string_view name;   // "gridplan"
-  std::string_view usage;  // full --help text, ending in a line end
+  std::string_view name;  // "gridplan"
+  std::string usage;      // full --help text, ending in a line end
   // One more option the program accepts alone, such as "--preview"; empty
   // when the program takes none.
   std::string_view extra_option = {};
@@ -29,17 +29,23 @@ struct ProgramInfo {
 // The version of the toolkit, as --version prints it.
 std::string_view ToolkitVersion();
 
-// Prints "NAME: warning: MESSAGE" as one line on ERR, MESSAGE made
+// The first line of a --help text, "usage: NAME [OPTIONS]", without its
+// line end.
+std::string_view UsageLine(std::string_view usage);
+
+// Prints "PROGRAM: warning: MESSAGE" as one line on ERR, MESSAGE made
 // printable as error messages are (see PrintableMessage).
-void PrintWarning(const ProgramInfo& info, std::string_view message,
+void PrintWarning(std::string_view program, std::string_view message,
                   std::ostream& err);
 
 // Handles ARGS (without the program name).  With no argument, or with just
-// INFO.extra_option, calls WORK with that option ("" for none) and returns
-// its status, or kExitError after printing "NAME: error: MESSAGE" on
-// ERR when WORK throws Error.  --help/-h and --version print on OUT and
-// return kExitOk; anything else prints the usage on ERR and returns
-// kExitUsage.  No file is touched unless WORK is called.
+// INFO.extra_option, installs the handler that removes temporary files on
+// SIGINT, SIGTERM and SIGHUP (signal_cleanup.h) and calls WORK with that option
+// ("" for none) and returns its status, or kExitError after printing "NAME:
+// error: MESSAGE" on ERR when WORK throws Error.  --help/-h and --version print
+// on OUT and return kExitOk; anything else prints on ERR which argument is
+// wrong, the usage line and "Try 'NAME --help' for more information." and
+// returns kExitUsage.  No file is touched unless WORK is called.
 int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err,
                const std::function<int(std::string_view option)>& work);

@@ -6,6 +6,7 @@ namespace chartkit {
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 TokenReader::TokenReader(InputFile* file)
@@ -21,7 +22,24 @@ bool TokenReader::Refill() {
   return end_ > 0;
 }
 
+void TokenReader::SkipByteOrderMark() {
+  // A read may return fewer bytes than asked for; the mark is looked for
+  // only once three bytes are there or the input has ended.
+  while (file_ != nullptr && end_ < kByteOrderMark.size()) {
+    size_t got = file_->Read(storage_.data() + end_, storage_.size() - end_);
+    if (got == 0) break;
+    end_ += got;
+  }
+  if (std::string_view(data_ + pos_, end_ - pos_).starts_with(kByteOrderMark)) {
+    pos_ += kByteOrderMark.size();
+  }
+}
+
 bool TokenReader::Next(std::string* token) {
+  if (at_start_) {
+    at_start_ = false;
+    SkipByteOrderMark();
+  }
   for (;;) {
     while (pos_ < end_ && IsSeparator(data_[pos_])) ++pos_;
     if (pos_ < end_) break;

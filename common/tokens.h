@@ -18,7 +18,10 @@ inline bool IsSeparator(char c) {
          c == '\f';
 }
 
-// Yields the tokens of a file, or of a text held in memory, in order.
+// Yields the tokens of a file, or of a text held in memory, in order.  A
+// UTF-8 byte-order mark (EF BB BF) at the very start of the input is
+// skipped, so that files saved by editors that write one read as they look;
+// anywhere else those bytes belong to a token.
 class TokenReader {
  public:
   explicit TokenReader(InputFile* file);
@@ -30,8 +33,10 @@ class TokenReader {
 
  private:
   bool Refill();
+  void SkipByteOrderMark();
 
   InputFile* file_ = nullptr;
+  bool at_start_ = true;
   std::vector<char> storage_;
   const char* data_ = nullptr;
   size_t pos_ = 0;

@@ -1,32 +1,47 @@
 #!/bin/sh
-# Runs the whole chain on a scratch copy of the Presque Isle Bay example and
-# prints what each step made:
+# Runs the whole chain on a scratch copy of the Presque Isle Bay example,
+# from the settings to finished KAP charts, and prints what each step made:
 #
-#   sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL
+#   sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE SHEETIMAGE MKCHART
 #
 # EXAMPLES is this folder, SCRATCH a folder that is emptied and refilled
-# (the tracked example is never written to), GRIDPLAN and TPLFILL the two
-# programs.  Besides the excerpts printed here, SCRATCH keeps every output
-# whole: presque-isle/ with the planner's files and the filled header, and
-# gridplan.out, gridplan-preview.out, mkchart.out and tplfill.err with what
-# the steps printed.
+# (the tracked example is never written to), GRIDPLAN, TPLFILL, KAPMAKE and
+# SHEETIMAGE the built programs, MKCHART the per-chart script.  SCRATCH
+# keeps every output whole: presque-isle/ with the planner's files, the
+# sheet images, the charts and one chart folder, and gridplan.out,
+# gridplan-preview.out, runall.out and mkchart-debug.out with what the
+# steps printed.
 set -eu
 
-if [ "$#" -ne 4 ]; then
-  echo "usage: sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL" >&2
+if [ "$#" -ne 7 ]; then
+  echo "usage: sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE" \
+    "SHEETIMAGE MKCHART" >&2
   exit 2
 fi
-examples=$1
-scratch=$2
-gridplan=$3
-tplfill=$4
+examples=$1 scratch=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
+mkchart=$7
 
 project=$scratch/presque-isle
-chart=$project/work/usq573046640
+first=usq573046640
 
 rm -rf "$scratch"
-mkdir -p "$scratch"
+mkdir -p "$scratch/bin"
 cp -R "$examples/presque-isle" "$scratch/"
+# The per-chart script goes where the batch script calls it, and the
+# programs it runs come first on PATH.
+mkdir -p "$project/run/bin"
+cp "$mkchart" "$project/run/bin/mkchart.sh"
+chmod +x "$project/run/bin/mkchart.sh"
+absolute() {
+  case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$PWD/$1" ;;
+  esac
+}
+ln -s "$(absolute "$tplfill")" "$scratch/bin/tplfill"
+ln -s "$(absolute "$kapmake")" "$scratch/bin/kapmake"
+PATH=$scratch/bin:$PATH
+export PATH
 
 # Prints a heading, then the first COUNT lines of FILE and how many there
 # are in all when the file is longer.
@@ -57,18 +72,48 @@ excerpt "runall.sh" "$project/runall.sh" 14
 printf '\n== gridplan --preview, started in run/ (last line)\n'
 tail -n 1 "$scratch/gridplan-preview.out"
 
-# The batch script calls ./bin/mkchart.sh, so the shell runs it from run/,
-# where the relative WorkPath and ChartPath mean the same as for the planner.
-(cd "$project/run" && sh ../runall.sh) >"$scratch/mkchart.out"
-excerpt "sh ../runall.sh, started in run/: the stub mkchart.sh" \
-  "$scratch/mkchart.out" 4
+# In place of the image fetcher, one picture per tile list line.
+sheets=0
+while read -r image rest; do
+  "$sheetimage" --sheet="$image $rest" "$project/work/$image"
+  sheets=$((sheets + 1))
+done <"$project/work/terrafetcher.txt"
+printf '\n== sheetimage: %s sheet images of 3000 x 2000 pixels in work/\n' \
+  "$sheets"
+(cd "$project/work" && ls -- *.jpg | head -n 3)
 
-# The header filler works in the chart folder of the first sheet.
-# Its standard error is kept too, to show that the run warned of nothing.
-status=0
-(cd "$chart" && "$tplfill") 2>"$scratch/tplfill.err" || status=$?
-cat "$scratch/tplfill.err" >&2
-[ "$status" -eq 0 ] || exit "$status"
-excerpt "tplfill, started in work/usq573046640/: new.hdr" "$chart/new.hdr" 40
+# The batch script calls ./bin/mkchart.sh, so the shell runs it from run/,
+# where the relative WorkPath and ChartPath mean the same as for the
+# planner.  mkchart.sh prints nothing when a sheet goes well.
+(cd "$project/run" && sh ../runall.sh) >"$scratch/runall.out" 2>&1
+cat "$scratch/runall.out"
+charts=0 bytes=0
+for chart in "$project"/charts/*.kap; do
+  [ -f "$chart" ] || continue
+  charts=$((charts + 1))
+  bytes=$((bytes + $(wc -c <"$chart")))
+done
+printf '\n== sh ../runall.sh, started in run/: %s charts in charts/, %s bytes\n' \
+  "$charts" "$bytes"
+(cd "$project/charts" && ls -l -- *.kap | awk '{ print $5, $NF }' | head -n 3)
+if [ "$charts" -ne "$sheets" ]; then
+  echo "demo.sh: $sheets sheets but $charts charts" >&2
+  exit 1
+fi
+
+# A chart's text header, up to the byte that ends it.
+LC_ALL=C awk 'index($0, "\032") { exit } { sub(/\r$/, ""); print }' \
+  "$project/charts/$first.kap" >"$scratch/$first.header"
+excerpt "charts/$first.kap: the text header" "$scratch/$first.header" 18
+
+# CLEAN=1 removed the chart folders.  One sheet again by hand, with
+# CLEAN=0 and DEBUG=1, shows each step and keeps its chart folder.
+(cd "$project/run" &&
+  ./bin/mkchart.sh "$first" ../work ../charts 0 1 /opt/terrafetcher) \
+  >"$scratch/mkchart-debug.out"
+excerpt "./bin/mkchart.sh $first ../work ../charts 0 1 /opt/terrafetcher" \
+  "$scratch/mkchart-debug.out" 20
+excerpt "work/$first/tplfill.inf" "$project/work/$first/tplfill.inf" 4
+excerpt "work/$first/new.hdr" "$project/work/$first/new.hdr" 40
 
 printf '\nAll outputs are kept whole in %s\n' "$scratch"

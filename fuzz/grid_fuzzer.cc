@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chart_type.h"
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
@@ -28,23 +29,14 @@
 #include "gridplan/grid.h"
 #include "gridplan/outputs.h"
 #include "gridplan/region.h"
-#include "gridplan/run.h"
+#include "gridplan/plan.h"
 #include "gridplan/sheet_name.h"
 
 namespace {
 
 using chartkit::gridplan::Grid;
 
-struct SizeRow {
-  const char* code;
-  int32_t w, h;
-  size_t x_chars, y_chars;
-};
-constexpr SizeRow kRows[] = {
-    {"us", 750, 500, 4, 5},    {"ub", 12000, 8000, 3, 4},
-    {"ps", 3000, 2000, 3, 4},  {"pb", 24000, 16000, 3, 4},
-    {"ts", 12000, 8000, 3, 4}, {"tb", 192000, 128000, 3, 4},
-};
+using chartkit::ChartType;
 
 // START = trunc(BOUND / STEP + ADD) * STEP, checked by where BOUND lies
 // relative to it rather than by computing the quotient again.  Every value
@@ -94,16 +86,19 @@ std::string ScratchFolder() {
 }
 
 // Writes the outputs of a small grid and reads them back.
-void CheckOutputs(const SizeRow& row, const chartkit::gridplan::Region& region,
+void CheckOutputs(const ChartType& row, const chartkit::gridplan::Region& region,
                   const Grid& grid) {
   chartkit::gridplan::Plan plan;
   plan.settings.ChartType = row.code;
+  plan.chart_type = row;
   plan.settings.WorkPath = ScratchFolder();
   plan.region = region;
   plan.grid = grid;
   plan.zone_letter = chartkit::gridplan::ZoneLetter(region.number);
   plan.tile_list_path = plan.settings.WorkPath +
                         std::string(chartkit::gridplan::kTileListFileName);
+  plan.batch_script_path =
+      std::string(chartkit::gridplan::kBatchScriptPath);
   int64_t count =
       chartkit::gridplan::WriteOutputs(plan, ScratchFolder() + "/run");
 
@@ -118,24 +113,26 @@ void CheckOutputs(const SizeRow& row, const chartkit::gridplan::Region& region,
   std::vector<std::string> tiles = Lines(plan.tile_list_path);
   std::vector<std::string> batch = Lines(ScratchFolder() + "/runall.sh");
   Check(static_cast<int64_t>(tiles.size()) == count, "one tile line a sheet");
-  Check(static_cast<int64_t>(batch.size()) == count + 13,
+  Check(static_cast<int64_t>(batch.size()) == count + 14,
         "one batch line a sheet, plus head and tail");
-  Check(batch[count + 11].empty() && batch[count + 12] == "exit",
+  const auto lines = static_cast<size_t>(count);
+  Check(batch[11] == "set -f", "file name expansion is off before the calls");
+  Check(batch[lines + 12].empty() && batch[lines + 13] == "exit",
         "the batch script ends with an empty line and exit");
 
   std::string head = std::string(row.code) + plan.zone_letter;
-  int64_t index = 0;
+  size_t index = 0;
   for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
     for (int64_t y = grid.y0; y <= grid.y1; y += grid.h, ++index) {
       std::string xs = chartkit::IntegerText(x);
       std::string ys = chartkit::IntegerText(y);
       std::string name =
-          head + xs.substr(0, row.x_chars) + ys.substr(0, row.y_chars);
+          head + xs.substr(0, row.name_x_chars) + ys.substr(0, row.name_y_chars);
       std::string tile = name + ".jpg = " + region.number + " " + xs + " " +
                          chartkit::IntegerText(y + grid.h - 1) + " " +
                          chartkit::IntegerText(x + grid.w - 1) + " " + ys;
       Check(tiles[index] == tile, "tile line");
-      Check(batch[11 + index] == "./bin/mkchart.sh " + name +
+      Check(batch[12 + index] == "./bin/mkchart.sh " + name +
                                      " $CPATH $KPATH $CLEAN $DEBUG $IPATH",
             "batch line");
       Check(chartkit::SplitTokens(tiles[index]).size() == 7,
@@ -148,7 +145,8 @@ void CheckOutputs(const SizeRow& row, const chartkit::gridplan::Region& region,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const SizeRow& row = kRows[data[0] % 6];
+  const auto types = chartkit::ChartTypes();
+  const ChartType& row = types[data[0] % types.size()];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<std::string> tokens = chartkit::SplitTokens(text);
 
@@ -180,7 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Grid grid;
   try {
-    grid = chartkit::gridplan::SnapGrid(region, {row.w, row.h});
+    grid = chartkit::gridplan::SnapGrid(region,
+                                         {row.sheet_width, row.sheet_height},
+                                         "region");
   } catch (const chartkit::Error&) {
     // Refused: some bound must be unusable.  Bounds of at most 2^30 in
     // size always snap, whatever the sheet size.
@@ -191,11 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(false, "finite bounds well inside the range are snapped");
   }
-  Check(grid.w == row.w && grid.h == row.h, "the sheet size of the type");
-  CheckSnapped(region.left, row.w, 0, grid.x0);
-  CheckSnapped(region.right, row.w, 1, grid.x1);
-  CheckSnapped(region.top, row.h, 0, grid.y0);
-  CheckSnapped(region.bottom, row.h, 1, grid.y1);
+  Check(grid.w == row.sheet_width && grid.h == row.sheet_height, "the sheet size of the type");
+  CheckSnapped(region.left, row.sheet_width, 0, grid.x0);
+  CheckSnapped(region.right, row.sheet_width, 1, grid.x1);
+  CheckSnapped(region.top, row.sheet_height, 0, grid.y0);
+  CheckSnapped(region.bottom, row.sheet_height, 1, grid.y1);
   Check(Fits(static_cast<long double>(grid.x1) + grid.w - 1) &&
             Fits(static_cast<long double>(grid.y1) + grid.h - 1),
         "the last sheet's end is a 32-bit integer");
@@ -204,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int64_t x : {int64_t{grid.x0}, int64_t{grid.x1}}) {
     for (int64_t y : {int64_t{grid.y0}, int64_t{grid.y1}}) {
       std::string name = std::string(row.code) + zone +
-                         chartkit::IntegerText(x).substr(0, row.x_chars) +
-                         chartkit::IntegerText(y).substr(0, row.y_chars);
-      Check(chartkit::gridplan::SheetName(row.code, zone, x, y) == name,
+                         chartkit::IntegerText(x).substr(0, row.name_x_chars) +
+                         chartkit::IntegerText(y).substr(0, row.name_y_chars);
+      Check(chartkit::gridplan::SheetName(row, zone, x, y) == name,
             "sheet name");
     }
   }

@@ -5,9 +5,11 @@
 // - what follows is nothing or '.' and digits without a trailing zero, and
 //   read as a fraction it is the minutes over 60 to six significant digits
 //   (or to ten decimals when the quotient is that small);
-// - a token of the right form with minutes from 0 up to below 60 whose
-//   quotient stays clear of a whole degree always converts, and every other
-//   token is an error that names the coordinate.
+// - a token of the accepted form (one to three digits of degrees, '.',
+//   minutes of digits with at most one '.', a capital hemisphere letter of
+//   the coordinate's kind, within 90 or 180 degrees) with minutes from 0 up
+//   to below 60 whose quotient stays clear of a whole degree always
+//   converts, and every other token is an error that names the coordinate.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,14 +28,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       chartkit::tplfill::kCoordinates[data[0] % 4];
   std::string_view token(reinterpret_cast<const char*>(data + 1), size - 1);
 
+  // The accepted form, matched here independently of the program: one to
+  // three digits, '.', digits with at most one '.' (at least one digit when
+  // there is a '.'), and a capital letter of the coordinate's kind.
+  const bool latitude = coordinate.negative_letter == 'S';
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   size_t point = token.find('.');
-  size_t letter = token.find_first_of("NEWS");
-  bool form_ok = point != std::string_view::npos &&
-                 letter != std::string_view::npos && point < letter;
+  bool form_ok = point != std::string_view::npos && point >= 1 && point <= 3;
+  for (size_t i = 0; form_ok && i < point; ++i) form_ok = is_digit(token[i]);
+  size_t letter = point == std::string_view::npos ? point : point + 1;
+  int points = 0;
+  int digits = 0;
+  while (form_ok && letter < token.size() &&
+         (is_digit(token[letter]) || token[letter] == '.')) {
+    if (token[letter] == '.')
+      ++points;
+    else
+      ++digits;
+    ++letter;
+  }
+  form_ok = form_ok && points <= 1 && (points == 0 || digits > 0) &&
+            letter < token.size() &&
+            std::string_view(latitude ? "NS" : "EW").find(token[letter]) !=
+                std::string_view::npos;
   double minutes = 0;
   if (form_ok) {
     minutes =
         chartkit::NumberFromText(token.substr(point + 1, letter - point - 1));
+    double degrees =
+        std::strtod(std::string(token.substr(0, point)).c_str(), nullptr);
+    // Past the limit is an error whatever the minutes.
+    if (minutes < 60 && degrees * 60 + minutes > (latitude ? 90 : 180) * 60) {
+      form_ok = false;
+    }
   }
   bool minutes_ok = minutes >= 0 && minutes < 60;
   // Quotients at or above this round to 1 at six significant digits.
@@ -42,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string text;
   try {
-    text = chartkit::tplfill::DecimalDegreesText(token, coordinate);
+    text = chartkit::tplfill::DecimalDegreesText(token, coordinate, "token");
   } catch (const chartkit::Error& error) {
     Check(!(form_ok && minutes_ok && clear_of_whole),
           "a well-formed token with minutes below 60 converts");

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "no separator that nothing wrote");
     if (c == '\n') ++line_ends;
   }
-  size_t z_letters = std::count(text.begin(), text.end(), 'z');
+  auto z_letters =
+      static_cast<size_t>(std::count(text.begin(), text.end(), 'z'));
   Check(line_ends <= z_letters, "line ends come only from placeholder z");
   return 0;
 }

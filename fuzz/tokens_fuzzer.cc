@@ -1,8 +1,8 @@
 // Token reading, number from text and integer as text, checked against
 // properties that any correct reading must have:
 // - the tokens of a text are its maximal runs of non-separators, in order,
-//   whether the text is in memory or in a file whose read buffer splits it
-//   anywhere;
+//   after a byte-order mark that opens it, whether the text is in memory or
+//   in a file whose read buffer splits it anywhere;
 // - a number ends where a separator or a NUL byte starts, a leading '-'
 //   negates it, and wherever std::from_chars reads the whole text the two
 //   agree;
@@ -81,7 +81,10 @@ bool SameNumber(double a, double b) {
 }
 
 void CheckTokens(std::string_view text, const uint8_t* data, size_t size) {
-  std::vector<std::string> expected = ReferenceTokens(text);
+  // A byte-order mark that opens the input is no part of it.
+  std::string_view unmarked = text;
+  if (unmarked.starts_with("\xEF\xBB\xBF")) unmarked.remove_prefix(3);
+  std::vector<std::string> expected = ReferenceTokens(unmarked);
   chartkit::TokenReader reader(text);
   Check(ReadAll(reader) == expected, "in-memory tokens match");
   Check(chartkit::SplitTokens(text) == expected, "SplitTokens matches");

@@ -1,12 +1,10 @@
 #include "gridplan/grid.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <string_view>
 
-#include "common/chart_type.h"
 #include "common/error.h"
+#include "common/number_text.h"
 
 namespace chartkit::gridplan {
 
@@ -19,19 +17,13 @@ bool FitsInt32(long double value) {
   return value >= kInt32Min && value <= kInt32Max;
 }
 
-// The shortest text that reads back as VALUE, for messages.
-std::string BoundText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 // int(BOUND / STEP + ADD) * STEP.  The quotient and the sum are formed in
 // long double, whose 64-bit significand keeps a bound a few units in the last
 // place below a multiple of STEP from rounding up to the next whole number.
-int32_t SnapBound(const char* name, double bound, int32_t step, int add) {
+int32_t SnapBound(const std::string& path, const char* name, double bound,
+                  int32_t step, int add) {
   if (!std::isfinite(bound)) {
-    throw Error(std::string(name) + " bound " + BoundText(bound) +
+    throw Error(path + ": " + name + " bound " + RoundTripText(bound) +
                 " is not a finite number");
   }
   long double quotient =
@@ -39,7 +31,7 @@ int32_t SnapBound(const char* name, double bound, int32_t step, int add) {
   long double whole = std::trunc(quotient);
   long double snapped = whole * step;
   if (!FitsInt32(whole) || !FitsInt32(snapped)) {
-    throw Error(std::string(name) + " bound " + BoundText(bound) +
+    throw Error(path + ": " + name + " bound " + RoundTripText(bound) +
                 " snaps outside the 32-bit integer range");
   }
   return static_cast<int32_t>(snapped);
@@ -47,11 +39,11 @@ int32_t SnapBound(const char* name, double bound, int32_t step, int add) {
 
 // The last sheet of a column or row starting at START ends at
 // START + STEP - 1, which must stay a 32-bit integer too.
-void CheckLastSheetEnd(const char* name, double bound, int32_t start,
-                       int32_t step) {
+void CheckLastSheetEnd(const std::string& path, const char* name, double bound,
+                       int32_t start, int32_t step) {
   if (static_cast<int64_t>(start) + step - 1 >
       std::numeric_limits<int32_t>::max()) {
-    throw Error(std::string(name) + " bound " + BoundText(bound) +
+    throw Error(path + ": " + name + " bound " + RoundTripText(bound) +
                 " puts the last sheet's end outside the 32-bit integer range");
   }
 }
@@ -63,33 +55,16 @@ int64_t StepCount(int32_t first, int32_t last, int32_t step) {
 
 }  // namespace
 
-SheetSize SheetSizeFor(const std::string& chart_type) {
-  struct Row {
-    std::string_view code;
-    SheetSize size;
-  };
-  static constexpr Row kSizes[] = {
-      {"us", {750, 500}},     {"ub", {12000, 8000}}, {"ps", {3000, 2000}},
-      {"pb", {24000, 16000}}, {"ts", {12000, 8000}}, {"tb", {192000, 128000}},
-  };
-  for (const Row& row : kSizes) {
-    if (chart_type == row.code) return row.size;
-  }
-  throw Error("ChartType '" + chart_type +
-              "' is not a chart type code; the codes are " +
-              ChartTypeCodeList());
-}
-
-Grid SnapGrid(const Region& region, SheetSize size) {
+Grid SnapGrid(const Region& region, SheetSize size, const std::string& path) {
   Grid grid;
   grid.w = size.width;
   grid.h = size.height;
-  grid.x0 = SnapBound("Left", region.left, size.width, 0);
-  grid.x1 = SnapBound("Right", region.right, size.width, 1);
-  grid.y0 = SnapBound("Top", region.top, size.height, 0);
-  grid.y1 = SnapBound("Bottom", region.bottom, size.height, 1);
-  CheckLastSheetEnd("Right", region.right, grid.x1, size.width);
-  CheckLastSheetEnd("Bottom", region.bottom, grid.y1, size.height);
+  grid.x0 = SnapBound(path, "Left", region.left, size.width, 0);
+  grid.x1 = SnapBound(path, "Right", region.right, size.width, 1);
+  grid.y0 = SnapBound(path, "Top", region.top, size.height, 0);
+  grid.y1 = SnapBound(path, "Bottom", region.bottom, size.height, 1);
+  CheckLastSheetEnd(path, "Right", region.right, grid.x1, size.width);
+  CheckLastSheetEnd(path, "Bottom", region.bottom, grid.y1, size.height);
   return grid;
 }
 

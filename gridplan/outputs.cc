@@ -5,7 +5,7 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
-#include "gridplan/run.h"
+#include "gridplan/plan.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::gridplan {
@@ -18,6 +18,10 @@ constexpr std::string_view kBatchHead =
     "# CLEAN - Clean up files after we're done with them?\n"
     "# DEBUG - Show verbose messages\n"
     "\n";
+// The calls pass the settings through unquoted variables, so that an empty
+// setting is no argument; without this line the shell would also expand
+// '*', '?' and '[' in them against the file names of its folder.
+constexpr std::string_view kNoFileNameExpansion = "set -f\n";
 constexpr std::string_view kBatchTail = "\nexit\n";
 constexpr std::string_view kCallHead = "./bin/mkchart.sh ";
 // Unquoted, so that the shell passes an empty setting as no argument.
@@ -49,6 +53,7 @@ void WriteBatchHead(const Settings& settings, OutputFile* batch) {
     batch->Write("\n");
   }
   batch->Write("\n");
+  batch->Write(kNoFileNameExpansion);
 }
 
 // One line per sheet to each file.  Everything that depends only on the
@@ -57,7 +62,7 @@ void WriteBatchHead(const Settings& settings, OutputFile* batch) {
 // allocates nor touches a stream.
 int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
   const Grid& grid = plan.grid;
-  SheetNamer namer(plan.settings.ChartType, plan.zone_letter);
+  SheetNamer namer(plan.chart_type, plan.zone_letter);
   std::string tile_middle;  // ".jpg = REGION XS "
   std::string tile_x_end;   // " XE "
   char xs_buffer[kIntegerTextCapacity];
@@ -66,31 +71,32 @@ int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
   char ye_buffer[kIntegerTextCapacity];
 
   int64_t count = 0;
-  // 64-bit steps: the last column or row may start near the 32-bit limit.
-  for (int64_t x = grid.x0; x <= grid.x1; x += grid.w) {
-    std::string_view xs = IntegerTextInto(x, xs_buffer);
-    std::string_view xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
-    namer.SetColumn(x);
-    Assemble(&tile_middle, {".jpg = ", plan.region.number, " ", xs, " "});
-    Assemble(&tile_x_end, {" ", xe, " "});
-    for (int64_t y = grid.y0; y <= grid.y1; y += grid.h) {
-      std::string_view name = namer.Name(y);
-      std::string_view ys = IntegerTextInto(y, ys_buffer);
-      std::string_view ye = IntegerTextInto(y + grid.h - 1, ye_buffer);
+  ForEachSheet(
+      grid,
+      [&](int64_t x) {
+        std::string_view xs = IntegerTextInto(x, xs_buffer);
+        std::string_view xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
+        namer.SetColumn(x);
+        Assemble(&tile_middle, {".jpg = ", plan.region.number, " ", xs, " "});
+        Assemble(&tile_x_end, {" ", xe, " "});
+      },
+      [&](const SheetPlace& sheet) {
+        std::string_view name = namer.Name(sheet.y);
+        std::string_view ys = IntegerTextInto(sheet.y, ys_buffer);
+        std::string_view ye = IntegerTextInto(sheet.y + grid.h - 1, ye_buffer);
 
-      batch->Write(kCallHead);
-      batch->Write(name);
-      batch->Write(kCallArguments);
+        batch->Write(kCallHead);
+        batch->Write(name);
+        batch->Write(kCallArguments);
 
-      tiles->Write(name);
-      tiles->Write(tile_middle);
-      tiles->Write(ye);
-      tiles->Write(tile_x_end);
-      tiles->Write(ys);
-      tiles->Write("\n");
-      ++count;
-    }
-  }
+        tiles->Write(name);
+        tiles->Write(tile_middle);
+        tiles->Write(ye);
+        tiles->Write(tile_x_end);
+        tiles->Write(ys);
+        tiles->Write("\n");
+        ++count;
+      });
   return count;
 }
 
@@ -108,7 +114,7 @@ std::string ShellDoubleQuoted(std::string_view value) {
 
 int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   OutputFile tiles(ResolvePath(folder, plan.tile_list_path));
-  OutputFile batch(ResolvePath(folder, std::string(kBatchScriptPath)));
+  OutputFile batch(ResolvePath(folder, plan.batch_script_path));
   tiles.Open();
   batch.Open();
   WriteBatchHead(plan.settings, &batch);
@@ -116,9 +122,11 @@ int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   batch.Write(kBatchTail);
   batch.Finish();
   tiles.Finish();
-  // Neither target is replaced until both files are complete on disk.
-  batch.Commit();
-  tiles.Commit();
+  // Neither target is replaced until both files are complete on disk, and
+  // then both are or neither is.
+  CommitBoth(&batch, &tiles);
+  batch.SyncFolder();
+  tiles.SyncFolder();
   return count;
 }
 

@@ -12,11 +12,6 @@ namespace chartkit::gridplan {
 
 struct Plan;
 
-// The tile list's name inside WorkPath, and the batch script's path relative
-// to the folder the planner runs in.
-inline constexpr std::string_view kTileListFileName = "/terrafetcher.txt";
-inline constexpr std::string_view kBatchScriptPath = "../runall.sh";
-
 // VALUE between double quotes, with a backslash before each '"', '$', '`'
 // and '\' in it, so that a POSIX shell assigns exactly VALUE and expands or
 // runs nothing from it.
@@ -24,8 +19,9 @@ std::string ShellDoubleQuoted(std::string_view value);
 
 // Writes the tile list and the batch script of PLAN, as seen from FOLDER,
 // walking the sheets column by column.  Both are written to temporary files
-// and replace their targets only once both are complete, so on failure
-// (an Error naming the file) both previous files are left as they were.
+// and replace their targets only once both are complete, and then together
+// (CommitBoth), so on failure (an Error naming the file) both previous files
+// are left as they were.
 // Returns the number of sheets.
 int64_t WriteOutputs(const Plan& plan, const std::string& folder);
 

@@ -16,9 +16,9 @@ Region ParseRegion(TokenReader* reader, const std::string& path) {
   for (int index = 1; index <= kRegionTokens; ++index) {
     if (!reader->Next(&token)) {
       int found = index - 1;
-      throw Error(path + ": holds " + std::to_string(found) +
+      throw Error(path + ": holds " + IntegerText(found) +
                   (found == 1 ? " token" : " tokens") +
-                  ", a region file needs " + std::to_string(kRegionTokens));
+                  ", a region file needs " + IntegerText(kRegionTokens));
     }
     switch (index) {
       case 3:

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "gridplan/grid.h"
-
 namespace chartkit {
 class TokenReader;
 }  // namespace chartkit
@@ -17,10 +15,22 @@ namespace chartkit::gridplan {
 // The region file's name inside WorkPath.
 inline constexpr std::string_view kRegionFileName = "/TerraFetcherRegion.txt";
 
-// Reads the first eleven tokens of READER: token 3 is the region number,
-// 4 Left, 5 Bottom, 10 Right and 11 Top; the bounds are read as numbers from
-// text.  Nothing after token 11 is read.  Throws Error naming PATH and the
-// number of tokens found when there are fewer than eleven.
+// What the region file holds.  The bounds are UTM metres.  Northings grow
+// northward, but the file names them as a picture is drawn, from the top
+// down: token 5, "Bottom", is the northern (larger) bound and token 11,
+// "Top", the southern one.
+struct Region {
+  std::string number;  // token 3, as written, never converted
+  double left = 0;     // token 4: the western bound
+  double bottom = 0;   // token 5: the northern bound
+  double right = 0;    // token 10: the eastern bound
+  double top = 0;      // token 11: the southern bound
+};
+
+// Reads the first eleven tokens of READER into a Region; the bounds are
+// read as numbers from text.  Nothing after token 11 is read.  Throws Error
+// naming PATH and the number of tokens found when there are fewer than
+// eleven.
 Region ParseRegion(TokenReader* reader, const std::string& path);
 
 }  // namespace chartkit::gridplan

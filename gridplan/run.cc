@@ -1,76 +1,23 @@
 #include "gridplan/run.h"
 
+#include <optional>
 #include <ostream>
 
-#include "common/error.h"
-#include "common/input_file.h"
 #include "common/number_text.h"
-#include "common/paths.h"
-#include "common/tokens.h"
+#include "common/program.h"
+#include "gridplan/empty_grid.h"
 #include "gridplan/outputs.h"
-#include "gridplan/region.h"
-#include "gridplan/sheet_name.h"
+#include "gridplan/plan.h"
 
 namespace chartkit::gridplan {
 
-namespace {
-
-// Every report line is flushed at once, so that it is seen even when a
-// later step fails.
-void PrintLine(std::ostream& out, std::string_view text) {
-  out << text << '\n' << std::flush;
-}
-
-void PrintBound(std::ostream& out, std::string_view label, int32_t value) {
-  PrintLine(out, std::string(label) + IntegerText(value));
-}
-
-}  // namespace
-
-Plan PreparePlan(const std::string& folder, std::ostream& out) {
-  Plan plan;
-  plan.settings = ReadSettings(folder);
-  SheetSize size;
-  try {
-    size = SheetSizeFor(plan.settings.ChartType);
-  } catch (const Error& error) {
-    throw Error(std::string(kSettingsPath) + ": " + error.what());
-  }
-  plan.region_path = plan.settings.WorkPath + std::string(kRegionFileName);
-  plan.tile_list_path = plan.settings.WorkPath + std::string(kTileListFileName);
-  PrintLine(out, "r_file=" + plan.region_path);
-  PrintLine(out, "tf_file=" + plan.tile_list_path);
-
-  {
-    InputFile file;
-    std::string why;
-    if (!file.Open(ResolvePath(folder, plan.region_path), &why)) {
-      PrintLine(out, "Could not open file " + plan.region_path);
-      throw Error(why);
-    }
-    TokenReader reader(&file);
-    plan.region = ParseRegion(&reader, file.path());
-    try {
-      plan.grid = SnapGrid(plan.region, size);
-    } catch (const Error& error) {
-      throw Error(file.path() + ": " + error.what());
-    }
-  }
-  plan.zone_letter = ZoneLetter(plan.region.number);
-
-  PrintLine(out, "Region    =" + plan.region.number);
-  PrintBound(out, "Left      =", plan.grid.x0);
-  PrintBound(out, "Bottom    =", plan.grid.y1);
-  PrintBound(out, "Right     =", plan.grid.x1);
-  PrintBound(out, "Top       =", plan.grid.y0);
-  return plan;
-}
-
-int Run(const std::string& folder, std::ostream& out, std::ostream&) {
+int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
   Plan plan = PreparePlan(folder, out);
+  const std::string empty = EmptyGridReason(plan.region, plan.grid);
+  if (!empty.empty()) PrintWarning(kProgramName, empty, err);
   int64_t count = WriteOutputs(plan, folder);
-  PrintLine(out,
-            "Configuration generated for " + IntegerText(count) + " charts.");
+  out << "Configuration generated for " << IntegerText(count) << " charts.\n"
+      << std::flush;
   return kExitOk;
 }
 

@@ -1,5 +1,14 @@
 #include "gridplan/settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/chart_type.h"
+#include "common/error.h"
 #include "common/input_file.h"
 #include "common/paths.h"
 #include "common/tokens.h"
@@ -18,6 +27,7 @@ void ApplySettingToken(std::string_view token, Settings* settings) {
       {"ChartPath=", &settings->ChartPath},
       {"DEBUG=", &settings->DEBUG},
       {"CLEAN=", &settings->CLEAN},
+      {"Hemisphere=", &settings->Hemisphere},
   };
   for (const auto& entry : keys) {
     if (token.starts_with(entry.key)) {
@@ -34,11 +44,62 @@ Settings ParseSettings(TokenReader* reader) {
   return settings;
 }
 
+namespace {
+
+// FOLDER as an absolute path, for messages; as given when it cannot be
+// resolved.
+std::string AbsoluteFolder(const std::string& folder) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(
+      realpath(folder.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : folder;
+}
+
+[[noreturn]] void FailMissing(std::string_view key, std::string_view example) {
+  std::string message(kSettingsPath);
+  message.append(": no ").append(key).append(" token with a value found; ");
+  message.append("keys are case-sensitive and written KEY=VALUE with no ");
+  message.append("spaces, e.g. ").append(example);
+  throw Error(message);
+}
+
+}  // namespace
+
+bool SouthernHemisphere(const Settings& settings) {
+  if (settings.Hemisphere == "S") return true;
+  if (settings.Hemisphere == "N" || settings.Hemisphere.empty()) return false;
+  throw Error(std::string(kSettingsPath) + ": Hemisphere '" +
+              settings.Hemisphere + "' is neither N nor S");
+}
+
 Settings ReadSettings(const std::string& folder) {
+  const std::string path = ResolvePath(folder, std::string(kSettingsPath));
   InputFile file;
-  file.OpenOrThrow(ResolvePath(folder, std::string(kSettingsPath)));
+  std::string why;
+  if (!file.Open(path, &why)) {
+    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+      why +=
+          "; gridplan runs in the folder below the settings file; the "
+          "current folder is " +
+          AbsoluteFolder(folder);
+    }
+    throw Error(why);
+  }
   TokenReader reader(&file);
-  return ParseSettings(&reader);
+  Settings settings = ParseSettings(&reader);
+  SouthernHemisphere(settings);  // checked before anything is planned
+  return settings;
+}
+
+void CheckRequiredSettings(const Settings& settings) {
+  if (settings.ChartType.empty()) {
+    FailMissing("ChartType=",
+                "ChartType=us (the codes are " + ChartTypeCodeList() + ")");
+  }
+  if (settings.WorkPath.empty()) {
+    FailMissing("WorkPath=",
+                "WorkPath=/data/charts, the folder that holds "
+                "TerraFetcherRegion.txt");
+  }
 }
 
 }  // namespace chartkit::gridplan

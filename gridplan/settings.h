@@ -21,6 +21,10 @@ struct Settings {
   std::string ChartPath;         // "ChartPath=": written as KPATH
   std::string DEBUG;             // "DEBUG=": passed on to the batch script
   std::string CLEAN;             // "CLEAN=": passed on to the batch script
+  // "Hemisphere=": N (or empty) or S, the hemisphere of the layout
+  // preview's UTM zones.  Its default initialiser lets the six fields above
+  // be listed alone.
+  std::string Hemisphere = {};
 
   bool operator==(const Settings&) const = default;
 };
@@ -36,9 +40,22 @@ void ApplySettingToken(std::string_view token, Settings* settings);
 // Applies every token READER yields, in order.
 Settings ParseSettings(TokenReader* reader);
 
+// Whether SETTINGS put the region in the southern hemisphere: Hemisphere
+// is "S"; "N" or empty (the key absent) mean the northern one.  Throws
+// Error naming the settings file and the value for any other value.
+bool SouthernHemisphere(const Settings& settings);
+
 // Reads the settings file as seen from FOLDER.  Throws Error naming the file
-// when it cannot be opened or read.
+// when it cannot be opened or read (when it does not exist, the message says
+// where the planner must run and which folder it ran in), or when
+// Hemisphere is neither N nor S.
 Settings ReadSettings(const std::string& folder);
+
+// Throws Error naming the settings file when ChartType or WorkPath is unset
+// or empty: without a chart type there is no sheet size, and an empty
+// WorkPath would put the region file and the tile list at the root of the
+// file system.
+void CheckRequiredSettings(const Settings& settings);
 
 }  // namespace chartkit::gridplan
 

@@ -23,13 +23,13 @@ std::string_view LeadingChars(std::string_view text, size_t count) {
 
 }  // namespace
 
-SheetNamer::SheetNamer(std::string_view chart_type,
+SheetNamer::SheetNamer(const ChartType& chart_type,
                        std::string_view zone_letter)
-    : x_chars_(chart_type == "us" ? 4 : 3),
-      y_chars_(chart_type == "us" ? 5 : 4),
-      head_size_(chart_type.size() + zone_letter.size()),
+    : x_chars_(chart_type.name_x_chars),
+      y_chars_(chart_type.name_y_chars),
+      head_size_(chart_type.code.size() + zone_letter.size()),
       column_size_(head_size_) {
-  name_.append(chart_type).append(zone_letter);
+  name_.append(chart_type.code).append(zone_letter);
 }
 
 void SheetNamer::SetColumn(int64_t x) {
@@ -46,8 +46,8 @@ std::string_view SheetNamer::Name(int64_t y) {
   return name_;
 }
 
-std::string SheetName(const std::string& chart_type,
-                      const std::string& zone_letter, int64_t x, int64_t y) {
+std::string SheetName(const ChartType& chart_type, std::string_view zone_letter,
+                      int64_t x, int64_t y) {
   SheetNamer namer(chart_type, zone_letter);
   namer.SetColumn(x);
   return std::string(namer.Name(y));

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/chart_type.h"
+
 namespace chartkit::gridplan {
 
 // "k" for the region number text "11" up to "v" for "22" (the letter whose
@@ -15,11 +17,17 @@ namespace chartkit::gridplan {
 // "17a" included.  The text is compared, never converted.
 std::string ZoneLetter(const std::string& region_number);
 
-// Names the sheets of one grid column by column without allocating per
-// sheet: the part of the name that depends on x is built once per column.
+// A sheet's name: the chart type code, ZONE_LETTER, and the leading
+// name_x_chars and name_y_chars of the decimal texts of the sheet's lower
+// corner x and y (a text shorter than that is taken whole).  The tile list
+// adds ".jpg".
+//
+// SheetNamer names the sheets of one grid column by column without
+// allocating per sheet: the part of the name that depends on x is built
+// once per column.
 class SheetNamer {
  public:
-  SheetNamer(std::string_view chart_type, std::string_view zone_letter);
+  SheetNamer(const ChartType& chart_type, std::string_view zone_letter);
 
   // Starts the column of sheets whose lower corner has X.
   void SetColumn(int64_t x);
@@ -27,6 +35,10 @@ class SheetNamer {
   // The name of the current column's sheet whose lower corner has Y.  The
   // text stays valid until the next call of SetColumn or Name.
   std::string_view Name(int64_t y);
+
+  // How many leading characters of the x and y texts a name keeps.
+  size_t x_chars() const { return x_chars_; }
+  size_t y_chars() const { return y_chars_; }
 
  private:
   size_t x_chars_;  // leading characters of the x text kept
@@ -36,11 +48,9 @@ class SheetNamer {
   std::string name_;
 };
 
-// CHART_TYPE + ZONE_LETTER + the leading characters of the decimal texts of
-// X and Y: 4 and 5 for "us", 3 and 4 for any other chart type (a text
-// shorter than that is taken whole).  The tile list adds ".jpg".
-std::string SheetName(const std::string& chart_type,
-                      const std::string& zone_letter, int64_t x, int64_t y);
+// The name of the one sheet whose lower corner is (X, Y).
+std::string SheetName(const ChartType& chart_type, std::string_view zone_letter,
+                      int64_t x, int64_t y);
 
 }  // namespace chartkit::gridplan
 

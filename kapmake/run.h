@@ -42,8 +42,6 @@ inline constexpr std::string_view kUsage =
     "Outputs are replaced only once complete.  Exit status: 0 on success,\n"
     "1 on an error, reported on standard error, 2 for a bad command line.\n";
 
-inline constexpr ProgramInfo kProgramInfo = {"kapmake", kUsage};
-
 // The name of the corner position file --corners writes.
 inline constexpr std::string_view kCornerFileName = "tplfill.inf";
 

@@ -1,13 +1,16 @@
 #!/bin/sh
 # Runs the demo chain on a scratch copy of the bundled example (the planner
-# in run/, its preview, the batch script it wrote under /bin/sh with the stub
-# per-chart script, the header filler in the first sheet's chart folder) and
-# compares the outputs with the fixtures, byte for byte.  The preview's
-# pictures are only checked to be there: their own tests look inside.
+# in run/, its preview, the sheet images, the batch script it wrote under
+# /bin/sh with the real per-chart script, then the first sheet again with
+# DEBUG=1 and CLEAN=0) and compares the text outputs with the fixtures, byte
+# for byte.  Every chart is checked through GDAL (check_charts.py); the
+# preview's pictures and the sheet images are only checked to be there:
+# their own tests look inside.
 #
-#   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL
+#   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL KAPMAKE
+#                            SHEETIMAGE
 set -u
-source_dir=$1 fixtures=$2 gridplan=$3 tplfill=$4
+source_dir=$1 fixtures=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -22,7 +25,8 @@ cp -R "$source_dir/examples" "$tmp/before"
 
 scratch=$tmp/scratch
 if ! sh "$source_dir/examples/demo.sh" "$source_dir/examples" "$scratch" \
-    "$gridplan" "$tplfill" >"$tmp/demo.out" 2>"$tmp/demo.err"; then
+    "$gridplan" "$tplfill" "$kapmake" "$sheetimage" \
+    "$source_dir/kapmake/mkchart.sh" >"$tmp/demo.out" 2>"$tmp/demo.err"; then
   cat "$tmp/demo.out" "$tmp/demo.err"
   echo "FAIL: demo.sh failed"
   exit 1
@@ -40,9 +44,14 @@ gridplan.out $scratch/gridplan.out
 gridplan-preview.out $scratch/gridplan-preview.out
 terrafetcher.txt $project/work/terrafetcher.txt
 runall.sh $project/runall.sh
-mkchart.out $scratch/mkchart.out
+mkchart-debug.out $scratch/mkchart-debug.out
+tplfill.inf $project/work/usq573046640/tplfill.inf
 new.hdr $project/work/usq573046640/new.hdr
 LIST
+
+# Every sheet became a chart that GDAL reads, framing its sheet.
+python3 "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
+  "$project/charts" 3000 2000 N || fail "the charts are not right"
 
 # Nothing else was written: no temporary files, no outputs in other places.
 (cd "$project" && find . -type f | LC_ALL=C sort) >"$tmp/files.txt"
@@ -51,20 +60,25 @@ if ! cmp -s "$fixtures/files.txt" "$tmp/files.txt"; then
   diff "$fixtures/files.txt" "$tmp/files.txt"
 fi
 
-for quiet in "$scratch/tplfill.err" "$tmp/demo.err"; do
+# The per-chart script prints nothing when all goes well.
+for quiet in "$scratch/runall.out" "$tmp/demo.err"; do
   if [ -s "$quiet" ]; then
     fail "$quiet is not empty:"
     cat "$quiet"
   fi
 done
 
-# The demo shows the report, the filled header and where the outputs are.
+# The demo shows the report, the count of images and charts, the filled
+# header and where the outputs are.
 for line in "Configuration generated for 30 charts." \
-    "REF/3,3000,2000,42.124633,-80.10775" \
-    "mkchart.sh: 6 arguments: [usq573046640] [../work] [../charts] [1] [0] [/opt/terrafetcher]" \
+    "== sheetimage: 30 sheet images of 3000 x 2000 pixels in work/" \
+    "mkchart.sh: usq573046640: done: ../charts/usq573046640.kap" \
+    "$(grep '^REF/3,' "$fixtures/new.hdr")" \
     "All outputs are kept whole in $scratch"; do
   grep -qxF -- "$line" "$tmp/demo.out" || fail "the demo did not print: $line"
 done
+grep -q '^== sh \.\./runall\.sh, started in run/: 30 charts in charts/, [0-9]* bytes$' \
+  "$tmp/demo.out" || fail "the demo did not count 30 charts"
 
 if ! diff -r "$tmp/before" "$source_dir/examples" >"$tmp/changes"; then
   fail "the tracked example changed:"

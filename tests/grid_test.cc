@@ -12,36 +12,6 @@ namespace {
 constexpr SheetSize kUs = {750, 500};
 constexpr SheetSize kTb = {192000, 128000};
 
-TEST(SheetSizeTest, Table) {
-  const struct {
-    std::string code;
-    int32_t width;
-    int32_t height;
-  } cases[] = {
-      {"us", 750, 500},     {"ub", 12000, 8000}, {"ps", 3000, 2000},
-      {"pb", 24000, 16000}, {"ts", 12000, 8000}, {"tb", 192000, 128000},
-  };
-  for (const auto& c : cases) {
-    SheetSize size = SheetSizeFor(c.code);
-    EXPECT_EQ(size.width, c.width) << c.code;
-    EXPECT_EQ(size.height, c.height) << c.code;
-  }
-}
-
-TEST(SheetSizeTest, UnknownCodeNamesValueAndCodes) {
-  for (const std::string code : {"", "US", "u", "us ", "xx", "usq"}) {
-    try {
-      SheetSizeFor(code);
-      ADD_FAILURE() << "no error for '" << code << "'";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "ChartType '" + code +
-                    "' is not a chart type code; the codes are us, ub, ps, "
-                    "pb, ts, tb");
-    }
-  }
-}
-
 TEST(SnapGridTest, Table) {
   // Region: number, Left, Bottom, Right, Top.  Grid: w, h, x0, x1, y0, y1.
   const struct {
@@ -77,7 +47,7 @@ TEST(SnapGridTest, Table) {
        {750, 500, 0, 2147482500, 0, 2147483000}},
   };
   for (const auto& c : cases) {
-    Grid grid = SnapGrid(c.region, c.size);
+    Grid grid = SnapGrid(c.region, c.size, "region.txt");
     SCOPED_TRACE(testing::Message()
                  << "Left " << c.region.left << " Bottom " << c.region.bottom
                  << " Right " << c.region.right << " Top " << c.region.top);
@@ -122,10 +92,11 @@ TEST(SnapGridTest, RangeErrorsNameTheBound) {
   };
   for (const auto& c : cases) {
     try {
-      SnapGrid({"17", c.left, c.bottom, c.right, c.top}, kUs);
+      SnapGrid({"17", c.left, c.bottom, c.right, c.top}, kUs, "region.txt");
       ADD_FAILURE() << "no error, expected: " << c.message;
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
+      EXPECT_EQ(std::string(error.what()), std::string("region.txt: ") +
+                                               c.message);
     }
   }
 }

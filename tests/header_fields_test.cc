@@ -1,3 +1,6 @@
+// ApplyChartTypeProfile: only an exact code sets the fields a to e; the
+// values of each type are checked through the programs in
+// chart_type_test.cc.
 #include "tplfill/header_fields.h"
 
 #include "gtest/gtest.h"
@@ -6,35 +9,28 @@ namespace chartkit::tplfill {
 namespace {
 
 TEST(HeaderFieldsTest, ProfilesMatchOnlyTheExactCodes) {
-  struct Case {
-    const char* code;
-    bool known;
-    const char* title;
-    const char* scale;
-  };
-  const Case cases[] = {
-      {"us", true, "Color Photo - not for navigational use", "15000"},
-      {"ub", true, "Color Photo - not for navigational use", "15000"},
-      {"ps", true, "B&W Photo - not for navigational use", "15000"},
-      {"pb", true, "B&W Photo - not for navigational use", "15000"},
-      {"ts", true, "Topo Chart - not for navigational use", "30000"},
-      {"tb", true, "Topo Chart - not for navigational use", "30000"},
-      {"US", false, "", ""},
-      {"tsx", false, "", ""},
-      {"ts,", false, "", ""},
-      {"ChartType=ts", false, "", ""},
-      {"t", false, "", ""},
-      {"", false, "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
+  for (const char* code : {"us", "ub", "ps", "pb", "ts", "tb"}) {
+    SCOPED_TRACE(code);
     HeaderFields fields;
-    EXPECT_EQ(ApplyChartTypeProfile(c.code, &fields), c.known);
-    EXPECT_EQ(fields['a'], c.title);
-    EXPECT_EQ(fields['b'], c.title);
-    EXPECT_EQ(fields['c'], c.known ? "3000" : "");
-    EXPECT_EQ(fields['d'], c.known ? "2000" : "");
-    EXPECT_EQ(fields['e'], c.scale);
+    EXPECT_TRUE(ApplyChartTypeProfile(code, &fields));
+    EXPECT_NE(fields['a'], "");
+    EXPECT_EQ(fields['b'], fields['a']);
+    for (char letter : {'c', 'd', 'e'}) {
+      EXPECT_NE(fields[letter], "") << letter;
+    }
+    for (char letter = 'f'; letter <= 'l'; ++letter) {
+      EXPECT_EQ(fields[letter], "") << letter;
+    }
+  }
+  for (const char* code : {"US", "tsx", "ts,", "ChartType=ts", "t", ""}) {
+    SCOPED_TRACE(code);
+    HeaderFields fields;
+    fields['a'] = "kept";
+    EXPECT_FALSE(ApplyChartTypeProfile(code, &fields));
+    EXPECT_EQ(fields['a'], "kept");
+    for (char letter = 'b'; letter <= 'l'; ++letter) {
+      EXPECT_EQ(fields[letter], "") << letter;
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the installed tree:
-# exactly the three programs, their manual pages and the example template,
-# programs that run, and manual pages that groff renders without a warning.
+# exactly the three programs, their manual pages, the example template and
+# the per-chart script, programs that run, and manual pages that groff
+# renders without a warning.
 #
 #   sh install_test.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -27,6 +28,7 @@ cat >"$tmp/expected" <<LIST
 ./bin/gridplan
 ./bin/kapmake
 ./bin/tplfill
+./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
 ./share/man/man1/gridplan.1
 ./share/man/man1/kapmake.1
@@ -61,7 +63,11 @@ for program in gridplan tplfill kapmake; do
 done
 
 cmp -s "$prefix/share/chartkit/tplfill.hdr" \
-  "$source_dir/examples/presque-isle/work/usq573046640/tplfill.hdr" ||
+  "$source_dir/examples/presque-isle/work/tplfill.hdr" ||
   fail "share/chartkit/tplfill.hdr is not the example template"
+script=$prefix/share/chartkit/mkchart.sh
+cmp -s "$script" "$source_dir/kapmake/mkchart.sh" ||
+  fail "share/chartkit/mkchart.sh is not kapmake/mkchart.sh"
+[ -x "$script" ] || fail "share/chartkit/mkchart.sh is not executable"
 
 [ "$failures" -eq 0 ]

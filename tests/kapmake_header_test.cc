@@ -77,8 +77,8 @@ TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
   ASSERT_EQ(header.refs.size(), 4u);
   EXPECT_EQ(header.refs[2].x, 3000);
   EXPECT_EQ(header.refs[2].y, 2000);
-  EXPECT_EQ(header.refs[2].lat, 42.124633);
-  EXPECT_EQ(header.refs[2].lon, -80.10775);
+  EXPECT_EQ(header.refs[2].lat, 42.124638);
+  EXPECT_EQ(header.refs[2].lon, -80.107686);
   // Every line is kept, the continuation line with its indent.
   std::string text = test::ReadFile(path);
   std::string joined;

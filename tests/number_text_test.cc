@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -82,6 +84,62 @@ TEST(IntegerTextTest, Table) {
     EXPECT_EQ(IntegerText(c.value), c.text);
     char buffer[kIntegerTextCapacity];
     EXPECT_EQ(IntegerTextInto(c.value, buffer), c.text);
+    std::string appended = "x";
+    AppendInteger(appended, c.value);
+    EXPECT_EQ(appended, "x" + c.text);
+  }
+}
+
+// The texts of doubles agree with what the C library's printf writes for
+// the same conversion: "%.6g", "%.10f" and "%.17g".
+TEST(DoubleTextTest, AgreesWithPrintf) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {
+      0,         -0.0,          0.5,  0.504166666666, 1.0 / 60, 1e-5 / 0.6,
+      0.9999995, 0.99999949999, 41.5, -2147483648,    1e300,    -1e-300,
+      0.1,       4664126.25,    inf,  -inf,           nan,      -nan};
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%.6g", value);
+    EXPECT_EQ(SignificantText(value, 6), expected);
+    std::snprintf(expected, sizeof expected, "%.17g", value);
+    EXPECT_EQ(RoundTripText(value), expected);
+    EXPECT_EQ(std::strtod(RoundTripText(value).c_str(), nullptr) == value,
+              value == value);  // NaN never compares equal
+    if (!std::isfinite(value)) continue;
+    std::snprintf(expected, sizeof expected, "%.10f", value);
+    EXPECT_EQ(FixedText(value, 10), expected);
+    std::string appended;
+    AppendFixed(appended, value, 2);
+    std::snprintf(expected, sizeof expected, "%.2f", value);
+    EXPECT_EQ(appended, expected);
+  }
+}
+
+// The shortest texts read back as the value and lose any digit they drop.
+TEST(DoubleTextTest, ShortestTextsReadBack) {
+  const struct {
+    double value;
+    std::string shortest;
+    std::string fixed;
+  } cases[] = {
+      {0.1, "0.1", "0.1"},
+      {573112, "573112", "573112"},
+      {1e20, "1e+20", "100000000000000000000"},
+      {-0.5, "-0.5", "-0.5"},
+      {2e-7, "2e-07", "0.0000002"},
+      {1.0 / 3, "0.3333333333333333", "0.3333333333333333"},
+  };
+  for (const auto& c : cases) {
+    std::string shortest;
+    AppendShortest(shortest, c.value);
+    EXPECT_EQ(shortest, c.shortest);
+    std::string fixed;
+    AppendShortestFixed(fixed, c.value);
+    EXPECT_EQ(fixed, c.fixed);
+    EXPECT_EQ(std::strtod(fixed.c_str(), nullptr), c.value);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -47,6 +48,67 @@ TEST_F(OutputFileTest, WritesSmallAndLargePiecesInOrder) {
   EXPECT_EQ(test::FileMode(folder_ / "out.txt"), 0644);
   EXPECT_EQ(test::FolderEntries(folder_.path()),
             std::set<std::string>{"out.txt"});
+}
+
+// Two outputs in two folders are replaced together: when the second
+// cannot be renamed, the first target is put back as it was.
+TEST_F(OutputFileTest, CommitBothReplacesBothOrNeither) {
+  ASSERT_EQ(mkdir((folder_ / "a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder_ / "b").c_str(), 0755), 0);
+  const std::string first_path = folder_ / "a/runall.sh";
+  const std::string second_path = folder_ / "b/terrafetcher.txt";
+  const struct {
+    const char* name;
+    bool first_existed;
+    bool second_fails;
+  } cases[] = {
+      {"both replaced", true, false},
+      {"first is new, both written", false, false},
+      {"second fails, first put back", true, true},
+      {"second fails, new first removed", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(first_path);
+    std::filesystem::remove_all(second_path);
+    if (c.first_existed) test::WriteFile(first_path, "old first\n", 0750);
+    test::WriteFile(second_path, "old second\n");
+    OutputFile first(first_path);
+    OutputFile second(second_path);
+    first.Open();
+    second.Open();
+    first.Write("new first\n");
+    second.Write("new second\n");
+    first.Finish();
+    second.Finish();
+    if (c.second_fails) {
+      // A folder now stands where the second file goes: its rename fails.
+      ASSERT_EQ(unlink(second_path.c_str()), 0);
+      ASSERT_EQ(mkdir(second_path.c_str(), 0755), 0);
+      try {
+        CommitBoth(&first, &second);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  second_path + ": cannot replace: Is a directory");
+      }
+      if (c.first_existed) {
+        EXPECT_EQ(test::ReadFile(first_path), "old first\n");
+        EXPECT_EQ(test::FileMode(first_path), 0750);
+      } else {
+        EXPECT_FALSE(test::FileExists(first_path));
+      }
+    } else {
+      CommitBoth(&first, &second);
+      EXPECT_EQ(test::ReadFile(first_path), "new first\n");
+      EXPECT_EQ(test::ReadFile(second_path), "new second\n");
+    }
+    // No temporary file and no second name of the previous file is left.
+    EXPECT_EQ(test::FolderEntries(folder_ / "a"),
+              c.first_existed || !c.second_fails
+                  ? std::set<std::string>{"runall.sh"}
+                  : std::set<std::string>{});
+  }
 }
 
 TEST_F(OutputFileTest, ReplacingKeepsPermissionBits) {

@@ -35,6 +35,7 @@ cat >"$tmp/expected" <<LIST
 ./usr/bin/gridplan
 ./usr/bin/kapmake
 ./usr/bin/tplfill
+./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/man/man1/gridplan.1
 ./usr/share/man/man1/kapmake.1
@@ -44,6 +45,10 @@ if ! cmp -s "$tmp/expected" "$tmp/files"; then
   fail "the package holds other files than expected"
   diff "$tmp/expected" "$tmp/files"
 fi
+# The per-chart script is installed executable.
+dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
+  grep -q '^-rwxr-xr-x .* \./usr/share/chartkit/mkchart\.sh$' ||
+  fail "usr/share/chartkit/mkchart.sh is not executable in the package"
 
 [ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
   fail "the package is not named chartkit"

@@ -11,22 +11,23 @@ find_program(CS2CS cs2cs REQUIRED)
 chartkit_test_library(chartkit_preview_xml
   SOURCES preview_xml.cc LIBS EXPAT::EXPAT)
 chartkit_test_library(chartkit_preview_test_input
-  SOURCES preview_test_input.cc LIBS gridplan_lib)
+  SOURCES preview_test_input.cc LIBS gridplan_preview)
 
 chartkit_test(preview_test
-  SOURCES preview_layout_test.cc preview_svg_test.cc preview_text_test.cc
-  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input)
+  SOURCES preview_antimeridian_test.cc preview_layout_test.cc
+          preview_svg_test.cc preview_text_test.cc
+  LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input)
 
 chartkit_test(preview_render_test
   SOURCES preview_render_test.cc
-  LIBS gridplan_lib chartkit_preview_xml chartkit_preview_test_input
+  LIBS gridplan_preview chartkit_preview_xml chartkit_preview_test_input
        chartkit_test_support PNG::PNG)
 target_compile_definitions(preview_render_test
   PRIVATE RSVG_CONVERT="${RSVG_CONVERT}")
 
 chartkit_test(preview_geojson_test
   SOURCES preview_geojson_test.cc
-  LIBS gridplan_lib chartkit_preview_test_input chartkit_test_support
+  LIBS gridplan_preview chartkit_preview_test_input chartkit_test_support
        nlohmann_json::nlohmann_json)
 target_compile_definitions(preview_geojson_test PRIVATE CS2CS="${CS2CS}")
 
@@ -35,3 +36,13 @@ chartkit_test(preview_run_test
   SOURCES preview_run_test.cc
   LIBS chartkit_gridplan_fixture chartkit_preview_xml
        nlohmann_json::nlohmann_json)
+
+# The GeoJSON of the built program read back with Python's json module and
+# GDAL's OGR (python3-gdal), corners checked with cs2cs.  The bindings are
+# installed for the system's interpreter, which another python3 earlier on
+# PATH may not see.
+find_program(CHARTKIT_GDAL_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH
+             REQUIRED)
+add_test(NAME preview_gdal
+  COMMAND ${CHARTKIT_GDAL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/preview_gdal_test.py
+          $<TARGET_FILE:gridplan>)

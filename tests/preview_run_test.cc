@@ -56,7 +56,8 @@ TEST_F(PreviewRunTest, WritesBothFilesAndLeavesThePlanAlone) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, std::string(kReport) +
-                            "Preview of 30 charts written to "
+                            "Preview of 30 charts, 10 wholly outside the "
+                            "region, written to "
                             "../work/gridplan-preview.svg and "
                             "../work/gridplan-preview.geojson\n");
 
@@ -89,9 +90,11 @@ TEST_F(PreviewRunTest, AbsoluteWorkPath) {
   test::RunResult result = Run({"--preview"});
   EXPECT_EQ(result.status, 0) << result.err;
   std::string work = root_.path() + "/work";
-  EXPECT_TRUE(result.out.ends_with("\nPreview of 30 charts written to " + work +
-                                   "/gridplan-preview.svg and " + work +
-                                   "/gridplan-preview.geojson\n"))
+  EXPECT_TRUE(
+      result.out.ends_with("\nPreview of 30 charts, 10 wholly outside "
+                           "the region, written to " +
+                           work + "/gridplan-preview.svg and " + work +
+                           "/gridplan-preview.geojson\n"))
       << result.out;
   EXPECT_TRUE(test::FileExists(work + "/gridplan-preview.geojson"));
   EXPECT_FALSE(test::FileExists(work + "/terrafetcher.txt"));
@@ -99,21 +102,56 @@ TEST_F(PreviewRunTest, AbsoluteWorkPath) {
 }
 
 TEST_F(PreviewRunTest, RegionNumberThatIsNoUtmZone) {
-  for (const char* number : {"61", "0", "017", "North"}) {
-    WriteRegion(number);
+  // Without a zone there is no GeoJSON; one of an earlier run is removed
+  // so that it does not stand beside a picture of another grid.
+  struct Case {
+    const char* number;
+    bool earlier_geojson;
+  };
+  const Case kCases[] = {
+      {"61", false}, {"0", true}, {"017", false}, {"North", true}};
+  for (const Case& c : kCases) {
+    if (c.earlier_geojson) {
+      WriteRegion("17");
+      ASSERT_EQ(Run({"--preview"}).status, 0);
+      ASSERT_TRUE(test::FileExists(root_ / "work/gridplan-preview.geojson"));
+    }
+    WriteRegion(c.number);
     test::RunResult result = Run({"--preview"});
-    EXPECT_EQ(result.status, 0) << number << ": " << result.err;
-    EXPECT_EQ(result.err, std::string("gridplan: warning: region number '") +
-                              number +
-                              "' is no UTM zone from 1 to 60; "
-                              "../work/gridplan-preview.geojson is not "
-                              "written\n");
+    EXPECT_EQ(result.status, 0) << c.number << ": " << result.err;
+    EXPECT_EQ(result.err,
+              std::string("gridplan: warning: region number '") + c.number +
+                  "' is no UTM zone from 1 to 60; "
+                  "../work/gridplan-preview.geojson is not written" +
+                  (c.earlier_geojson ? " and the older one was removed" : "") +
+                  "\n");
     EXPECT_TRUE(result.out.ends_with(
-        "\nPreview of 30 charts written to ../work/gridplan-preview.svg\n"))
+        "\nPreview of 30 charts, 10 wholly outside the region, written to "
+        "../work/gridplan-preview.svg\n"))
         << result.out;
     EXPECT_TRUE(test::FileExists(root_ / "work/gridplan-preview.svg"));
     EXPECT_FALSE(test::FileExists(root_ / "work/gridplan-preview.geojson"));
   }
+}
+
+TEST_F(PreviewRunTest, SouthernHemisphere) {
+  // The same numbers in zone 17 south: 4664000 m north of the false
+  // northing's origin, about 48 degrees south of the equator.
+  WriteSettings("ChartType=us WorkPath=../work Hemisphere=S\n");
+  test::RunResult result = Run({"--preview"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  nlohmann::json geojson =
+      nlohmann::json::parse(ReadFile(root_ / "work/gridplan-preview.geojson"));
+  const nlohmann::json& corner =
+      geojson["features"][1]["geometry"]["coordinates"][0][0];
+  EXPECT_NEAR(corner[1].get<double>(), -48.0, 0.5) << corner;
+  EXPECT_NEAR(corner[0].get<double>(), -80.0, 0.5) << corner;
+  test::XmlDocument svg =
+      test::ParseXml(ReadFile(root_ / "work/gridplan-preview.svg"));
+  ASSERT_TRUE(svg.well_formed) << svg.error;
+  ASSERT_GT(svg.elements.size(), 1u);
+  EXPECT_EQ(svg.elements[1].name, "title");
+  EXPECT_EQ(svg.elements[1].text, "UTM zone 17S, chart type us");
 }
 
 TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
@@ -128,10 +166,13 @@ TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
        "gridplan: error: ../skysheet.ini: ChartType 'xx'"},
       {"missing region file", "ChartType=us WorkPath=../elsewhere\n", -1,
        "gridplan: error: ../elsewhere/TerraFetcherRegion.txt"},
-      // The picture (about 6 KB) fits, the GeoJSON (about 11 KB) does not:
-      // neither replaces its earlier file.
-      {"GeoJSON write fails", "ChartType=us WorkPath=../work\n", 8000,
-       "gridplan: error: ../work/gridplan-preview.geojson"},
+      {"bad hemisphere", "ChartType=us WorkPath=../work Hemisphere=south\n", -1,
+       "gridplan: error: ../skysheet.ini: Hemisphere 'south' is neither N "
+       "nor S\n"},
+      // The GeoJSON (about 11.5 KB) fits, the picture (about 11.9 KB) does
+      // not: neither replaces its earlier file.
+      {"SVG write fails", "ChartType=us WorkPath=../work\n", 11600,
+       "gridplan: error: ../work/gridplan-preview.svg"},
   };
   for (const Case& c : kCases) {
     WriteSettings(c.settings);

@@ -6,16 +6,17 @@
 
 #include <string>
 
-#include "gridplan/preview_input.h"
+#include "gridplan/preview/preview_input.h"
 
 namespace chartkit::test {
 
 // The preview of a CHART_TYPE plan over the region NUMBER with the corners
-// LEFT, BOTTOM, RIGHT and TOP, in the region file's order.
-gridplan::PreviewInput MakePreviewInput(const std::string& chart_type,
-                                        const std::string& number, double left,
-                                        double bottom, double right,
-                                        double top);
+// LEFT, BOTTOM, RIGHT and TOP, in the region file's order; the zone is the
+// northern one that NUMBER names, if any.
+gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
+                                                 const std::string& number,
+                                                 double left, double bottom,
+                                                 double right, double top);
 
 }  // namespace chartkit::test
 

@@ -1,26 +1,45 @@
-// Text pieces of the preview files: numbers, and input texts made safe for
+// Text pieces of the preview files: degrees, and input texts made safe for
 // JSON strings and XML whatever bytes they hold.
-#include "gridplan/preview_text.h"
-
+#include <cstdlib>
 #include <string>
 
+#include "common/number_text.h"
+#include "gridplan/preview/text_escape.h"
 #include "gtest/gtest.h"
 
-namespace chartkit::gridplan {
+namespace chartkit::gridplan::preview {
 namespace {
 
-TEST(PreviewTextTest, Numbers) {
-  std::string text;
-  AppendInteger(text, -2147483648LL);
-  text += ' ';
-  AppendFixed(text, -0.5, 2);
-  text += ' ';
-  AppendFixed(text, 42.12345678951, 9);
-  text += ' ';
-  AppendShortest(text, 0.1);
-  text += ' ';
-  AppendShortest(text, 573112);
-  EXPECT_EQ(text, "-2147483648 -0.50 42.123456790 0.1 573112");
+// Degrees as the GeoJSON writes them: nine decimals, rounded to the
+// nearest unit of the last one, and read back by a JSON reader's strtod.
+TEST(PreviewTextTest, DegreesRoundToNineDecimals) {
+  struct Case {
+    double degrees;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {0, "0.000000000"},
+      {180, "180.000000000"},
+      {-180, "-180.000000000"},
+      {-80.1168221139, "-80.116822114"},
+      {42.1247083954, "42.124708395"},
+      {0.0000000014, "0.000000001"},
+      {0.0000000016, "0.000000002"},
+      // Below half a unit: zero, written without a sign.
+      {-0.0000000004, "0.000000000"},
+      {-0.0000000006, "-0.000000001"},
+      // Rounding carries into the whole degrees.
+      {-179.9999999996, "-180.000000000"},
+      {89.9999999995, "90.000000000"},
+  };
+  for (const Case& c : kCases) {
+    char buffer[kMaxDegreeChars];
+    char* end = WriteDegrees(buffer, c.degrees);
+    std::string text(buffer, end);
+    EXPECT_EQ(text, c.text) << c.degrees;
+    EXPECT_NEAR(std::strtod(text.c_str(), nullptr), c.degrees, 0.5001e-9)
+        << c.degrees;
+  }
 }
 
 TEST(PreviewTextTest, Utf8SequenceLength) {
@@ -78,4 +97,4 @@ TEST(PreviewTextTest, JsonAndXmlEscaping) {
 }
 
 }  // namespace
-}  // namespace chartkit::gridplan
+}  // namespace chartkit::gridplan::preview

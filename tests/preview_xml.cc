@@ -30,7 +30,8 @@ void OnEnd(void* data, const XML_Char*) {
 void OnText(void* data, const XML_Char* text, int length) {
   auto* state = static_cast<ParseState*>(data);
   if (state->open.empty()) return;
-  state->document->elements[state->open.back()].text.append(text, length);
+  state->document->elements[state->open.back()].text.append(
+      text, static_cast<size_t>(length));
 }
 
 }  // namespace

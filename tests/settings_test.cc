@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/error.h"
@@ -16,7 +17,8 @@ void PrintTo(const Settings& s, std::ostream* out) {
   *out << "{ChartType=" << s.ChartType
        << " TerraFetcherPath=" << s.TerraFetcherPath
        << " WorkPath=" << s.WorkPath << " ChartPath=" << s.ChartPath
-       << " DEBUG=" << s.DEBUG << " CLEAN=" << s.CLEAN << "}";
+       << " DEBUG=" << s.DEBUG << " CLEAN=" << s.CLEAN
+       << " Hemisphere=" << s.Hemisphere << "}";
 }
 
 namespace {
@@ -73,6 +75,47 @@ TEST(SettingsTest, ReadsTheParentFolderFile) {
   EXPECT_EQ(settings.WorkPath, "w");
 }
 
+TEST(SettingsTest, Hemisphere) {
+  // The key is read like the others: the rest of the token, the last wins.
+  EXPECT_EQ(Parse("Hemisphere=S ChartType=ts").Hemisphere, "S");
+  EXPECT_EQ(Parse("Hemisphere=N Hemisphere=south").Hemisphere, "south");
+  EXPECT_EQ(Parse("hemisphere=S").Hemisphere, "");
+
+  // Only N, S and nothing are values.
+  struct Case {
+    std::string value;
+    bool south;
+    bool valid;
+  };
+  const Case kCases[] = {
+      {"", false, true},    {"N", false, true},   {"S", true, true},
+      {"s", false, false},  {"n", false, false},  {"South", false, false},
+      {"SN", false, false}, {"N ", false, false},
+  };
+  for (const Case& c : kCases) {
+    Settings settings;
+    settings.Hemisphere = c.value;
+    if (c.valid) {
+      EXPECT_EQ(SouthernHemisphere(settings), c.south) << c.value;
+      continue;
+    }
+    try {
+      SouthernHemisphere(settings);
+      ADD_FAILURE() << "no error for " << c.value;
+    } catch (const Error& error) {
+      EXPECT_EQ(
+          std::string(error.what()),
+          "../skysheet.ini: Hemisphere '" + c.value + "' is neither N nor S");
+    }
+  }
+
+  // Reading the file checks the value before anything else is done.
+  test::TempFolder root;
+  test::WriteFile(root / "skysheet.ini", "ChartType=us\nHemisphere=X\n");
+  ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
+  EXPECT_THROW(ReadSettings(root / "run"), Error);
+}
+
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
   test::TempFolder root;
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
@@ -80,10 +123,12 @@ TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
     ReadSettings(root / "run");
     FAIL() << "no error";
   } catch (const Error& error) {
+    // The message says where the planner must run and where it ran.
     EXPECT_EQ(std::string(error.what()),
-              root /
-                  "run/../skysheet.ini: cannot open: No such file or "
-                  "directory");
+              root / "run/../skysheet.ini: cannot open: No such file or "
+                     "directory; gridplan runs in the folder below the "
+                     "settings file; the current folder is " +
+                  std::filesystem::canonical(root / "run").string());
   }
 }
 

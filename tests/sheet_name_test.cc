@@ -69,7 +69,8 @@ TEST(SheetNameTest, Table) {
       {"us", "", 0, 500, "us0500"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SheetName(c.chart_type, c.zone, c.x, c.y), c.name);
+    EXPECT_EQ(SheetName(*FindChartType(c.chart_type), c.zone, c.x, c.y),
+              c.name);
   }
 }
 

@@ -73,6 +73,93 @@ std::set<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+// Adds the entries of FOLDER, named PREFIX + their name, to SNAPSHOT.
+// Symbolic links are never followed, so a loop of links is just two
+// entries.
+void AddEntries(const std::filesystem::path& folder, const std::string& prefix,
+                std::map<std::string, std::string>* snapshot) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(folder, error)) {
+    const std::string name = prefix + entry.path().filename().string();
+    std::error_code status_error;
+    const fs::file_status status = entry.symlink_status(status_error);
+    switch (status.type()) {
+      case fs::file_type::regular:
+        (*snapshot)[name] = "file " +
+                            std::to_string(FileMode(entry.path().string())) +
+                            "\n" + ReadFile(entry.path().string());
+        break;
+      case fs::file_type::directory:
+        (*snapshot)[name] = "folder";
+        AddEntries(entry.path(), name + "/", snapshot);
+        break;
+      case fs::file_type::symlink:
+        (*snapshot)[name] =
+            "link to " + fs::read_symlink(entry.path()).string();
+        break;
+      default:
+        (*snapshot)[name] = "other";
+    }
+  }
+  if (error) ADD_FAILURE() << "cannot list " << folder;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FolderSnapshot(const std::string& folder) {
+  std::map<std::string, std::string> snapshot;
+  AddEntries(folder, "", &snapshot);
+  return snapshot;
+}
+
+void MakeFolder(const std::string& path) {
+  EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+}
+
+void MakeFifo(const std::string& path) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+void MakeSymlinkLoop(const std::string& path) {
+  EXPECT_EQ(symlink((path + ".loop").c_str(), path.c_str()), 0) << path;
+  EXPECT_EQ(symlink(path.c_str(), (path + ".loop").c_str()), 0) << path;
+}
+
+std::string Excerpt(const std::string& text) {
+  return text.size() <= 300 ? text : text.substr(0, 300) + "...";
+}
+
+void CheckOneShortLine(const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << Excerpt(text);
+  EXPECT_EQ(text.find('\0'), std::string::npos) << Excerpt(text);
+  EXPECT_LE(text.size(), 8192u) << Excerpt(text);
+}
+
+std::string WithNul(const std::string& before, const std::string& after) {
+  return before + '\0' + after;
+}
+
+std::string HugeToken() { return std::string(8 << 20, 'x'); }
+
+void CheckFailedRun(const std::string& name, const RunResult& result,
+                    const std::string& message, bool exact) {
+  EXPECT_EQ(result.status, 1);
+  CheckOneShortLine(result.err);
+  const std::string head = name + ": error: ";
+  if (exact) {
+    EXPECT_EQ(result.err, head + message + "\n");
+  } else {
+    EXPECT_EQ(result.err.rfind(head, 0), 0u) << Excerpt(result.err);
+    EXPECT_NE(result.err.find(message), std::string::npos)
+        << Excerpt(result.err);
+  }
+}
+
 RunResult RunProgramIn(const std::string& program,
                        const std::vector<std::string>& args,
                        const std::string& folder, const RunOptions& options) {
@@ -111,6 +198,8 @@ RunResult RunProgramIn(const std::string& program,
           static_cast<rlim_t>(options.file_size_limit);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    // A pending alarm survives exec and ends the program with SIGALRM.
+    if (options.deadline_seconds > 0) alarm(options.deadline_seconds);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -121,6 +210,9 @@ RunResult RunProgramIn(const std::string& program,
     ADD_FAILURE() << "cannot run " << program;
   } else if (WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    ADD_FAILURE() << program << " still ran after " << options.deadline_seconds
+                  << " s";
   }
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);

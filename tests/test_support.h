@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,31 @@ int FileMode(const std::string& path);
 // The names of the entries of FOLDER, without "." and "..".
 std::set<std::string> FolderEntries(const std::string& folder);
 
+// Every entry below FOLDER, by its path relative to FOLDER: a regular file
+// as its permission bits and its bytes, anything else as its kind.  Two
+// equal snapshots mean nothing below FOLDER was created, removed or changed.
+std::map<std::string, std::string> FolderSnapshot(const std::string& folder);
+
+// Creates the folder PATH, a FIFO at PATH, or a loop of two symbolic links
+// PATH and PATH.loop; the test fails when it cannot.
+void MakeFolder(const std::string& path);
+void MakeFifo(const std::string& path);
+void MakeSymlinkLoop(const std::string& path);
+
+// At most the first 300 bytes of TEXT, for failure messages.
+std::string Excerpt(const std::string& text);
+
+// Checks that a diagnostic (an error or a warning) is one line, without NUL
+// bytes and short enough to read.
+void CheckOneShortLine(const std::string& text);
+
+// BEFORE, a NUL byte, AFTER.
+std::string WithNul(const std::string& before, const std::string& after);
+
+// A token of 8 MiB: more than every input buffer and the message length
+// cap, so reading and quoting it take every long path.
+std::string HugeToken();
+
 struct RunResult {
   int status = -1;  // the exit status, or -1 when the program did not exit
   std::string out;  // what it wrote on standard output
@@ -61,6 +87,10 @@ struct RunOptions {
   // limit fails with EFBIG instead of killing it: a real write failure even
   // for root.
   int64_t file_size_limit = -1;
+  // When positive: the program is killed after this many seconds and the
+  // test fails, so a program that hangs cannot hang the test.  The limit
+  // only bounds a broken run.
+  unsigned deadline_seconds = 300;
 };
 
 // Runs PROGRAM with ARGS, its working folder FOLDER and standard input
@@ -69,6 +99,12 @@ RunResult RunProgramIn(const std::string& program,
                        const std::vector<std::string>& args,
                        const std::string& folder,
                        const RunOptions& options = {});
+
+// Checks that RESULT is a failed run of the program NAME: exit status 1 and
+// one short line on standard error, "NAME: error: MESSAGE" when EXACT, else
+// one starting "NAME: error: " and holding MESSAGE.
+void CheckFailedRun(const std::string& name, const RunResult& result,
+                    const std::string& message, bool exact);
 
 }  // namespace chartkit::test
 

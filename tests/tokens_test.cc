@@ -40,6 +40,36 @@ TEST(TokensTest, SplitTable) {
   }
 }
 
+// A byte-order mark opens the file only when it is its first three bytes.
+TEST(TokensTest, ByteOrderMarkAtTheStartIsSkipped) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const struct {
+    std::string text;
+    Tokens tokens;
+  } cases[] = {
+      {kMark, {}},
+      {kMark + "ChartType=us", {"ChartType=us"}},
+      {kMark + "\r\n41.30N", {"41.30N"}},
+      {kMark + kMark + "x", {kMark + "x"}},
+      {"x " + kMark + "y", {"x", kMark + "y"}},
+      {" " + kMark, {kMark}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"\xEF\xBBx", {"\xEF\xBBx"}},
+  };
+  test::TempFolder folder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitTokens(c.text), c.tokens) << "text: " << c.text;
+    test::WriteFile(folder / "in", c.text);
+    InputFile file;
+    file.OpenOrThrow(folder / "in");
+    TokenReader reader(&file);
+    Tokens tokens;
+    std::string token;
+    while (reader.Next(&token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, c.tokens) << "file: " << c.text;
+  }
+}
+
 // A file is read through a fixed buffer; tokens that straddle a refill,
 // or are longer than the buffer, must come out whole.
 TEST(TokensTest, FileTokensAcrossBufferRefills) {

@@ -1,6 +1,6 @@
-#include <sys/stat.h>
-
-#include <cstdio>
+// Run, in-process: the header fields from the positions and the type
+// file, and the warning when the type file names no chart type.  The
+// failures are in tplfill_program_test.cc.
 #include <optional>
 #include <set>
 #include <sstream>
@@ -108,80 +108,44 @@ TEST(TplfillRunTest, TypeFileWithoutAKnownCodeOnlyWarns) {
   }
 }
 
-// Each case breaks one otherwise good folder; the run must fail, say why,
-// and leave new.hdr and the folder as they were.
-TEST(TplfillRunTest, ErrorsLeaveThePreviousHeaderAlone) {
-  struct Case {
-    const char* name;
-    void (*spoil)(const TempFolder& folder);
-    const char* message_part;
+// Without a chart type profile the warning names exactly the placeholders
+// among %a to %e that the template used, and there is none when it used
+// none of them.
+TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
+  const struct {
+    const char* templ;
+    const char* written_empty;  // "" when no warning is expected
+  } cases[] = {
+      {"[%a][%b][%c][%d][%e][%f]",
+       "the title, the pixel size and the scale (%a %b %c %d %e) were "
+       "written empty"},
+      {"SC=%e%z", "the scale (%e) was written empty"},
+      {"NA=%a RA=%c,%d",
+       "the title and the pixel size (%a %c %d) were "
+       "written empty"},
+      {"%b %\n e", "the title and the scale (%b %e) were written empty"},
+      {"DATE=%h%zPOS=%i,%j %A %E", ""},
+      {"%%e %%a", ""},
+      {"", ""},
   };
-  const Case cases[] = {
-      {"no position file",
-       [](const TempFolder& f) { std::remove((f / "tplfill.inf").c_str()); },
-       "tplfill.inf: cannot open"},
-      {"empty position file",
-       [](const TempFolder& f) { WriteFile(f / "tplfill.inf", " \n"); },
-       "tplfill.inf: holds 0 token(s) where four positions are needed"},
-      {"three positions",
-       [](const TempFolder& f) {
-         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N\n");
-       },
-       "holds 3 token(s) where four positions are needed"},
-      {"bad position",
-       [](const TempFolder& f) {
-         WriteFile(f / "tplfill.inf", "41.30N 071.0W 40.0N 70.60E\n");
-       },
-       "tplfill.inf: token 4 '70.60E' (longitude of the second position)"},
-      {"no template",
-       [](const TempFolder& f) { std::remove((f / "tplfill.hdr").c_str()); },
-       "tplfill.hdr: cannot open"},
-      {"template is a folder",
-       [](const TempFolder& f) {
-         std::remove((f / "tplfill.hdr").c_str());
-         mkdir((f / "tplfill.hdr").c_str(), 0755);
-       },
-       "tplfill.hdr: cannot open: is a folder"},
-  };
-  for (bool header_exists : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) +
-                   (header_exists ? ", new.hdr present" : ", no new.hdr"));
-      TempFolder folder;
-      WriteFile(folder / "tplfill.inf", kPositions);
-      WriteFile(folder / "gridplan.ini", "us");
-      WriteFile(folder / "tplfill.hdr", "X=%a%z");
-      if (header_exists) WriteFile(folder / "new.hdr", "previous\r\nheader");
-      c.spoil(folder);
-      std::set<std::string> names_before = FolderEntries(folder.path());
-      RunResult result = RunIn(folder);
-      EXPECT_NE(result.error.find(c.message_part), std::string::npos)
-          << result.error;
-      EXPECT_EQ(result.out, "");
-      EXPECT_EQ(FolderEntries(folder.path()), names_before);
-      if (header_exists) {
-        EXPECT_EQ(ReadFile(folder / "new.hdr"), "previous\r\nheader");
-      }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.templ);
+    TempFolder folder;
+    WriteFile(folder / "tplfill.inf", kPositions);
+    WriteFile(folder / "gridplan.ini", "PS\n");
+    WriteFile(folder / "tplfill.hdr", c.templ);
+    RunResult result = RunIn(folder);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.status, 0);
+    if (std::string(c.written_empty).empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err, "tplfill: warning: " + (folder / "gridplan.ini") +
+                                ": first token 'PS' is not a chart type code "
+                                "(expected one of us, ub, ps, pb, ts, tb); " +
+                                c.written_empty + "\n");
     }
   }
 }
-
-TEST(TplfillRunTest, HeaderThatCannotBeReplacedIsAnError) {
-  TempFolder folder;
-  WriteFile(folder / "tplfill.inf", kPositions);
-  WriteFile(folder / "gridplan.ini", "us");
-  WriteFile(folder / "tplfill.hdr", "X=%a%z");
-  mkdir((folder / "new.hdr").c_str(), 0755);
-  WriteFile(folder / "new.hdr/kept", "kept");
-  RunResult result = RunIn(folder);
-  EXPECT_EQ(result.error.rfind(folder / "new.hdr: ", 0), 0u) << result.error;
-  EXPECT_NE(result.error.find("Is a directory"), std::string::npos)
-      << result.error;
-  EXPECT_EQ(FolderEntries(folder.path()),
-            (std::set<std::string>{"gridplan.ini", "new.hdr", "tplfill.hdr",
-                                   "tplfill.inf"}));
-  EXPECT_EQ(ReadFile(folder / "new.hdr/kept"), "kept");
-}
-
 }  // namespace
 }  // namespace chartkit::tplfill

@@ -16,9 +16,9 @@ constexpr char kEscape = '%';
 // never written as themselves.
 constexpr std::array<uint8_t, 256> MakeCopyStep() {
   std::array<uint8_t, 256> step{};
-  for (int c = 0; c < 256; ++c) step[c] = 1;
-  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', kEscape}) {
-    step[c] = 0;
+  for (uint8_t& entry : step) entry = 1;
+  for (char c : {' ', '\t', '\n', '\r', '\v', '\f', kEscape}) {
+    step[static_cast<unsigned char>(c)] = 0;
   }
   return step;
 }
@@ -52,7 +52,7 @@ std::string PlaceholderText(char letter, const HeaderFields& fields) {
 TemplateExpander::TemplateExpander(const HeaderFields& fields,
                                    ExpansionSink* sink)
     : sink_(sink), buffer_(kBufferSize) {
-  for (int c = 0; c < 256; ++c) {
+  for (size_t c = 0; c < replacements_.size(); ++c) {
     replacements_[c] = PlaceholderText(static_cast<char>(c), fields);
   }
 }
@@ -65,6 +65,7 @@ void TemplateExpander::Feed(std::string_view chunk) {
     if (escape_pending_) {
       while (in < end && IsTemplateSeparator(*in)) ++in;
       if (in == end) return;
+      letters_used_.set(*in);
       Append(replacements_[*in++]);
       escape_pending_ = false;
       continue;

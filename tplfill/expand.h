@@ -7,6 +7,7 @@
 #define CHARTKIT_TPLFILL_EXPAND_H_
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class TemplateExpander {
   // Hands everything that is buffered to the sink.
   void Finish();
 
+  // The letters of the placeholders met so far, each set once met.
+  const std::bitset<256>& letters_used() const { return letters_used_; }
+
  private:
   void Append(std::string_view text);
   void Flush();
@@ -49,6 +53,7 @@ class TemplateExpander {
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool escape_pending_ = false;
+  std::bitset<256> letters_used_;
 };
 
 // Expands all of TEMPLATE_TEXT; for tests and small templates.

@@ -4,6 +4,7 @@
 #define CHARTKIT_TPLFILL_HEADER_FIELDS_H_
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,16 @@ struct HeaderFields {
   }
 };
 
-// Sets the title fields a and b and the figures c, d and e for chart type
-// CODE and returns true; leaves them untouched and returns false when CODE is
-// none of the chart type codes.  Only the image kind (the first letter)
-// changes the values.
+// Sets the title fields a and b and the figures c, d and e (pixel width and
+// height, scale) from the chart type whose code is CODE and returns true;
+// leaves them untouched and returns false when CODE is none of the codes.
 bool ApplyChartTypeProfile(std::string_view code, HeaderFields* fields);
+
+// What a header lacks when no profile set fields a to e: for the template
+// whose placeholder letters are LETTERS_USED, "the title, the pixel size
+// and the scale (%a %c %d %e) were written empty", naming only what the
+// template used; "" when it used none of %a to %e.
+std::string ProfileFieldsWrittenEmpty(const std::bitset<256>& letters_used);
 
 // Sets f, g and h, which are the same in every header.
 void ApplyFixedFields(HeaderFields* fields);

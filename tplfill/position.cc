@@ -1,12 +1,12 @@
 #include "tplfill/position.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
+#include "tplfill/position_form.h"
 
 namespace chartkit::tplfill {
 
@@ -17,67 +17,65 @@ constexpr std::string_view kExpectedForm =
     "expected degrees, '.', minutes and a hemisphere letter N, E, W or S, "
     "e.g. 41.30.25N";
 
-// Messages are built with append: g++ 12 warns falsely about operator+
-// with a literal on the left.
-std::string TokenText(std::string_view token, const Coordinate& coordinate) {
-  std::string text(1, '\'');
-  text.append(token).append("' (").append(coordinate.name).append(")");
+// "WHERE 'TOKEN' (COORDINATE)".  Messages are built with append: g++ 12
+// warns falsely about operator+ with a literal on the left.
+std::string TokenText(std::string_view where, std::string_view token,
+                      const Coordinate& coordinate) {
+  std::string text(where);
+  text.append(" '").append(token).append("' (").append(coordinate.name);
+  text.append(")");
   return text;
 }
 
-[[noreturn]] void FailForm(std::string_view token, const Coordinate& coordinate,
+[[noreturn]] void FailForm(std::string_view where, std::string_view token,
+                           const Coordinate& coordinate,
                            std::string_view fault) {
-  throw Error(TokenText(token, coordinate) + " " + std::string(fault) + "; " +
-              std::string(kExpectedForm));
+  throw Error(TokenText(where, token, coordinate) + " " + std::string(fault) +
+              "; " + std::string(kExpectedForm));
 }
 
-[[noreturn]] void FailMinutes(std::string_view token,
+[[noreturn]] void FailMinutes(std::string_view where, std::string_view token,
                               const Coordinate& coordinate,
                               std::string_view minutes,
                               std::string_view fault) {
-  throw Error(TokenText(token, coordinate) + ": minutes '" +
+  throw Error(TokenText(where, token, coordinate) + ": minutes '" +
               std::string(minutes) + "' " + std::string(fault));
-}
-
-std::string FormatDouble(double value, std::chars_format format,
-                         int precision) {
-  char text[64];
-  auto result =
-      std::to_chars(text, text + sizeof text, value, format, precision);
-  return std::string(text, result.ptr);
 }
 
 }  // namespace
 
 std::string FractionText(double quotient) {
-  std::string text = FormatDouble(quotient, std::chars_format::general, 6);
+  std::string text = SignificantText(quotient, 6);
   if (text.find('e') == std::string::npos) return text;
   // Too small for six significant digits without an exponent: ten fixed
   // decimals keep the text a plain fraction that can follow the degrees.
-  text = FormatDouble(quotient, std::chars_format::fixed, 10);
+  text = FixedText(quotient, 10);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text;
 }
 
 std::string DecimalDegreesText(std::string_view token,
-                               const Coordinate& coordinate) {
+                               const Coordinate& coordinate,
+                               std::string_view where) {
+  CheckPositionForm(token, coordinate, where);
   size_t point = token.find('.');
   if (point == std::string_view::npos) {
-    FailForm(token, coordinate, "has no '.'");
+    FailForm(where, token, coordinate, "has no '.'");
   }
   size_t hemisphere = token.find_first_of(kHemisphereLetters);
   if (hemisphere == std::string_view::npos) {
-    FailForm(token, coordinate, "has no hemisphere letter");
+    FailForm(where, token, coordinate, "has no hemisphere letter");
   }
   if (hemisphere < point) {
-    FailForm(token, coordinate, "has its hemisphere letter before the '.'");
+    FailForm(where, token, coordinate,
+             "has its hemisphere letter before the '.'");
   }
   std::string_view minutes_text =
       token.substr(point + 1, hemisphere - point - 1);
   double minutes = NumberFromText(minutes_text);
   if (!(minutes >= 0 && minutes < 60)) {
-    FailMinutes(token, coordinate, minutes_text,
+    FailMinutes(where, token, coordinate, minutes_text,
                 "are not a number from 0 up to below 60");
   }
   // -0 minutes are zero minutes: a sign on the fraction would be lost when
@@ -85,7 +83,7 @@ std::string DecimalDegreesText(std::string_view token,
   if (minutes == 0) minutes = 0;
   std::string fraction = FractionText(minutes / 60);
   if (fraction[0] != '0') {
-    FailMinutes(token, coordinate, minutes_text,
+    FailMinutes(where, token, coordinate, minutes_text,
                 "round to a whole degree at six significant digits");
   }
   std::string text;
@@ -103,16 +101,14 @@ void ReadPositions(const std::string& path, HeaderFields* fields) {
   for (size_t i = 0; i < kCoordinates.size(); ++i) {
     const Coordinate& coordinate = kCoordinates[i];
     if (!reader.Next(&token)) {
-      throw Error(path + ": holds " + std::to_string(i) +
+      throw Error(path + ": holds " + IntegerText(static_cast<int64_t>(i)) +
                   " token(s) where four positions are needed (latitude and "
                   "longitude of two positions, e.g. 41.30.25N 071.15.5W); " +
                   "the " + std::string(coordinate.name) + " is missing");
     }
-    try {
-      (*fields)[coordinate.field] = DecimalDegreesText(token, coordinate);
-    } catch (const Error& e) {
-      throw Error(path + ": token " + std::to_string(i + 1) + " " + e.what());
-    }
+    (*fields)[coordinate.field] = DecimalDegreesText(
+        token, coordinate,
+        path + ": token " + IntegerText(static_cast<int64_t>(i + 1)));
   }
 }
 

@@ -33,14 +33,17 @@ inline constexpr std::array<Coordinate, 4> kCoordinates = {{
 // trailing zeros removed ("0.0000166667", or "0" when nothing is left).
 std::string FractionText(double quotient);
 
-// Converts TOKEN, which has the form degrees '.' minutes hemisphere-letter,
-// into decimal degrees: the degrees as written, with '-' in front when the
-// hemisphere letter is COORDINATE.negative_letter, followed by the minutes
-// divided by 60 without the fraction's leading zero.  Throws Error naming the
-// token and the coordinate when the token has another form, or when its
-// minutes are not a number from 0 up to below 60 or amount to a whole degree.
+// Converts TOKEN, which must have the form that CheckPositionForm
+// (position_form.h) accepts, into decimal degrees: the degrees as written,
+// with '-' in front when the hemisphere letter is COORDINATE.negative_letter,
+// followed by the minutes divided by 60 without the fraction's leading zero.
+// Throws Error naming WHERE (the file and the token's place in it,
+// "tplfill.inf: token 2"), the token and the coordinate when the token has
+// another form, or when its minutes are not a number from 0 up to below 60
+// or amount to a whole degree.
 std::string DecimalDegreesText(std::string_view token,
-                               const Coordinate& coordinate);
+                               const Coordinate& coordinate,
+                               std::string_view where);
 
 // Reads the first four tokens of the position file PATH into fields i, j, l
 // and k.  Throws Error naming PATH when it cannot be read, holds fewer than

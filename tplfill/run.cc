@@ -1,5 +1,7 @@
 #include "tplfill/run.h"
 
+#include <bitset>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -30,9 +32,10 @@ class OutputFileSink : public ExpansionSink {
 };
 
 // Sets fields a to e from the chart type code that the type file PATH
-// begins with.  Returns "" on success, or what was found instead: a missing
-// or unknown code is not fatal, the header just lacks title and scale.
-std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
+// begins with.  Returns nothing on success, or what was found instead: a
+// missing or unknown code is not fatal, the header just lacks what they hold.
+std::optional<std::string> ApplyTypeFile(const std::string& path,
+                                         HeaderFields* fields) {
   std::string found;
   InputFile file;
   std::string code;
@@ -42,15 +45,16 @@ std::string ApplyTypeFile(const std::string& path, HeaderFields* fields) {
     found = path + ": holds no chart type code";
   } else if (!ApplyChartTypeProfile(code, fields)) {
     found = path + ": first token '" + code + "' is not a chart type code";
+  } else {
+    return std::nullopt;
   }
-  if (found.empty()) return found;
-  return found + " (expected one of " + ChartTypeCodeList() +
-         "); title and scale fields left empty";
+  return found + " (expected one of " + ChartTypeCodeList() + ")";
 }
 
-void ExpandTemplateFile(const std::string& template_path,
-                        const std::string& header_path,
-                        const HeaderFields& fields) {
+// Returns the letters of the placeholders the template used.
+std::bitset<256> ExpandTemplateFile(const std::string& template_path,
+                                    const std::string& header_path,
+                                    const HeaderFields& fields) {
   InputFile input;
   input.OpenOrThrow(template_path);
   OutputFile output(header_path);
@@ -64,6 +68,8 @@ void ExpandTemplateFile(const std::string& template_path,
   expander.Finish();
   output.Finish();
   output.Commit();
+  output.SyncFolder();
+  return expander.letters_used();
 }
 
 std::string PathIn(const std::string& folder, std::string_view name) {
@@ -75,11 +81,19 @@ std::string PathIn(const std::string& folder, std::string_view name) {
 int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
   ReadPositions(PathIn(folder, kPositionFileName), &fields);
-  std::string warning = ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
-  if (!warning.empty()) PrintWarning(kProgramInfo, warning, err);
+  const std::optional<std::string> no_profile =
+      ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
   ApplyFixedFields(&fields);
-  ExpandTemplateFile(PathIn(folder, kTemplateFileName),
-                     PathIn(folder, kHeaderFileName), fields);
+  const std::bitset<256> letters_used =
+      ExpandTemplateFile(PathIn(folder, kTemplateFileName),
+                         PathIn(folder, kHeaderFileName), fields);
+  // Without a profile the warning says what the header really lacks; a
+  // template that uses none of the profile's fields lacks nothing.
+  if (no_profile) {
+    const std::string empty = ProfileFieldsWrittenEmpty(letters_used);
+    if (!empty.empty())
+      PrintWarning(kProgramName, *no_profile + "; " + empty, err);
+  }
   return kExitOk;
 }
 

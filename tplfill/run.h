@@ -4,42 +4,12 @@
 
 #include <iosfwd>
 #include <string>
-
-#include "common/program.h"
+#include <string_view>
 
 namespace chartkit::tplfill {
 
-inline constexpr std::string_view kUsage =
-    "usage: tplfill [--help | --version]\n"
-    "\n"
-    "Fills one chart header in the current folder.  Reads:\n"
-    "  tplfill.inf   two positions in degrees and decimal minutes with a\n"
-    "                hemisphere letter, latitude before longitude,\n"
-    "                e.g. 41.30.25N 071.15.5W 41.20N 071.0W\n"
-    "  gridplan.ini  the chart type code as its first token:\n"
-    "                us, ub, ps, pb, ts or tb\n"
-    "  tplfill.hdr   the header template\n"
-    "and writes new.hdr: the template with every space, tab and line break\n"
-    "dropped and each placeholder, '%' and the next letter, replaced:\n"
-    "  %z  a line end              %4  four spaces\n"
-    "  %a  a space, then the title %b  the title\n"
-    "  %c  3000    %d  2000        %e  the scale, 15000 or 30000\n"
-    "  %f  2009    %g  12          %h  10/10/2009\n"
-    "  %i  %j  latitude and longitude of the first position\n"
-    "  %l  %k  latitude and longitude of the second position\n"
-    "in decimal degrees, negative south and west.  Any other letter writes\n"
-    "nothing.  new.hdr is replaced only once it is complete; after an error\n"
-    "it stays as it was.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  print this text\n"
-    "  --version   print the version\n"
-    "\n"
-    "Exit status: 0 when new.hdr was written (a missing or unknown chart\n"
-    "type only gives a warning and leaves the title and scale empty), 1 on\n"
-    "an error, reported on standard error, 2 for a bad command line.\n";
-
-inline constexpr ProgramInfo kProgramInfo = {"tplfill", kUsage};
+// The name the filler's warnings and errors start with.
+inline constexpr std::string_view kProgramName = "tplfill";
 
 // The names of the files a run reads and writes, relative to its folder.
 inline constexpr std::string_view kPositionFileName = "tplfill.inf";

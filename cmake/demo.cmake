@@ -1,9 +1,0 @@
-# `demo`: builds both programs and runs them on a scratch copy of examples/
-# inside the build tree, so the tracked files are never touched.
-add_custom_target(demo
-  COMMAND sh ${PROJECT_SOURCE_DIR}/examples/demo.sh
-          ${PROJECT_SOURCE_DIR}/examples ${CMAKE_BINARY_DIR}/demo-run
-          $<TARGET_FILE:gridplan> $<TARGET_FILE:tplfill>
-  DEPENDS gridplan tplfill
-  USES_TERMINAL
-  VERBATIM)

@@ -1,0 +1,163 @@
+#!/bin/sh
+# Makes the finished chart of one sheet from its fetched image:
+#
+#   ./bin/mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]
+#
+# as the batch script that gridplan writes calls it, from the run folder.
+# NAME is the sheet's name, CPATH the folder that holds the tile list
+# terrafetcher.txt and the image NAME.jpg, KPATH the folder for NAME.kap.
+# CLEAN=1 removes the sheet's chart folder CPATH/NAME once the chart is
+# made (the image stays); DEBUG=1 prints each step before it runs.  IPATH,
+# where the image fetcher lives, is not needed: the image is fetched already.
+# The batch script passes an empty setting as no argument at all, which
+# shifts the later ones, so CLEAN and DEBUG are best always set to 0 or 1.
+#
+# In the chart folder the script writes gridplan.ini (the chart type, the
+# name's first two letters), tplfill.inf (the sheet's corners, from
+# kapmake --corners, for the hemisphere of Hemisphere= in ../skysheet.ini,
+# N when absent) and tplfill.hdr (CPATH/tplfill.hdr when the project has
+# one, otherwise the template installed beside this script, or beside the
+# script a link to it points at), then runs tplfill there, and kapmake to
+# turn image and header into the chart.  tplfill and kapmake are found on
+# PATH.
+#
+# Exit status 0 when the chart is made.  Any failure stops the sheet with
+# one line "mkchart.sh: error: NAME: STEP: WHAT" on standard error and
+# status 1, leaving the chart folder for a look; wrong arguments give
+# status 2.  The batch script goes on with the next sheet either way.
+set -u
+# A relative folder must not be looked up elsewhere by cd.
+unset CDPATH
+
+program=mkchart.sh
+
+usage() {
+  printf '%s\n' "$program: $1" \
+    "usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]" >&2
+  exit 2
+}
+
+if [ "$#" -lt 3 ] || [ "$#" -gt 6 ]; then
+  usage "expected 3 to 6 arguments, got $#"
+fi
+name=$1 cpath=$2 kpath=$3 clean=${4:-0} debug=${5:-0}
+
+# The name becomes part of paths, and CLEAN removes CPATH/NAME: it must name
+# a folder inside CPATH and not read as an option.
+case $name in
+  '' | . | .. | -* | */*) usage "'$name' is not a plain sheet name" ;;
+esac
+[ -n "$cpath" ] || usage "CPATH is empty"
+[ -n "$kpath" ] || usage "KPATH is empty"
+# A folder named like an option would be read as one by the tools.
+case $cpath in -*) cpath=./$cpath ;; esac
+case $kpath in -*) kpath=./$kpath ;; esac
+
+# The folder of the script itself, where the installed template lies: a
+# symbolic link, such as run/bin/mkchart.sh pointing at the installed
+# script, is followed.
+script=$0
+while [ -L "$script" ]; do
+  target=$(readlink "$script") || break
+  case $target in
+    /*) script=$target ;;
+    *) script=$(dirname "$script")/$target ;;
+  esac
+done
+script_folder=$(dirname "$script")
+
+fail() {
+  printf '%s: error: %s: %s: %s\n' "$program" "$name" "$1" "$2" >&2
+  exit 1
+}
+
+note() {
+  if [ "$debug" = 1 ]; then
+    printf '%s: %s: %s\n' "$program" "$name" "$1"
+  fi
+}
+
+# run STEP FOLDER COMMAND...: runs COMMAND in FOLDER (in a subshell, so
+# the script stays where it is), passes on anything it printed to standard
+# error, and stops the sheet when it fails, its output folded into the one
+# error line.
+run() {
+  step=$1 folder=$2
+  shift 2
+  if [ "$debug" = 1 ]; then
+    # The command as it could be typed: words with spaces quoted.
+    shown=
+    for word in "$@"; do
+      case $word in
+        '' | *[[:space:]]*) shown="$shown '$word'" ;;
+        *) shown="$shown $word" ;;
+      esac
+    done
+    [ "$folder" = . ] || shown="$shown (in $folder)"
+    note "$step:$shown"
+  fi
+  if output=$(cd "$folder" && "$@" 2>&1); then
+    if [ -n "$output" ]; then
+      printf '%s\n' "$output" >&2
+    fi
+  else
+    status=$?
+    output=$(printf '%s' "$output" | tr '\n' ' ')
+    fail "$step" "exit status $status${output:+: $output}"
+  fi
+}
+
+image=$cpath/$name.jpg
+list=$cpath/terrafetcher.txt
+chart=$cpath/$name
+chart_file=$kpath/$name.kap
+settings=../skysheet.ini
+
+note "image: $image"
+[ -f "$image" ] || fail image "$image is missing"
+[ -r "$image" ] || fail image "$image cannot be read"
+
+# The sheet's tile list line, matched on its first token as text.
+note "tile list: the line of $name.jpg in $list"
+[ -f "$list" ] && [ -r "$list" ] || fail "tile list" "cannot read $list"
+line=$(want=$name.jpg awk '$1 == ENVIRON["want"] { print; exit }' "$list") ||
+  fail "tile list" "cannot read $list"
+[ -n "$line" ] || fail "tile list" "no line for $name.jpg in $list"
+
+# Settings are KEY=VALUE tokens anywhere in the file; the last one counts.
+hemisphere=
+if [ -e "$settings" ]; then
+  [ -f "$settings" ] && [ -r "$settings" ] ||
+    fail settings "cannot read $settings"
+  hemisphere=$(tr ' \t\r\v\f' '\n\n\n\n\n' <"$settings" |
+    sed -n 's/^Hemisphere=//p' | tail -n 1)
+fi
+case ${hemisphere:=N} in
+  N | n | S | s) ;;
+  *) fail settings "Hemisphere= in $settings is '$hemisphere', not N or S" ;;
+esac
+note "settings: Hemisphere=$hemisphere"
+
+template=$cpath/tplfill.hdr
+[ -f "$template" ] || template=$script_folder/tplfill.hdr
+[ -f "$template" ] ||
+  fail template "neither $cpath/tplfill.hdr nor $template exists"
+
+# The chart type is the name's first two letters.
+rest=${name#??}
+chart_type=${name%"$rest"}
+
+run "chart folder" . mkdir -p "$chart"
+note "gridplan.ini: $chart_type"
+{ printf '%s\n' "$chart_type" >"$chart/gridplan.ini"; } 2>/dev/null ||
+  fail gridplan.ini "cannot write $chart/gridplan.ini"
+run corners "$chart" kapmake --corners --hemisphere="$hemisphere" --sheet="$line"
+run template . cp "$template" "$chart/tplfill.hdr"
+run tplfill "$chart" tplfill
+run "chart path" . mkdir -p "$kpath"
+run kapmake . kapmake --hemisphere="$hemisphere" --sheet="$line" \
+  "$image" "$chart/new.hdr" "$chart_file"
+if [ "$clean" = 1 ]; then
+  run clean . rm -rf "$chart"
+fi
+note "done: $chart_file"

@@ -1,0 +1,172 @@
+"""Checks the charts that the chain made for a tile list with GDAL's and
+PROJ's command-line readers (gdalinfo, cs2cs); Python only glues them.
+
+    python3 check_charts.py TILE_LIST CHARTS WIDTH HEIGHT HEMISPHERE
+
+For every sheet of TILE_LIST, CHARTS/NAME.kap must be read by GDAL's BSB
+driver at WIDTH x HEIGHT pixels with one palette band of at most 127
+colours, and hold four GCPs that, taken back to latitude and longitude,
+equal the REF/ lines of its text header and frame the sheet: the
+latitude/longitude rectangle of the sheet's four UTM corners within
+0.2 m.  The sheet images' grid lines must land in the chart where the
+chart says: where a grid line crosses a row (or column) of the chart, taken
+from UTM to the chart's own coordinates by cs2cs and to pixels by the
+chart's geotransform, the dark pixels of that row lie within one pixel of
+it.  Prints one FAIL line per fault; the exit status is 1 when there is
+any.
+"""
+import json
+import subprocess
+import sys
+
+# About 0.2 m in degrees of latitude: the header's positions are written
+# with six decimals.
+FRAME_TOLERANCE = 2e-6
+# GDAL's Mercator GCPs taken back to degrees match the header's text to
+# far better than its last decimal.
+REF_TOLERANCE = 1e-7
+LONGLAT = "OGC:CRS84"  # WGS 84, longitude first
+
+
+def to_crs(source_crs, target_crs, points):
+    """POINTS (x, y) in SOURCE_CRS taken to TARGET_CRS, through cs2cs."""
+    text = "".join("%r %r\n" % point for point in points)
+    out = subprocess.run(["cs2cs", "-f", "%.10f", source_crs, target_crs],
+                         input=text, capture_output=True, text=True,
+                         check=True).stdout
+    return [tuple(float(v) for v in line.split()[:2])
+            for line in out.splitlines()]
+
+
+def to_longlat(source_crs, points):
+    return to_crs(source_crs, LONGLAT, points)
+
+
+def read_pixels(path, left, top, width, height):
+    """Palette indices of a window of the chart, row by row."""
+    out = subprocess.run(["gdal_translate", "-q", "-of", "XYZ", "-srcwin",
+                          str(left), str(top), str(width), str(height), path,
+                          "/vsistdout/"], capture_output=True, text=True,
+                         check=True).stdout
+    return [int(line.split()[2]) for line in out.splitlines()]
+
+
+# Half the window read across a grid line, in pixels.
+REACH = 5
+
+
+def check_marks(path, info, utm, sheet, faults):
+    """The first grid line inside the sheet each way, crossed halfway
+    between the lines of the other way, away from the labels and the
+    name.  (For the sheets whose lines are 100 m apart.)"""
+    zone, west, south, east, north = sheet
+    first_e = (west // 100 + 1) * 100
+    first_n = (south // 100 + 1) * 100
+    marks = [((first_e, first_n + 50), "across"),
+             ((first_e + 50, first_n), "down")]
+    wkt = info["coordinateSystem"]["wkt"]
+    g = info["geoTransform"]
+    colours = info["bands"][0]["colorTable"]["entries"]
+    points = to_crs(utm, wkt, [m[0] for m in marks])
+    for ((x, y), way), (cx, cy) in zip(marks, points):
+        pixel = (cx - g[0]) / g[1]
+        line = (cy - g[3]) / g[5]
+        if way == "across":
+            start = int(pixel) - REACH
+            values = read_pixels(path, start, int(line), 2 * REACH + 1, 1)
+            where = pixel
+        else:
+            start = int(line) - REACH
+            values = read_pixels(path, int(pixel), start, 1, 2 * REACH + 1)
+            where = line
+        dark = [start + i for i, v in enumerate(values)
+                if sum(colours[v][:3]) < 300]
+        # One narrow line in the window, with light pixels around it.
+        if not dark or dark[-1] - dark[0] + 1 != len(dark) or \
+                dark[0] == start or dark[-1] == start + len(values) - 1:
+            faults.append("%s: no one grid line near the mark %d %d: %s" %
+                          (path, x, y, values))
+            continue
+        middle = (dark[0] + dark[-1] + 1) / 2
+        if abs(middle - where) > 1:
+            faults.append("%s: the line at %d %d lies at %.2f, not %.2f" %
+                          (path, x, y, middle, where))
+
+
+def text_header(path):
+    with open(path, "rb") as chart:
+        data = chart.read(1 << 20)
+    end = data.find(b"\x1a")
+    return data[:end if end >= 0 else len(data)].decode("latin-1")
+
+
+def ref_points(header):
+    """(pixel, line, lat, lon) of each REF/ line, in order."""
+    points = []
+    for line in header.splitlines():
+        if line.startswith("REF/"):
+            fields = line[4:].split(",")
+            points.append(tuple(float(f) for f in fields[1:5]))
+    return points
+
+
+def check(path, sheet, size, hemisphere, faults):
+    run = subprocess.run(["gdalinfo", "-json", path], capture_output=True,
+                         text=True)
+    if run.returncode != 0:
+        faults.append("%s: gdalinfo cannot read it: %s" % (path, run.stderr))
+        return
+    info = json.loads(run.stdout)
+    if info["driverShortName"] != "BSB":
+        faults.append("%s: read by %s" % (path, info["driverShortName"]))
+    if tuple(info["size"]) != size:
+        faults.append("%s: %d x %d pixels" % ((path,) + tuple(info["size"])))
+    bands = info["bands"]
+    if (len(bands) != 1 or "colorTable" not in bands[0] or
+            not 1 <= bands[0]["colorTable"]["count"] <= 127):
+        faults.append("%s: not one band of at most 127 colours" % path)
+    gcps = info.get("gcps", {}).get("gcpList", [])
+    refs = ref_points(text_header(path))
+    if len(gcps) != 4 or len(refs) != 4:
+        faults.append("%s: %d GCPs, %d REF/ lines" %
+                      (path, len(gcps), len(refs)))
+        return
+    degrees = to_longlat(info["gcps"]["coordinateSystem"]["wkt"],
+                         [(g["x"], g["y"]) for g in gcps])
+    for gcp, (lon, lat), ref in zip(gcps, degrees, refs):
+        found = (gcp["pixel"], gcp["line"], lat, lon)
+        if any(abs(a - b) > REF_TOLERANCE for a, b in zip(found, ref)):
+            faults.append("%s: GCP %s differs from REF/ %s" %
+                          (path, found, ref))
+
+    zone, west, south, east, north = sheet
+    utm = "EPSG:%d" % ((32600 if hemisphere == "N" else 32700) + zone)
+    corners = to_longlat(utm, [(x, y) for x in (west, east)
+                               for y in (south, north)])
+    expected = (min(c[1] for c in corners), min(c[0] for c in corners),
+                max(c[1] for c in corners), max(c[0] for c in corners))
+    framed = (min(d[1] for d in degrees), min(d[0] for d in degrees),
+              max(d[1] for d in degrees), max(d[0] for d in degrees))
+    if any(abs(a - b) > FRAME_TOLERANCE for a, b in zip(framed, expected)):
+        faults.append("%s: the GCPs frame %s, the sheet is %s" %
+                      (path, framed, expected))
+    check_marks(path, info, utm, sheet, faults)
+
+
+def main():
+    tile_list, charts, width, height, hemisphere = sys.argv[1:6]
+    faults = []
+    with open(tile_list) as lines:
+        for line in lines:
+            tokens = line.split()
+            name = tokens[0][:-len(".jpg")]
+            zone, xs, ye, xe, ys = (int(t) for t in tokens[2:7])
+            check("%s/%s.kap" % (charts, name), (zone, xs, ys, xe + 1, ye + 1),
+                  (int(width), int(height)), hemisphere, faults)
+    for fault in faults:
+        print("FAIL: " + fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

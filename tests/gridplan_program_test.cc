@@ -1,0 +1,690 @@
+// The built gridplan program run in temporary folder layouts: its standard
+// output, standard error, exit status and both output files compared byte
+// for byte, and every way a run can fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/gridplan_fixture.h"
+#include "tests/test_support.h"
+
+namespace chartkit {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+constexpr char kBatchHead[] =
+    "# CPATH - Working directory where jpgs and inf files are\n"
+    "# KPATH - Directory for final BSB (KAP) files\n"
+    "# CLEAN - Clean up files after we're done with them?\n"
+    "# DEBUG - Show verbose messages\n"
+    "\n";
+
+// The batch script is ROOT/runall.sh and the per-chart script
+// ROOT/bin/mkchart.sh.
+class GridplanProgramTest : public test::GridplanFixture {
+ protected:
+  void SetUp() override {
+    GridplanFixture::SetUp();
+    MakeFolder("bin");
+  }
+
+  void WriteRegion(const std::string& text) {
+    WriteFile(root_ / "work/TerraFetcherRegion.txt", text);
+  }
+};
+
+TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
+  WriteSettings(
+      "[charts]\nChartType=us\nWorkPath=../work\nChartPath=/data/kap\n"
+      "TerraFetcherPath=/opt/tf\nDEBUG=1\nCLEAN=\n");
+  WriteRegion("region name 17 100 400\n5 6 7 8\n700 100\nmore tokens\n");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "r_file=../work/TerraFetcherRegion.txt\n"
+            "tf_file=../work/terrafetcher.txt\n"
+            "Region    =17\n"
+            "Left      =0\n"
+            "Bottom    =500\n"
+            "Right     =750\n"
+            "Top       =0\n"
+            "Configuration generated for 4 charts.\n");
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"),
+            "usq00.jpg = 17 0 499 749 0\n"
+            "usq0500.jpg = 17 0 999 749 500\n"
+            "usq7500.jpg = 17 750 499 1499 0\n"
+            "usq750500.jpg = 17 750 999 1499 500\n");
+  EXPECT_EQ(ReadFile(root_ / "runall.sh"),
+            std::string(kBatchHead) +
+                "CPATH=\"../work\"\n"
+                "KPATH=\"/data/kap\"\n"
+                "CLEAN=\"\"\n"
+                "DEBUG=\"1\"\n"
+                "IPATH=\"/opt/tf\"\n"
+                "\n"
+                "set -f\n"
+                "./bin/mkchart.sh usq00 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq0500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq7500 $CPATH $KPATH $CLEAN $DEBUG $IPATH\n"
+                "./bin/mkchart.sh usq750500 $CPATH $KPATH $CLEAN $DEBUG "
+                "$IPATH\n"
+                "\n"
+                "exit\n");
+  EXPECT_EQ(test::FolderEntries(root_.path()),
+            (std::set<std::string>{"bin", "run", "runall.sh", "skysheet.ini",
+                                   "work"}));
+  EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+}
+
+TEST_F(GridplanProgramTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
+  std::string work = root_ / "work";
+  WriteSettings("ChartType=pb WorkPath=" + work + " ChartPath=k");
+  // Left -30000, Bottom 1000, Right -1000, Top -20000 with 24000 x 16000.
+  WriteRegion("x y 23 -30000 1000 6 7 8 9 -1000 -20000");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "r_file=" + work + "/TerraFetcherRegion.txt\n" +
+                            "tf_file=" + work + "/terrafetcher.txt\n" +
+                            "Region    =23\n"
+                            "Left      =-24000\n"
+                            "Bottom    =16000\n"
+                            "Right     =0\n"
+                            "Top       =-16000\n"
+                            "Configuration generated for 6 charts.\n");
+  EXPECT_EQ(ReadFile(work + "/terrafetcher.txt"),
+            "pb-24-160.jpg = 23 -24000 -1 -1 -16000\n"
+            "pb-240.jpg = 23 -24000 15999 -1 0\n"
+            "pb-241600.jpg = 23 -24000 31999 -1 16000\n"
+            "pb0-160.jpg = 23 0 -1 23999 -16000\n"
+            "pb00.jpg = 23 0 15999 23999 0\n"
+            "pb01600.jpg = 23 0 31999 23999 16000\n");
+  std::string script = ReadFile(root_ / "runall.sh");
+  EXPECT_NE(script.find("CPATH=\"" + work +
+                        "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
+                        "DEBUG=\"\"\nIPATH=\"\"\n\nset -f\n"
+                        "./bin/mkchart.sh pb-24-160 $CPATH"),
+            std::string::npos)
+      << script;
+}
+
+TEST_F(GridplanProgramTest, WorkPathRelativeToTheRunFolder) {
+  ASSERT_EQ(mkdir((root_ / "run/here").c_str(), 0755), 0);
+  WriteSettings("ChartType=tb\nWorkPath=here\n");
+  WriteFile(root_ / "run/here/TerraFetcherRegion.txt",
+            "a b 12 0 0 6 7 8 9 0 0\n");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "r_file=here/TerraFetcherRegion.txt\n"
+            "tf_file=here/terrafetcher.txt\n"
+            "Region    =12\n"
+            "Left      =0\n"
+            "Bottom    =128000\n"
+            "Right     =192000\n"
+            "Top       =0\n"
+            "Configuration generated for 4 charts.\n");
+  EXPECT_EQ(ReadFile(root_ / "run/here/terrafetcher.txt"),
+            "tbl00.jpg = 12 0 127999 191999 0\n"
+            "tbl01280.jpg = 12 0 255999 191999 128000\n"
+            "tbl1920.jpg = 12 192000 127999 383999 0\n"
+            "tbl1921280.jpg = 12 192000 255999 383999 128000\n");
+}
+
+TEST_F(GridplanProgramTest, EmptyGridWritesOnlyHeadAndTail) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "gridplan: warning: the grid has no sheets: Top 600 (token 11) "
+            "snaps to 500, north of Bottom -600 (token 5), which snaps to 0; "
+            "token 5, Bottom, is the northern bound and must lie north of "
+            "token 11, Top\n");
+  EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
+                            "Configuration generated for 0 charts.\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "");
+  EXPECT_EQ(ReadFile(root_ / "runall.sh"),
+            std::string(kBatchHead) +
+                "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
+                "IPATH=\"\"\n\nset -f\n\nexit\n");
+}
+
+TEST_F(GridplanProgramTest, ReplacedOutputsKeepTheirPermissionBits) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  WriteRegion("a b 17 0 0 6 7 8 9 0 0");
+  WriteFile(root_ / "runall.sh", "old script\n", 0750);
+  WriteFile(root_ / "work/terrafetcher.txt", "old list\n", 0600);
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::FileMode(root_ / "runall.sh"), 0750);
+  EXPECT_EQ(test::FileMode(root_ / "work/terrafetcher.txt"), 0600);
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt").substr(0, 6), "usq00.");
+}
+
+// The written script, run by a real /bin/sh, calls the per-chart script
+// once per sheet with the settings as the shell expands them: an empty
+// setting is no argument, and '$', '"', '`' and '\' arrive literally.
+TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=../work\nChartPath=$HOME\"x\n"
+      "CLEAN=\nDEBUG=`touch${IFS}pwned`\nTerraFetcherPath=C:\\tf\\$(id)\n");
+  WriteRegion("a b 17 100 400 6 7 8 9 700 100");
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/bin/sh", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [../work] [$HOME\"x] [`touch${IFS}pwned`] [C:\\tf\\$(id)]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "5 [usq00]" + arguments + "5 [usq0500]" + arguments +
+                "5 [usq7500]" + arguments + "5 [usq750500]" + arguments);
+  EXPECT_FALSE(test::FileExists(root_ / "pwned"));
+}
+
+// The real program's wiring of the command line; the cases of every
+// argument are in program_test.cc.
+// Settings holding '*', '?' and '[' reach the per-chart script exactly as
+// written under dash, although files in the folder the script runs in
+// match each of them.
+TEST_F(GridplanProgramTest, BatchScriptExpandsNoFileNames) {
+  WriteSettings(
+      "ChartType=us\nWorkPath=w*k\nChartPath=*.ini\nCLEAN=?\n"
+      "DEBUG=[rs]*\nTerraFetcherPath=bin/[m]kchart.s?\n");
+  WriteFile(root_ / "x", "");  // matches '?'
+  ASSERT_EQ(mkdir((root_ / "w*k").c_str(), 0755), 0);
+  WriteFile(root_ / "w*k/TerraFetcherRegion.txt", "a b 17 0 0 6 7 8 9 0 0");
+  // Run from ROOT/run, the planner finds w*k there; link it in.
+  ASSERT_EQ(symlink("../w*k", (root_ / "run/w*k").c_str()), 0);
+  ASSERT_EQ(Run().status, 0);
+  WriteFile(root_ / "bin/mkchart.sh",
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+  test::RunResult shell =
+      test::RunProgramIn("/usr/bin/dash", {"runall.sh"}, root_.path());
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  const std::string arguments =
+      " [w*k] [*.ini] [?] [[rs]*] [bin/[m]kchart.s?]\n";
+  EXPECT_EQ(ReadFile(root_ / "calls.txt"),
+            "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
+                "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
+}
+
+// Starts the planner in FOLDER with the three signals at their default
+// action, whatever the test runner set, and its output dropped.
+pid_t StartPlanner(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 ||
+        dup2(null_fd, 2) < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      signal(signal_number, SIG_DFL);
+    }
+    execl(test::kGridplanBinary, test::kGridplanBinary,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The size of the first entry of FOLDER whose name starts with PREFIX, or
+// -1 when there is none.
+off_t TemporarySize(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::FolderEntries(folder)) {
+    struct stat info;
+    if (name.starts_with(prefix) &&
+        stat((folder + "/" + name).c_str(), &info) == 0) {
+      return info.st_size;
+    }
+  }
+  return -1;
+}
+
+// A signal that ends a large plan while it writes removes both temporary
+// files, leaves the previous outputs as they were, and ends the program
+// with that same signal.
+TEST_F(GridplanProgramTest, SignalMidWriteLeavesNoTemporaryFile) {
+  WriteSettings("ChartType=us WorkPath=../work");
+  // 1001 columns of 2001 rows: some 230 MB if it were written out.
+  WriteRegion("a b 17 150000 1999999 6 7 8 9 899999 1000000");
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(root_ / "runall.sh", "previous script\n", 0755);
+    WriteFile(root_ / "work/terrafetcher.txt", "previous list\n");
+    const std::set<std::string> root_entries =
+        test::FolderEntries(root_.path());
+    const std::set<std::string> work_entries =
+        test::FolderEntries(root_ / "work");
+
+    pid_t pid = StartPlanner(root_ / "run");
+    ASSERT_GT(pid, 0);
+    // Mid-write: the batch script's temporary file has its first bytes.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = TemporarySize(root_.path(), ".runall.sh.") > 0;
+      if (!writing) usleep(500);
+    }
+    EXPECT_TRUE(writing) << "the planner never began to write";
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+
+    EXPECT_EQ(test::FolderEntries(root_.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
+    EXPECT_EQ(ReadFile(root_ / "runall.sh"), "previous script\n");
+    EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "previous list\n");
+  }
+}
+
+TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
+  test::RunResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(
+      help.out.rfind("usage: gridplan [--preview | --help | --version]\n", 0),
+      0u)
+      << help.out;
+  EXPECT_NE(help.out.find("ChartType (us, ub, ps, pb, ts, tb),\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  test::RunResult wrong = Run({"--bogus"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err,
+            "gridplan: unexpected argument '--bogus'\n"
+            "usage: gridplan [--preview | --help | --version]\n"
+            "Try 'gridplan --help' for more information.\n");
+  EXPECT_EQ(test::FolderEntries(root_.path()),
+            (std::set<std::string>{"bin", "run", "work"}));
+}
+
+// ------------------------------------------------------------- failures
+
+// ROOT/skysheet.ini; the planner runs in ROOT/run; the region file and the
+// tile list are in ROOT/work; the batch script is ROOT/runall.sh.  The
+// default files give the one sheet (0, 0).
+struct PlannerFolder {
+  test::TempFolder root;
+  // No file when nullopt.
+  std::optional<std::string> settings =
+      "ChartType=us\nWorkPath=../work\nChartPath=../kap\n";
+  std::optional<std::string> region = "x x 17 0 -500 x x x x -750 0\n";
+  int64_t file_size_limit = -1;
+
+  std::string SettingsPath() const { return root / "skysheet.ini"; }
+  std::string RegionPath() const {
+    return root / "work/TerraFetcherRegion.txt";
+  }
+  std::string TilesPath() const { return root / "work/terrafetcher.txt"; }
+  std::string BatchPath() const { return root / "runall.sh"; }
+};
+
+// What a case must end in: exit status 1 with an error line that holds
+// MESSAGE (or is exactly MESSAGE), or exit status 0 with the tile list
+// TILES.
+struct Outcome {
+  bool error;
+  bool exact;
+  std::string message;
+  std::string tiles;
+};
+Outcome Fails(std::string part) { return {true, false, std::move(part), ""}; }
+Outcome FailsWith(std::string message) {
+  return {true, true, std::move(message), ""};
+}
+Outcome Works(std::string tiles) {
+  return {false, false, "", std::move(tiles)};
+}
+
+struct PlannerCase {
+  const char* name;
+  std::function<void(PlannerFolder&)> spoil;
+  Outcome outcome;
+  // When set, exactly what the run prints on standard output.
+  std::optional<std::string> out = std::nullopt;
+};
+
+std::string OneSheetTiles(const std::string& name, const std::string& region) {
+  return name + ".jpg = " + region + " 0 499 749 0\n";
+}
+
+using test::HugeToken;
+using test::WithNul;
+
+std::vector<PlannerCase> PlannerCases() {
+  using F = PlannerFolder;
+  auto files = [](std::optional<std::string> settings,
+                  std::optional<std::string> region) {
+    return [settings, region](F& f) {
+      f.settings = settings;
+      f.region = region;
+    };
+  };
+  auto settings = [](std::string text) {
+    return [text](F& f) { f.settings = text; };
+  };
+  auto region = [](std::string text) {
+    return [text](F& f) { f.region = text; };
+  };
+  const std::string kPaths =
+      "r_file=../work/TerraFetcherRegion.txt\n"
+      "tf_file=../work/terrafetcher.txt\n";
+  const std::string kReport = kPaths +
+                              "Region    =17\n"
+                              "Left      =0\n"
+                              "Bottom    =500\n"
+                              "Right     =750\n"
+                              "Top       =0\n";
+  const std::string kSettings = "ChartType=us WorkPath=../work";
+  const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
+  // A grid of 202 x 402 sheets: about 5 MB of batch script and 3 MB of tile
+  // list, more than the output buffers hold.
+  const std::string kLargeRegion =
+      "a b 17 150000 1200000 6 7 8 9 300000 1000000";
+  // A long region number makes the tile list the larger file.
+  const std::string kLongNumber = std::string(200, '7');
+  return {
+      {"NoSettingsFile", files(std::nullopt, kRegion),
+       FailsWith("../skysheet.ini: cannot open: No such file or directory; "
+                 "gridplan runs in the folder below the settings file; the "
+                 "current folder is {RUN}"),
+       ""},
+      {"UnknownChartType", files("ChartType=UX WorkPath=../work", kRegion),
+       FailsWith("../skysheet.ini: ChartType 'UX' is not a chart type code; "
+                 "the codes are us, ub, ps, pb, ts, tb"),
+       ""},
+      {"NoChartType",
+       files("WorkPath=../work chartType=us ChartType =us", kRegion),
+       FailsWith("../skysheet.ini: no ChartType= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. ChartType=us (the codes are us, ub, ps, pb, "
+                 "ts, tb)"),
+       ""},
+      {"EmptyChartType", files("WorkPath=../work ChartType=", kRegion),
+       FailsWith("../skysheet.ini: no ChartType= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. ChartType=us (the codes are us, ub, ps, pb, "
+                 "ts, tb)"),
+       ""},
+      // Without WorkPath the region file would be /TerraFetcherRegion.txt
+      // and the tile list /terrafetcher.txt.
+      {"NoWorkPath", files("ChartType=us Workpath=../work", kRegion),
+       FailsWith("../skysheet.ini: no WorkPath= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. WorkPath=/data/charts, the folder that holds "
+                 "TerraFetcherRegion.txt"),
+       ""},
+      {"EmptyWorkPath", files("ChartType=us WorkPath= ../work", kRegion),
+       FailsWith("../skysheet.ini: no WorkPath= token with a value found; "
+                 "keys are case-sensitive and written KEY=VALUE with no "
+                 "spaces, e.g. WorkPath=/data/charts, the folder that holds "
+                 "TerraFetcherRegion.txt"),
+       ""},
+      {"NoRegionFile", files(kSettings, std::nullopt),
+       FailsWith("../work/TerraFetcherRegion.txt: cannot open: No such file "
+                 "or directory"),
+       kPaths + "Could not open file ../work/TerraFetcherRegion.txt\n"},
+      {"ShortRegionFile", files(kSettings, "a b 17 0 0\n"),
+       FailsWith("../work/TerraFetcherRegion.txt: holds 5 tokens, a region "
+                 "file needs 11"),
+       kPaths},
+      {"InfiniteBound", files(kSettings, "a b 17 0 0 6 7 8 9 Infinity 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: Right bound inf is not a "
+                 "finite number"),
+       kPaths},
+      {"BoundOutOfRange", files(kSettings, "a b 17 -3e9 0 6 7 8 9 0 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: Left bound -3000000000 "
+                 "snaps outside the 32-bit integer range"),
+       kPaths},
+      {"TileListIsAFolder",
+       [=](F& f) {
+         files(kSettings, kRegion)(f);
+         test::MakeFolder(f.TilesPath());
+       },
+       FailsWith("../work/terrafetcher.txt: cannot create: Is a directory"),
+       kReport},
+      {"BatchScriptIsAFolder",
+       [=](F& f) {
+         files(kSettings, kRegion)(f);
+         test::MakeFolder(f.BatchPath());
+       },
+       FailsWith("../runall.sh: cannot create: Is a directory"), kReport},
+      {"BatchScriptTooLarge",
+       [=](F& f) {
+         files(kSettings, kLargeRegion)(f);
+         f.file_size_limit = 1 << 20;
+       },
+       FailsWith("../runall.sh: cannot write: File too large"),
+       kPaths + "Region    =17\nLeft      =150000\nBottom    =1200500\n"
+                "Right     =300750\nTop       =1000000\n"},
+      {"SheetsShareAName", files(kSettings, "a b 17 0 0 6 7 8 9 15000 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: the sheets with lower "
+                 "corners (1500, 0) and (15000, 0) would both be named "
+                 "usq15000: a name keeps only the first 4 characters of x and "
+                 "5 of y, so plan this region in parts whose names stay apart"),
+       kPaths + "Region    =17\nLeft      =0\nBottom    =500\n"
+                "Right     =15750\nTop       =0\n"},
+      {"SheetsSouthOfTheEquatorShareAName",
+       files(kSettings, "a b 17 0 500 6 7 8 9 0 -50000"),
+       FailsWith("../work/TerraFetcherRegion.txt: the sheets with lower "
+                 "corners (0, -50000) and (0, -5000) would both be named "
+                 "usq0-5000: a name keeps only the first 4 characters of x and "
+                 "5 of y, so plan this region in parts whose names stay apart"),
+       kPaths + "Region    =17\nLeft      =0\nBottom    =1000\n"
+                "Right     =750\nTop       =-50000\n"},
+      {"TileListTooLargeAfterTheScriptIsFinished",
+       [=](F& f) {
+         files(kSettings, "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0")(f);
+         f.file_size_limit = 1200;
+       },
+       FailsWith("../work/terrafetcher.txt: cannot write: File too large"),
+       kPaths + "Region    =" + kLongNumber +
+           "\nLeft      =0\nBottom    =1500\nRight     =1500\nTop       "
+           "=0\n"},
+      {"EmptySettings", settings(""), Fails("no ChartType= token")},
+      {"SeparatorOnlySettings", settings(" \t\r\n\v\f \n"),
+       Fails("no ChartType= token")},
+      {"HugeTokenSettings", [](F& f) { f.settings = HugeToken(); },
+       Fails("no ChartType= token")},
+      {"HugeChartType",
+       [](F& f) {
+         f.settings = "ChartType=" + HugeToken() + " WorkPath=../work";
+       },
+       Fails("is not a chart type code")},
+      // As a Windows editor saves them: a byte-order mark and CR LF.
+      {"ByteOrderMarks",
+       [](F& f) {
+         f.settings =
+             "\xEF\xBB\xBF"
+             "ChartType=us\r\nWorkPath=../work\r\n";
+         f.region = "\xEF\xBB\xBFx x 17 0 -500 x x x x -750 0\r\n";
+       },
+       Works(OneSheetTiles("usq00", "17"))},
+      {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
+       Fails("ChartType 'us\\x00' is not")},
+      {"NulInWorkPath",
+       settings(WithNul("ChartType=us WorkPath=../work", "/x")),
+       Fails("NUL byte")},
+      {"InvalidUtf8RegionNumber",
+       region("x x \xff\xc3\x28 0 -500 x x x x -750 0"),
+       Works(OneSheetTiles("us00", "\xff\xc3\x28"))},
+      {"NulInRegionTokens",
+       region(WithNul("x x 1", WithNul("7 0", "9 -500 x x x x -750 0"))),
+       Works(OneSheetTiles("us00", WithNul("1", "7")))},
+      {"CrlfLineEnds",
+       [](F& f) {
+         f.settings = "ChartType=us\r\nWorkPath=../work\r\n";
+         f.region = "x x\r\n17\r\n0 -500\r\nx x x x\r\n-750 0\r\n";
+       },
+       Works(OneSheetTiles("usq00", "17"))},
+      {"SettingsIsAFolder", [](F& f) { test::MakeFolder(f.SettingsPath()); },
+       Fails("is a folder")},
+      {"RegionIsAFifo", [](F& f) { test::MakeFifo(f.RegionPath()); },
+       Fails("TerraFetcherRegion.txt: cannot open")},
+      {"RegionIsASymlinkLoop",
+       [](F& f) { test::MakeSymlinkLoop(f.RegionPath()); },
+       Fails("TerraFetcherRegion.txt: cannot open")},
+      {"EmptyRegion", region(""), Fails("holds 0 tokens")},
+      {"SeparatorOnlyRegion", region("\r\n\r\n \f\v\t"),
+       Fails("holds 0 tokens")},
+      {"HugeTokenRegion", [](F& f) { f.region = HugeToken(); },
+       Fails("holds 1 token")},
+      {"LeftHuge", region("x x 17 1e300 -500 x x x x -750 0"), Fails("Left")},
+      {"BottomHugeNegative", region("x x 17 0 -1e300 x x x x -750 0"),
+       Fails("Bottom")},
+      {"RightNan", region("x x 17 0 -500 x x x x nan 0"), Fails("Right")},
+      {"TopInfinite", region("x x 17 0 -500 x x x x -750 inf"), Fails("Top")},
+      {"LeftNegativeInfinite", region("x x 17 -INFINITY -500 x x x x -750 0"),
+       Fails("Left")},
+      {"HexadecimalBounds", region("x x 17 0x0 -0x1F4 x x x x -0x2eep0 0X0"),
+       Works(OneSheetTiles("usq00", "17"))},
+      {"HexadecimalBoundTooBig", region("x x 17 0 -500 x x x x 0x1p40 0"),
+       Fails("Right")},
+  };
+}
+
+void PrintTo(const PlannerCase& c, std::ostream* out) { *out << c.name; }
+
+class PlannerFailureTest : public ::testing::TestWithParam<PlannerCase> {};
+
+// A run ends either in one clear error line (exit status 1), with only the
+// report lines printed before the failure on standard output and every
+// file as it was (previous outputs byte for byte, no temporary file), or
+// in the defined result; never in a crash, a hang or a stray file.
+TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
+  const PlannerCase& c = GetParam();
+  PlannerFolder folder;
+  for (const char* name : {"run", "work", "kap", "bin"}) {
+    test::MakeFolder(folder.root / name);
+  }
+  c.spoil(folder);
+  if (folder.settings && !test::FileExists(folder.SettingsPath())) {
+    WriteFile(folder.SettingsPath(), *folder.settings);
+  }
+  if (folder.region && !test::FileExists(folder.RegionPath())) {
+    WriteFile(folder.RegionPath(), *folder.region);
+  }
+  if (!test::FileExists(folder.BatchPath())) {
+    WriteFile(folder.BatchPath(), "previous script\n", 0755);
+  }
+  if (!test::FileExists(folder.TilesPath())) {
+    WriteFile(folder.TilesPath(), "previous list\n");
+  }
+  const std::map<std::string, std::string> before =
+      test::FolderSnapshot(folder.root.path());
+  const std::set<std::string> root_entries =
+      test::FolderEntries(folder.root.path());
+  const std::set<std::string> work_entries =
+      test::FolderEntries(folder.root / "work");
+
+  test::RunResult result =
+      test::RunProgramIn(test::kGridplanBinary, {}, folder.root / "run",
+                         {.file_size_limit = folder.file_size_limit});
+  if (c.out) {
+    EXPECT_EQ(result.out, *c.out);
+  }
+  if (!c.outcome.error) {
+    EXPECT_EQ(result.status, 0) << test::Excerpt(result.err);
+    EXPECT_EQ(ReadFile(folder.TilesPath()), c.outcome.tiles);
+    std::string name = c.outcome.tiles.substr(0, c.outcome.tiles.find(".jpg"));
+    std::string batch = ReadFile(folder.BatchPath());
+    EXPECT_NE(batch.find("\n\nset -f\n./bin/mkchart.sh " + name +
+                         " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n\nexit\n"),
+              std::string::npos)
+        << batch;
+    EXPECT_EQ(test::FolderEntries(folder.root.path()), root_entries);
+    EXPECT_EQ(test::FolderEntries(folder.root / "work"), work_entries);
+    EXPECT_EQ(test::FolderEntries(folder.root / "run"),
+              std::set<std::string>{});
+    return;
+  }
+  // The folder the planner ran in, as messages give it.
+  std::string message = c.outcome.message;
+  if (size_t at = message.find("{RUN}"); at != std::string::npos) {
+    message.replace(at, 5,
+                    std::filesystem::canonical(folder.root / "run").string());
+  }
+  test::CheckFailedRun("gridplan", result, message, c.outcome.exact);
+  EXPECT_TRUE(test::FolderSnapshot(folder.root.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlannerFailureTest, ::testing::ValuesIn(PlannerCases()),
+    [](const ::testing::TestParamInfo<PlannerCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// WorkPath values that a shell would act on: the batch script must hand
+// them to the per-chart script exactly, and nothing in them may run.
+TEST(PlannerShellValues, WorkPathIsPassedLiterallyAndRunsNothing) {
+  const std::vector<std::string> work_paths = {"../w$(touch${IFS}pwned)",
+                                               "../w`touch${IFS}pwned`",
+                                               "../w\"x\"",
+                                               "../w'x'",
+                                               "../w\\$(touch${IFS}pwned)\\",
+                                               "../w$HOME;touch${IFS}pwned"};
+  for (const std::string& work_path : work_paths) {
+    SCOPED_TRACE(work_path);
+    test::TempFolder root;
+    test::MakeFolder(root / "run");
+    test::MakeFolder(root / "bin");
+    test::MakeFolder(root / "run/" + work_path);
+    WriteFile(root / "skysheet.ini", "ChartType=us WorkPath=" + work_path);
+    WriteFile(root / "run/" + work_path + "/TerraFetcherRegion.txt",
+              "x x 17 0 -500 x x x x -750 0");
+    // The per-chart script records each argument on a line of its own.
+    WriteFile(root / "bin/mkchart.sh",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done "
+              ">> calls\n",
+              0755);
+
+    test::RunResult plan =
+        test::RunProgramIn(test::kGridplanBinary, {}, root / "run");
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    test::RunResult shell = test::RunProgramIn(
+        "/bin/sh", {"-c", "cd .. && /bin/sh ./runall.sh"}, root / "run");
+    EXPECT_EQ(shell.status, 0) << shell.err;
+    EXPECT_EQ(ReadFile(root / "calls"), "[usq00]\n[" + work_path + "]\n");
+    EXPECT_FALSE(test::FileExists(root / "pwned"));
+    EXPECT_FALSE(test::FileExists(root / "run/pwned"));
+  }
+}
+
+}  // namespace
+}  // namespace chartkit
