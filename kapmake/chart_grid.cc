@@ -58,10 +58,28 @@ MercatorGrid FitMercatorGrid(const ChartHeader& header,
     throw Error(path + ": projection PR=" + header.projection +
                 " is not supported; only PR=MERCATOR is");
   }
+  // The positions are taken on WGS 84; another datum would shift the chart
+  // by up to hundreds of metres.
+  if (!header.datum.empty() && header.datum != "WGS84" &&
+      header.datum != "WGS 84") {
+    throw Error(path + ": datum GD=" + header.datum +
+                " is not supported; only GD=WGS84 is");
+  }
   if (header.refs.size() < kMinRefPoints) {
     throw Error(path + ": " + std::to_string(header.refs.size()) +
                 " REF/ point(s); at least " + std::to_string(kMinRefPoints) +
                 " are needed to fix and check the chart's grid");
+  }
+  // A point beyond the raster means RA= and the REF/ lines disagree.
+  for (size_t i = 0; i < header.refs.size(); ++i) {
+    const RefPoint& ref = header.refs[i];
+    if (ref.x < -kTolerancePixels || ref.x > header.width + kTolerancePixels ||
+        ref.y < -kTolerancePixels || ref.y > header.height + kTolerancePixels) {
+      throw Error(path + ": REF/ point " + std::to_string(i + 1) + " (" +
+                  Number(ref.x) + "," + Number(ref.y) +
+                  ") lies outside the chart's " + std::to_string(header.width) +
+                  " x " + std::to_string(header.height) + " pixels of RA=");
+    }
   }
   std::vector<double> columns;
   std::vector<double> rows;

@@ -27,10 +27,11 @@ inline constexpr size_t kMinRefPoints = 3;
 
 // The grid that HEADER's REF/ points describe: each axis fitted by least
 // squares (easting from the pixel column, northing from the pixel row).
-// Throws Error naming PATH when the projection is not MERCATOR, when there
-// are fewer than kMinRefPoints points or they do not span two columns and
-// two rows, or when a point lies more than half a pixel from the grid
-// fitted to all of them.
+// Throws Error naming PATH when the projection is not MERCATOR or the datum
+// (when given) not WGS84, when there are fewer than kMinRefPoints points or
+// they do not span two columns and two rows, when a point lies outside the
+// chart's pixels, or more than half a pixel from the grid fitted to all of
+// them.
 MercatorGrid FitMercatorGrid(const ChartHeader& header,
                              const std::string& path);
 

@@ -180,6 +180,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
     } else if (record.tag == "KNP" && !have_projection) {
       header.projection = Trim(FieldValue(record.fields, "PR", &found));
       have_projection = found;
+      header.datum = Trim(FieldValue(record.fields, "GD", &found));
     } else if (record.tag == "REF") {
       header.refs.push_back(ParseRef(path, record.fields));
     }

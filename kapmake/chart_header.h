@@ -26,6 +26,7 @@ struct ChartHeader {
   int width = 0;  // RA= of the BSB/ record
   int height = 0;
   std::string projection;  // PR= of the KNP/ record, as written
+  std::string datum;       // GD= of the KNP/ record, "" when absent
   std::vector<RefPoint> refs;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/error.h"
 #include "common/output_file.h"
 #include "kapmake/projection.h"
 
@@ -51,11 +52,23 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
     }
   }
   TransformPoints(UtmEpsgCode(sheet.zone, hemisphere), kWgs84, &x, &y);
+  // Longitudes are taken on the zone's side of the 180th meridian, so that
+  // a sheet reaching across it shows as such instead of wrapping round.
+  double central = -183.0 + 6.0 * sheet.zone;
+  for (double& lon : x) {
+    if (lon - central > 180) lon -= 360;
+    if (lon - central < -180) lon += 360;
+  }
   LatLonBox box;
   box.west = *std::min_element(x.begin(), x.end());
   box.east = *std::max_element(x.begin(), x.end());
   box.south = *std::min_element(y.begin(), y.end());
   box.north = *std::max_element(y.begin(), y.end());
+  if (box.west < -180 || box.east > 180) {
+    throw Error("tile-list sheet " + sheet.image_name +
+                " reaches across the 180th meridian; charts across it are "
+                "not supported");
+  }
   return box;
 }
 

@@ -20,7 +20,8 @@ struct LatLonBox {
 
 // The smallest latitude/longitude rectangle that holds SHEET.  The edges
 // of a UTM rectangle are curves in latitude and longitude, so each edge is
-// followed in many short steps, not just its ends.
+// followed in many short steps, not just its ends.  Throws Error naming the
+// sheet when it reaches across the 180th meridian.
 LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere);
 
 // Angles in millionths of a minute: whole numbers, so that rounding happens

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "gtest/gtest.h"
 #include "kapmake/corners.h"
 #include "kapmake/sheet.h"
@@ -77,6 +78,33 @@ struct SheetCase {
   const char* line;
   Hemisphere hemisphere;
 };
+
+TEST(SheetLatLonBoxTest, RefusesSheetsAcrossThe180thMeridian) {
+  // Zone 60's east edge is 180 degrees; 4 degrees east of its central
+  // meridian lies past it.
+  for (const char* line : {"tb7680000.jpg = 60 768000 127999 959999 0",
+                           "tb400000.jpg = 1 40000 127999 231999 0"}) {
+    try {
+      SheetLatLonBox(ParseSheetLine(line), Hemisphere::kNorth);
+      ADD_FAILURE() << "no error for " << line;
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find("across the 180th meridian"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  // Up to the meridian is fine, on either side.
+  LatLonBox east =
+      SheetLatLonBox(ParseSheetLine("ts8200000.jpg = 60 820000 7999 831999 0"),
+                     Hemisphere::kNorth);
+  EXPECT_GT(east.west, 177);
+  EXPECT_LT(east.east, 180);
+  LatLonBox west =
+      SheetLatLonBox(ParseSheetLine("ts1800000.jpg = 1 180000 7999 191999 0"),
+                     Hemisphere::kNorth);
+  EXPECT_GT(west.west, -180);
+  EXPECT_LT(west.east, -177);
+}
 
 // The box of the sheet's outline followed in steps of about STEP metres,
 // projected by cs2cs.

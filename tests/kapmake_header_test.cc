@@ -73,6 +73,7 @@ TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
   EXPECT_EQ(header.width, 3000);
   EXPECT_EQ(header.height, 2000);
   EXPECT_EQ(header.projection, "MERCATOR");
+  EXPECT_EQ(header.datum, "WGS84");
   ASSERT_EQ(header.refs.size(), 4u);
   EXPECT_EQ(header.refs[2].x, 3000);
   EXPECT_EQ(header.refs[2].y, 2000);
@@ -181,19 +182,26 @@ TEST(FitMercatorGridTest, ReferencePointsLieOnTheGrid) {
 TEST(FitMercatorGridTest, RejectsPointsOfNoSingleGrid) {
   // The grid is fitted to all points, so a moved point pulls the grid a
   // little after it: moved by 0.6 pixel it stays within half a pixel.
-  EXPECT_EQ(ErrorOf([] { FitMercatorGrid(ExampleHeader(0.6), "new.hdr"); }),
+  EXPECT_EQ(ErrorOf([] { FitMercatorGrid(ExampleHeader(-0.6), "new.hdr"); }),
             "");
   const std::pair<ChartHeader, const char*> cases[] = {
-      {ExampleHeader(1.5), "new.hdr: REF/ point 3 (3000.000,2001.500 at "},
+      {ExampleHeader(-1.5), "new.hdr: REF/ point 3 (3000.000,1998.500 at "},
       {ExampleHeader(0, "TRANSVERSE MERCATOR"),
        "new.hdr: projection PR=TRANSVERSE MERCATOR is not supported"},
       {ExampleHeader(0, "mercator"),
        "new.hdr: projection PR=mercator is not supported"},
+      {ExampleHeader(5),
+       "new.hdr: REF/ point 3 (3000.000,2005.000) lies "
+       "outside the chart's 3000 x 2000 pixels of RA="},
   };
   for (const auto& [header, message] : cases) {
     std::string error = ErrorOf([&] { FitMercatorGrid(header, "new.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << "'" << error << "'";
   }
+  ChartHeader nad27 = ExampleHeader();
+  nad27.datum = "NAD27";
+  EXPECT_EQ(ErrorOf([&] { FitMercatorGrid(nad27, "new.hdr"); }),
+            "new.hdr: datum GD=NAD27 is not supported; only GD=WGS84 is");
   ChartHeader few = ExampleHeader();
   few.refs.resize(2);
   EXPECT_EQ(ErrorOf([&] {
