@@ -9,46 +9,17 @@ find_program(RGB2PCT rgb2pct.py rgb2pct REQUIRED)
 chartkit_test_library(kapmake_fixture
   SOURCES kapmake_fixture.cc LIBS kapmake_lib GTest::gtest)
 
-chartkit_test(kapmake_bsb_test
-  SOURCES kapmake_bsb_test.cc
+# One program for kapmake's library and the built programs it is checked
+# through (kapmake, and tplfill reading kapmake's corner positions).
+chartkit_test(kapmake_test
+  SOURCES kapmake_bsb_test.cc kapmake_corners_test.cc kapmake_georef_test.cc
+          kapmake_header_test.cc kapmake_palette_test.cc kapmake_run_test.cc
+          kapmake_tplfill_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
-target_compile_definitions(kapmake_bsb_test
-  PRIVATE GDALINFO_PROGRAM="${GDALINFO}")
-
-chartkit_test(kapmake_georef_test
-  SOURCES kapmake_georef_test.cc
-  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
-target_compile_definitions(kapmake_georef_test PRIVATE
-  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>" CS2CS_PROGRAM="${CS2CS}")
-add_dependencies(kapmake_georef_test kapmake)
-
-chartkit_test(kapmake_run_test
-  SOURCES kapmake_run_test.cc
-  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
-target_compile_definitions(kapmake_run_test PRIVATE
-  KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>" GDALINFO_PROGRAM="${GDALINFO}"
-  GDAL_TRANSLATE_PROGRAM="${GDAL_TRANSLATE}" RGB2PCT_PROGRAM="${RGB2PCT}")
-add_dependencies(kapmake_run_test kapmake)
-
-chartkit_test(kapmake_corners_test
-  SOURCES kapmake_corners_test.cc
-  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
-target_compile_definitions(kapmake_corners_test PRIVATE
-  CS2CS_PROGRAM="${CS2CS}")
-
-chartkit_test(kapmake_header_test
-  SOURCES kapmake_header_test.cc
-  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
-target_compile_definitions(kapmake_header_test PRIVATE
-  KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
-
-chartkit_test(kapmake_palette_test
-  SOURCES kapmake_palette_test.cc LIBS kapmake_lib kapmake_fixture)
-
-# The corner positions read by the header filler.
-chartkit_test(kapmake_tplfill_test
-  SOURCES kapmake_tplfill_test.cc LIBS kapmake_lib chartkit_test_support)
-target_compile_definitions(kapmake_tplfill_test PRIVATE
+target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"
-  TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>")
-add_dependencies(kapmake_tplfill_test kapmake tplfill)
+  TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>"
+  GDALINFO_PROGRAM="${GDALINFO}" CS2CS_PROGRAM="${CS2CS}"
+  GDAL_TRANSLATE_PROGRAM="${GDAL_TRANSLATE}" RGB2PCT_PROGRAM="${RGB2PCT}"
+  KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+add_dependencies(kapmake_test kapmake tplfill)
