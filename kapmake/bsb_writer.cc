@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "common/output_file.h"
 
 namespace chartkit::kapmake {
@@ -63,30 +64,33 @@ void WriteBsb(const std::string& path,
               const PaletteImage& image) {
   size_t colours = image.palette.size();
   if (colours < 1 || colours > 127) {
-    throw Error(path + ": " + std::to_string(colours) +
+    throw Error(path + ": " + IntegerText(static_cast<int64_t>(colours)) +
                 " palette colours; a chart holds 1 to 127");
   }
   if (image.width < 1 || image.height < 1 ||
       image.indices.size() != image.pixel_count()) {
-    throw Error(path + ": a chart of " + std::to_string(image.width) + "x" +
-                std::to_string(image.height) + " pixels needs as many " +
-                "palette indices, not " + std::to_string(image.indices.size()));
+    throw Error(path + ": a chart of " + IntegerText(image.width) + "x" +
+                IntegerText(image.height) + " pixels needs as many " +
+                "palette indices, not " +
+                IntegerText(static_cast<int64_t>(image.indices.size())));
   }
   for (uint8_t index : image.indices) {
     if (index < 1 || index > colours) {
-      throw Error(path + ": palette index " + std::to_string(index) +
-                  " outside 1 to " + std::to_string(colours));
+      throw Error(path + ": palette index " + IntegerText(index) +
+                  " outside 1 to " +
+                  IntegerText(static_cast<int64_t>(colours)));
     }
   }
   int depth = ColourDepth(colours);
 
   std::string text;
   for (const std::string& line : header_lines) text += line + "\r\n";
-  text += "IFM/" + std::to_string(depth) + "\r\n";
+  text += "IFM/" + IntegerText(depth) + "\r\n";
   for (size_t i = 0; i < colours; ++i) {
     const Rgb& c = image.palette[i];
-    text += "RGB/" + std::to_string(i + 1) + "," + std::to_string(c.r) + "," +
-            std::to_string(c.g) + "," + std::to_string(c.b) + "\r\n";
+    text += "RGB/" + IntegerText(static_cast<int64_t>(i + 1)) + "," +
+            IntegerText(c.r) + "," + IntegerText(c.g) + "," + IntegerText(c.b) +
+            "\r\n";
   }
   text.push_back('\x1a');
   text.push_back('\0');

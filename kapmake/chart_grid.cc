@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "kapmake/projection.h"
 
 namespace chartkit::kapmake {
@@ -66,8 +67,9 @@ MercatorGrid FitMercatorGrid(const ChartHeader& header,
                 " is not supported; only GD=WGS84 is");
   }
   if (header.refs.size() < kMinRefPoints) {
-    throw Error(path + ": " + std::to_string(header.refs.size()) +
-                " REF/ point(s); at least " + std::to_string(kMinRefPoints) +
+    throw Error(path + ": " +
+                IntegerText(static_cast<int64_t>(header.refs.size())) +
+                " REF/ point(s); at least " + IntegerText(kMinRefPoints) +
                 " are needed to fix and check the chart's grid");
   }
   // A point beyond the raster means RA= and the REF/ lines disagree.
@@ -75,10 +77,11 @@ MercatorGrid FitMercatorGrid(const ChartHeader& header,
     const RefPoint& ref = header.refs[i];
     if (ref.x < -kTolerancePixels || ref.x > header.width + kTolerancePixels ||
         ref.y < -kTolerancePixels || ref.y > header.height + kTolerancePixels) {
-      throw Error(path + ": REF/ point " + std::to_string(i + 1) + " (" +
+      throw Error(path + ": REF/ point " +
+                  IntegerText(static_cast<int64_t>(i + 1)) + " (" +
                   Number(ref.x) + "," + Number(ref.y) +
-                  ") lies outside the chart's " + std::to_string(header.width) +
-                  " x " + std::to_string(header.height) + " pixels of RA=");
+                  ") lies outside the chart's " + IntegerText(header.width) +
+                  " x " + IntegerText(header.height) + " pixels of RA=");
     }
   }
   std::vector<double> columns;
@@ -113,9 +116,10 @@ MercatorGrid FitMercatorGrid(const ChartHeader& header,
     double dy = (grid.top - northings[i]) / grid.pixel_height - rows[i];
     if (std::hypot(dx, dy) > kTolerancePixels) {
       const RefPoint& ref = header.refs[i];
-      throw Error(path + ": REF/ point " + std::to_string(i + 1) + " (" +
+      throw Error(path + ": REF/ point " +
+                  IntegerText(static_cast<int64_t>(i + 1)) + " (" +
                   Number(ref.x) + "," + Number(ref.y) + " at " +
-                  std::to_string(ref.lat) + "," + std::to_string(ref.lon) +
+                  FixedText(ref.lat, 6) + "," + FixedText(ref.lon, 6) +
                   ") lies " + Number(std::hypot(dx, dy)) +
                   " pixels from the Mercator grid fitted to all REF/ points; "
                   "at most " +

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/input_file.h"
+#include "common/number_text.h"
 
 namespace chartkit::kapmake {
 
@@ -67,7 +68,7 @@ void ParseSize(const std::string& path, const std::string& value,
     Fail(path, "RA='" + value +
                    "' is not a width and a height in pixels "
                    "from 1 to " +
-                   std::to_string(kMaxChartSide) + ", e.g. RA=3000,2000");
+                   IntegerText(kMaxChartSide) + ", e.g. RA=3000,2000");
   }
   header->width = static_cast<int>(width);
   header->height = static_cast<int>(height);
@@ -132,7 +133,8 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   size_t bad = text.find_first_of(std::string_view("\x1a\0", 2));
   if (bad != std::string_view::npos) {
     Fail(path, "holds a control byte (0x1A or NUL) at offset " +
-                   std::to_string(bad) + "; a chart header is plain text");
+                   IntegerText(static_cast<int64_t>(bad)) +
+                   "; a chart header is plain text");
   }
   ChartHeader header;
   std::vector<Record> records;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "ogr_spatialref.h"
 
 namespace chartkit::kapmake {
@@ -12,7 +13,7 @@ namespace {
 OGRSpatialReference Reference(int code) {
   OGRSpatialReference reference;
   if (reference.importFromEPSG(code) != OGRERR_NONE) {
-    throw Error("coordinate system EPSG:" + std::to_string(code) +
+    throw Error("coordinate system EPSG:" + IntegerText(code) +
                 " is unknown to PROJ's database");
   }
   reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -42,16 +43,16 @@ void TransformPoints(int from, int to, std::vector<double>* x,
   std::unique_ptr<OGRCoordinateTransformation, TransformDeleter> transform(
       OGRCreateCoordinateTransformation(&source, &target));
   if (!transform) {
-    throw Error("no conversion from EPSG:" + std::to_string(from) +
-                " to EPSG:" + std::to_string(to));
+    throw Error("no conversion from EPSG:" + IntegerText(from) +
+                " to EPSG:" + IntegerText(to));
   }
   std::vector<int> ok(x->size(), 0);
   bool all = transform->Transform(static_cast<int>(x->size()), x->data(),
                                   y->data(), nullptr, nullptr, ok.data()) != 0;
   for (size_t i = 0; all && i < ok.size(); ++i) all = ok[i] != 0;
   if (!all) {
-    throw Error("cannot convert a position from EPSG:" + std::to_string(from) +
-                " to EPSG:" + std::to_string(to));
+    throw Error("cannot convert a position from EPSG:" + IntegerText(from) +
+                " to EPSG:" + IntegerText(to));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "common/tokens.h"
 
 namespace chartkit::kapmake {
@@ -33,7 +34,7 @@ int64_t Bound(std::string_view line, const std::string& token,
   if (!ParseInteger(token, &value) || value < 0 || value >= limit) {
     Fail(line, std::string(name) + " '" + token +
                    "' is not a whole number of metres from 0 to " +
-                   std::to_string(limit - 1));
+                   IntegerText(limit - 1));
   }
   return value;
 }

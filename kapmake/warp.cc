@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/input_file.h"
+#include "common/number_text.h"
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "cpl_string.h"
@@ -104,7 +105,7 @@ SheetImage OpenSheetImage(const std::string& path) {
   for (int band = 1; band <= count && band <= 3; ++band) {
     GDALRasterBandH handle = GDALGetRasterBand(image.file.get(), band);
     if (GDALGetRasterDataType(handle) != GDT_Byte) {
-      Fail(path, std::string("band ") + std::to_string(band) + " holds " +
+      Fail(path, std::string("band ") + IntegerText(band) + " holds " +
                      GDALGetDataTypeName(GDALGetRasterDataType(handle)) +
                      " samples; the sheet image needs 8-bit samples");
     }
@@ -156,8 +157,8 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   Dataset chart(GDALCreate(memory, "", grid.width, grid.height, bands, GDT_Byte,
                            nullptr));
   if (!chart) {
-    throw Error("cannot hold a chart of " + std::to_string(grid.width) + "x" +
-                std::to_string(grid.height) + " pixels in memory");
+    throw Error("cannot hold a chart of " + IntegerText(grid.width) + "x" +
+                IntegerText(grid.height) + " pixels in memory");
   }
   GDALSetGeoTransform(chart.get(), chart_transform);
   GDALSetProjection(chart.get(), chart_wkt.c_str());
@@ -166,7 +167,7 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
       GDALCreateGenImgProjTransformer3(source_wkt.c_str(), source_transform,
                                        chart_wkt.c_str(), chart_transform));
   if (!exact) {
-    throw Error("cannot convert from UTM zone " + std::to_string(sheet.zone) +
+    throw Error("cannot convert from UTM zone " + IntegerText(sheet.zone) +
                 " to the chart's Mercator grid: " +
                 QuietGdal::LastMessage("unknown failure"));
   }
@@ -190,10 +191,12 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   options->dfWarpMemoryLimit = kWarpMemory;
   options->pfnTransformer = GDALApproxTransform;
   options->pTransformerArg = approximate.get();
-  std::string fill = std::to_string(kFillColour.r);
+  // Built with append: g++ 12 warns falsely (-Wrestrict) about operator+
+  // with a literal on the left at -O3.
+  std::string fill = IntegerText(kFillColour.r);
   if (bands == 3) {
-    fill += "," + std::to_string(kFillColour.g) + "," +
-            std::to_string(kFillColour.b);
+    fill.append(",").append(IntegerText(kFillColour.g));
+    fill.append(",").append(IntegerText(kFillColour.b));
   }
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/number_text.h"
 
 namespace chartkit::sheetimage {
 
@@ -61,7 +62,7 @@ void WriteJpeg(const Picture& picture, const std::string& path, int quality) {
 
   std::string temp = path + ".tmp";
   char** options =
-      CSLSetNameValue(nullptr, "QUALITY", std::to_string(quality).c_str());
+      CSLSetNameValue(nullptr, "QUALITY", IntegerText(quality).c_str());
   DatasetPtr written(jpeg->CreateCopy(temp.c_str(), source.get(), FALSE,
                                       options, nullptr, nullptr));
   CSLDestroy(options);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/number_text.h"
 #include "examples/sheetimage/bitmap_font.h"
 
 namespace chartkit::sheetimage {
@@ -170,7 +171,7 @@ Picture DrawSheet(const SheetBounds& sheet, int width, int height) {
     int64_t column = ColumnOf(sheet, pixel_width, e);
     FillRect(&picture, column - 1, 0, column + 1, height, kGrid);
     if (e % label_spacing == 0) {
-      DrawText(&picture, std::to_string(e), column + kGap, kGap, kLabelScale,
+      DrawText(&picture, IntegerText(e), column + kGap, kGap, kLabelScale,
                kGrid);
     }
   }
@@ -182,7 +183,7 @@ Picture DrawSheet(const SheetBounds& sheet, int width, int height) {
       // Above the line, or below it when that leaves the picture.
       int64_t top = row - kGap - kGlyphHeight * kLabelScale;
       if (top < 0) top = row + kGap;
-      DrawText(&picture, std::to_string(n), kGap, top, kLabelScale, kGrid);
+      DrawText(&picture, IntegerText(n), kGap, top, kLabelScale, kGrid);
     }
   }
 
