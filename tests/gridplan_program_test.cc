@@ -182,17 +182,23 @@ TEST_F(GridplanProgramTest, ReplacedOutputsKeepTheirPermissionBits) {
 // The written script, run by a real /bin/sh, calls the per-chart script
 // once per sheet with the settings as the shell expands them: an empty
 // setting is no argument, and '$', '"', '`' and '\' arrive literally.
+// A stand-in per-chart script that appends to ROOT/calls.txt one line per
+// call: the number of arguments, then each one in brackets.
+void WriteRecordingScript(const std::string& path) {
+  WriteFile(path,
+            "#!/bin/sh\n"
+            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
+            " done; echo; } >>calls.txt\n",
+            0755);
+}
+
 TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
   WriteSettings(
       "ChartType=us\nWorkPath=../work\nChartPath=$HOME\"x\n"
       "CLEAN=\nDEBUG=`touch${IFS}pwned`\nTerraFetcherPath=C:\\tf\\$(id)\n");
   WriteRegion("a b 17 100 400 6 7 8 9 700 100");
   ASSERT_EQ(Run().status, 0);
-  WriteFile(root_ / "bin/mkchart.sh",
-            "#!/bin/sh\n"
-            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
-            " done; echo; } >>calls.txt\n",
-            0755);
+  WriteRecordingScript(root_ / "bin/mkchart.sh");
   test::RunResult shell =
       test::RunProgramIn("/bin/sh", {"runall.sh"}, root_.path());
   EXPECT_EQ(shell.status, 0) << shell.err;
@@ -205,8 +211,6 @@ TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
   EXPECT_FALSE(test::FileExists(root_ / "pwned"));
 }
 
-// The real program's wiring of the command line; the cases of every
-// argument are in program_test.cc.
 // Settings holding '*', '?' and '[' reach the per-chart script exactly as
 // written under dash, although files in the folder the script runs in
 // match each of them.
@@ -220,11 +224,7 @@ TEST_F(GridplanProgramTest, BatchScriptExpandsNoFileNames) {
   // Run from ROOT/run, the planner finds w*k there; link it in.
   ASSERT_EQ(symlink("../w*k", (root_ / "run/w*k").c_str()), 0);
   ASSERT_EQ(Run().status, 0);
-  WriteFile(root_ / "bin/mkchart.sh",
-            "#!/bin/sh\n"
-            "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\";"
-            " done; echo; } >>calls.txt\n",
-            0755);
+  WriteRecordingScript(root_ / "bin/mkchart.sh");
   test::RunResult shell =
       test::RunProgramIn("/usr/bin/dash", {"runall.sh"}, root_.path());
   EXPECT_EQ(shell.status, 0) << shell.err;
@@ -311,6 +311,8 @@ TEST_F(GridplanProgramTest, SignalMidWriteLeavesNoTemporaryFile) {
   }
 }
 
+// The real program's wiring of the command line; the cases of every
+// argument are in program_test.cc.
 TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
   test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -8,14 +8,8 @@
 set -u
 build_dir=$1 source_dir=$2
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/shell_test_lib.sh"
 prefix=$tmp/prefix
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 if ! cmake --install "$build_dir" --prefix "$prefix" >"$tmp/log" 2>&1; then
   cat "$tmp/log"

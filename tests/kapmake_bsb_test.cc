@@ -222,25 +222,9 @@ TEST(WriteBsbTest, FullDiskLeavesPreviousChartAndNoTemporary) {
   test::WriteFile(path, "previous chart\n");
   PaletteImage image = TestImage(2000, 2000, 127, 1, 5);
   std::vector<std::string> lines = HeaderLines(2000, 2000);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
-    try {
-      WriteBsb(path, lines, image);
-    } catch (const Error& error) {
-      std::string message = error.what();
-      _exit(message.rfind(path + ": cannot write: ", 0) == 0 ? 0 : 11);
-    }
-    _exit(12);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
-      << "10: setrlimit failed, 11: wrong message, 12: no error";
+  EXPECT_EQ(test::WriteUnderFileSizeLimit(
+                64 * 1024, path, [&] { WriteBsb(path, lines, image); }),
+            test::LimitedWrite::kFailedAsExpected);
   EXPECT_EQ(test::ReadFile(path), "previous chart\n");
   EXPECT_EQ(test::FolderEntries(folder.path()),
             std::set<std::string>{"chart.kap"});

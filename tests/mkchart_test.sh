@@ -10,13 +10,7 @@
 set -u
 source_dir=$1 shell=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test_lib.sh"
 
 mkdir "$tmp/bin"
 ln -s "$tplfill" "$tmp/bin/tplfill"

@@ -173,29 +173,16 @@ TEST_F(OutputFileTest, OpenFailuresNameTheFile) {
 TEST_F(OutputFileTest, WriteFailureLeavesPreviousFileAndNoTemporary) {
   std::string path = folder_ / "list.txt";
   test::WriteFile(path, "previous\n");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
-    try {
-      OutputFile file(path);
-      file.Open();
-      file.Write(std::string(3 << 20, 'x'));
-      file.Finish();
-      file.Commit();
-    } catch (const Error& error) {
-      std::string message = error.what();
-      _exit(message.rfind(path + ": cannot write: ", 0) == 0 ? 0 : 11);
-    }
-    _exit(12);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
-      << "10: setrlimit failed, 11: wrong message, 12: no error";
+  EXPECT_EQ(
+      test::WriteUnderFileSizeLimit(4096, path,
+                                    [&] {
+                                      OutputFile file(path);
+                                      file.Open();
+                                      file.Write(std::string(3 << 20, 'x'));
+                                      file.Finish();
+                                      file.Commit();
+                                    }),
+      test::LimitedWrite::kFailedAsExpected);
   EXPECT_EQ(test::ReadFile(path), "previous\n");
   EXPECT_EQ(test::FolderEntries(folder_.path()),
             std::set<std::string>{"list.txt"});

@@ -7,13 +7,7 @@
 set -u
 build_dir=$1
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test_lib.sh"
 
 if ! (cd "$build_dir" && cpack -G DEB -B "$tmp/out") >"$tmp/log" 2>&1; then
   cat "$tmp/log"

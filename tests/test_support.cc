@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/error.h"
 #include "gtest/gtest.h"
 
 namespace chartkit::test {
@@ -217,6 +218,38 @@ RunResult RunProgramIn(const std::string& program,
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
+}
+
+LimitedWrite WriteUnderFileSizeLimit(long limit, const std::string& path,
+                                     const std::function<void()>& write) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const auto bytes = static_cast<rlim_t>(limit);
+    struct rlimit file_size = {bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(1);
+    try {
+      write();
+    } catch (const Error& error) {
+      std::string message = error.what();
+      _exit(message.rfind(path + ": cannot write: ", 0) == 0 ? 0 : 2);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    return LimitedWrite::kNoLimit;
+  }
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return LimitedWrite::kFailedAsExpected;
+    case 2:
+      return LimitedWrite::kOtherMessage;
+    case 3:
+      return LimitedWrite::kNoError;
+    default:
+      return LimitedWrite::kNoLimit;
+  }
 }
 
 }  // namespace chartkit::test

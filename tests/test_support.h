@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -67,6 +68,20 @@ std::string Excerpt(const std::string& text);
 // Checks that a diagnostic (an error or a warning) is one line, without NUL
 // bytes and short enough to read.
 void CheckOneShortLine(const std::string& text);
+
+// What WriteUnderFileSizeLimit's child made of WRITE.
+enum class LimitedWrite {
+  kFailedAsExpected,  // Error "PATH: cannot write: ..."
+  kNoLimit,           // the limit could not be set
+  kOtherMessage,      // another Error message
+  kNoError,           // WRITE threw nothing
+};
+
+// Runs WRITE in a child process whose files may not grow past LIMIT bytes,
+// with SIGXFSZ ignored so that a write past it fails with EFBIG: a real
+// full disk for the one run.
+LimitedWrite WriteUnderFileSizeLimit(long limit, const std::string& path,
+                                     const std::function<void()>& write);
 
 // BEFORE, a NUL byte, AFTER.
 std::string WithNul(const std::string& before, const std::string& after);
