@@ -1,8 +1,8 @@
 #include "examples/sheetimage/run.h"
 
-#include <new>
-#include <ostream>
+#include <string>
 
+#include "common/chart_type.h"
 #include "common/error.h"
 #include "common/program.h"
 #include "examples/sheetimage/jpeg_file.h"
@@ -16,39 +16,40 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: sheetimage --sheet='NAME.jpg = ZONE xs ye xe ys' OUTPUT.jpg\n"
     "Draws the sheet of one tile list line, with its UTM grid and its\n"
-    "name, as a 3000 x 2000 JPEG picture.\n";
+    "name, as a JPEG picture of the chart type's pixel size (the name's\n"
+    "first two letters).\n";
 
 constexpr std::string_view kSheetOption = "--sheet=";
 constexpr int kJpegQuality = 90;
+
+// The chart type row of the sheet named NAME: its first two letters.
+const ChartType& ChartTypeOfSheet(const std::string& name) {
+  const ChartType* type = FindChartType(name.substr(0, 2));
+  if (type == nullptr) {
+    throw Error("sheet '" + name + "': its name does not begin with a chart " +
+                "type code (" + ChartTypeCodeList() + ")");
+  }
+  return *type;
+}
+
+int DrawSheetImage(const std::vector<std::string>& args) {
+  if (args.size() != 2 || !args[0].starts_with(kSheetOption) ||
+      args[1].empty()) {
+    throw UsageError("expected --sheet=LINE and the output file");
+  }
+  SheetBounds sheet = ParseSheetLine(args[0].substr(kSheetOption.size()));
+  const ChartType& type = ChartTypeOfSheet(sheet.name);
+  WriteJpeg(DrawSheet(sheet, type.pixel_width, type.pixel_height), args[1],
+            kJpegQuality);
+  return kExitOk;
+}
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out,
         std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage << std::flush;
-    return kExitOk;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    out << "sheetimage (chartkit) " << ToolkitVersion() << '\n' << std::flush;
-    return kExitOk;
-  }
-  if (args.size() != 2 || !args[0].starts_with(kSheetOption) ||
-      args[1].empty()) {
-    err << kUsage << std::flush;
-    return kExitUsage;
-  }
-  try {
-    SheetBounds sheet = ParseSheetLine(args[0].substr(kSheetOption.size()));
-    WriteJpeg(DrawSheet(sheet, kSheetWidth, kSheetHeight), args[1],
-              kJpegQuality);
-    return kExitOk;
-  } catch (const Error& e) {
-    err << "sheetimage: error: " << e.what() << '\n' << std::flush;
-  } catch (const std::bad_alloc&) {
-    err << "sheetimage: error: out of memory\n" << std::flush;
-  }
-  return kExitError;
+  const ProgramInfo info = {"sheetimage", std::string(kUsage)};
+  return RunWithArguments(info, args, out, err, DrawSheetImage);
 }
 
 }  // namespace chartkit::sheetimage

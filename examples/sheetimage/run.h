@@ -2,8 +2,8 @@
 //
 //   sheetimage --sheet='NAME.jpg = ZONE xs ye xe ys' OUTPUT.jpg
 //
-// draws the sheet of one tile list line (see picture.h) as a 3000 x 2000
-// JPEG at OUTPUT.jpg.
+// draws the sheet of one tile list line (see picture.h) as a JPEG at
+// OUTPUT.jpg, of the pixel size of the chart type its name begins with.
 #ifndef CHARTKIT_EXAMPLES_SHEETIMAGE_RUN_H_
 #define CHARTKIT_EXAMPLES_SHEETIMAGE_RUN_H_
 
@@ -12,9 +12,6 @@
 #include <vector>
 
 namespace chartkit::sheetimage {
-
-inline constexpr int kSheetWidth = 3000;
-inline constexpr int kSheetHeight = 2000;
 
 // Runs the program on ARGS (without the program name) and returns its exit
 // status: 0 when the image is written, 1 after printing
