@@ -22,10 +22,10 @@ if [[ -z "$program" || ! -x "$program" ]]; then
 fi
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
 
-# Peak memory comes from GNU time; install it where that is possible.
-if [[ ! -x /usr/bin/time ]] && [[ $(id -u) == 0 ]] &&
-   command -v apt-get >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null || true
+# Peak memory comes from GNU time (the bench group of packages.txt);
+# install it where that is possible.
+if [[ ! -x /usr/bin/time ]]; then
+  "$root/quickstart" install bench >/dev/null || true
 fi
 
 base=/dev/shm
