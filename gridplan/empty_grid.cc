@@ -1,6 +1,5 @@
 #include "gridplan/empty_grid.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "common/number_text.h"
@@ -11,9 +10,9 @@ namespace {
 
 // The shortest text that reads back as VALUE.
 std::string BoundText(double value) {
-  char text[32];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::string text;
+  AppendShortest(text, value);
+  return text;
 }
 
 // One bound pair, from the bound the walk starts at to the one it ends at.

@@ -1,7 +1,6 @@
 #include "gridplan/preview/svg.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -46,14 +45,6 @@ void PxAttribute(std::string& svg, std::string_view name, double value) {
   svg += "=\"";
   Px(svg, value);
   svg += '"';
-}
-
-// A length in metres as a person writes it: no exponent, no trailing zeros.
-void AppendMetres(std::string& svg, double metres) {
-  char buffer[352];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, metres,
-                              std::chars_format::fixed);
-  svg.append(buffer, result.ptr);
 }
 
 // "UTM zone 17N, chart type us", or "Region 61 (no UTM zone), chart type
@@ -250,7 +241,7 @@ void AppendTicks(std::string& svg, const Canvas& canvas) {
     PxAttribute(labels, "x", px);
     PxAttribute(labels, "y", bottom + 7 + kTickFont);
     labels += '>';
-    AppendMetres(labels, x);
+    AppendShortestFixed(labels, x);
     labels += "</text>\n";
   }
   const double north_step = TickStep(kMinNorthingTickPixels / canvas.scale);
@@ -266,7 +257,7 @@ void AppendTicks(std::string& svg, const Canvas& canvas) {
     PxAttribute(labels, "x", left - 7);
     PxAttribute(labels, "y", py + 0.35 * kTickFont);
     labels += '>';
-    AppendMetres(labels, y);
+    AppendShortestFixed(labels, y);
     labels += "</text>\n";
   }
   svg += "<path fill=\"none\" stroke=\"#333333\" d=\"";
@@ -300,7 +291,7 @@ void AppendFoot(std::string& svg, const Canvas& canvas, int64_t line_step) {
   PxAttribute(svg, "x", bar_right + 6);
   PxAttribute(svg, "y", bar_y + 4);
   svg += " font-size=\"12\">";
-  AppendMetres(svg, metres);
+  AppendShortestFixed(svg, metres);
   svg += " m</text>\n</g>\n";
 
   double legend_y = map_bottom + 74;
