@@ -278,17 +278,29 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
   return image;
 }
 
-void WriteRgbImage(const std::string& path, const RgbImage& image) {
+void* MemoryDataset(const RgbImage& image) {
   GDALAllRegister();
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
                                    image.height, 3, GDT_Byte, nullptr);
-  ASSERT_NE(memory, nullptr);
+  if (memory == nullptr) {
+    ADD_FAILURE() << "GDAL cannot make an in-memory dataset";
+    return nullptr;
+  }
   int bands[3] = {1, 2, 3};
-  ASSERT_EQ(GDALDatasetRasterIO(
-                memory, GF_Write, 0, 0, image.width, image.height,
-                const_cast<uint8_t*>(image.pixels.data()), image.width,
-                image.height, GDT_Byte, 3, bands, 3, 3 * image.width, 1),
-            CE_None);
+  if (GDALDatasetRasterIO(memory, GF_Write, 0, 0, image.width, image.height,
+                          const_cast<uint8_t*>(image.pixels.data()),
+                          image.width, image.height, GDT_Byte, 3, bands, 3,
+                          3 * image.width, 1) != CE_None) {
+    ADD_FAILURE() << "GDAL cannot write the in-memory dataset";
+    GDALClose(memory);
+    return nullptr;
+  }
+  return memory;
+}
+
+void WriteRgbImage(const std::string& path, const RgbImage& image) {
+  GDALDatasetH memory = MemoryDataset(image);
+  ASSERT_NE(memory, nullptr);
   const char* options[] = {"QUALITY=92", nullptr};
   const char* driver = DriverFor(path);
   GDALDatasetH file = GDALCreateCopy(

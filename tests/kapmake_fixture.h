@@ -54,6 +54,11 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed);
 // Writes IMAGE with GDAL to PATH (format from the extension, as above).
 void WriteRgbImage(const std::string& path, const RgbImage& image);
 
+// IMAGE as a three-band dataset of GDAL's in-memory driver, for GDAL's own
+// algorithms; the caller closes it with GDALClose.  Fails the test and
+// returns nullptr when GDAL cannot make it.
+void* MemoryDataset(const RgbImage& image);
+
 struct KapGcp {
   double pixel = 0;
   double line = 0;

@@ -147,15 +147,8 @@ TEST(ChoosePaletteTest, FewerSamplesThanColoursGiveOneColourEach) {
 // GDAL's median cut palette for IMAGE, each pixel then mapped to its
 // nearest palette colour (no dithering).
 double GdalMedianCutPsnr(const RgbImage& image, size_t colours) {
-  GDALAllRegister();
-  GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
-                                   image.height, 3, GDT_Byte, nullptr);
-  int bands[3] = {1, 2, 3};
-  EXPECT_EQ(GDALDatasetRasterIO(
-                memory, GF_Write, 0, 0, image.width, image.height,
-                const_cast<uint8_t*>(image.pixels.data()), image.width,
-                image.height, GDT_Byte, 3, bands, 3, 3 * image.width, 1),
-            CE_None);
+  GDALDatasetH memory = test::MemoryDataset(image);
+  if (memory == nullptr) return 0;
   GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
   EXPECT_EQ(GDALComputeMedianCutPCT(
                 GDALGetRasterBand(memory, 1), GDALGetRasterBand(memory, 2),
