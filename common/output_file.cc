@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "common/signal_cleanup.h"
 #include "common/number_text.h"
+#include "common/signal_cleanup.h"
 
 namespace chartkit {
 
@@ -124,6 +124,11 @@ void OutputFile::Finish() {
 }
 
 void OutputFile::Commit() {
+  Rename();
+  SyncFolder();
+}
+
+void OutputFile::Rename() {
   SignalBlock block;
   if (rename(temp_path_.c_str(), path_.c_str()) != 0)
     Fail("cannot replace", errno);
@@ -132,11 +137,15 @@ void OutputFile::Commit() {
   signal_slot_ = -1;
 }
 
-void OutputFile::SyncFolder() {
+std::string OutputFile::Folder() const {
   size_t slash = path_.rfind('/');
-  std::string folder = slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : path_.substr(0, slash);
+  return slash == std::string::npos ? "."
+         : slash == 0               ? "/"
+                                    : path_.substr(0, slash);
+}
+
+void OutputFile::SyncFolder() {
+  const std::string folder = Folder();
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Fail("cannot open its folder to sync it", errno);
   // Some file systems cannot sync a folder; they say so with EINVAL.
@@ -153,13 +162,13 @@ void CommitBoth(OutputFile* first, OutputFile* second) {
   const bool had_target = lstat(target.c_str(), &info) == 0;
   const std::string previous = had_target ? KeepUnderSecondName(target) : "";
   try {
-    first->Commit();
+    first->Rename();
   } catch (const Error&) {
     if (!previous.empty()) unlink(previous.c_str());
     throw;
   }
   try {
-    second->Commit();
+    second->Rename();
   } catch (const Error& error) {
     std::string undone;  // why FIRST's target could not be put back
     if (!had_target) {
@@ -177,6 +186,8 @@ void CommitBoth(OutputFile* first, OutputFile* second) {
                 " is already the new file (" + undone + ")");
   }
   if (!previous.empty()) unlink(previous.c_str());
+  first->SyncFolder();
+  if (second->Folder() != first->Folder()) second->SyncFolder();
 }
 
 }  // namespace chartkit

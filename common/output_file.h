@@ -38,16 +38,19 @@ class OutputFile {
   // Writes out the buffer, syncs and closes the temporary file.
   void Finish();
 
-  // Renames the finished temporary file over the target.
+  // Renames the finished temporary file over the target, then syncs the
+  // folder that holds the target, so that after a crash it holds the new
+  // file under the target's name.
   void Commit();
-
-  // Syncs the folder that holds the target, so that after a crash it holds
-  // the new file under the target's name.  Call it after Commit.
-  void SyncFolder();
 
   const std::string& path() const { return path_; }
 
  private:
+  friend void CommitBoth(OutputFile* first, OutputFile* second);
+
+  void Rename();
+  std::string Folder() const;
+  void SyncFolder();
   void WriteSlow(std::string_view text);
   void FlushBuffer();
   void WriteAll(const char* data, size_t size);
@@ -70,6 +73,7 @@ class OutputFile {
 // file when there was none) and SECOND's Error is thrown.  Only when that
 // cannot be done (a file system without hard links, or the putting back
 // fails) does the Error add that FIRST's target is already the new file.
+// Once both are renamed, their folders are synced.
 void CommitBoth(OutputFile* first, OutputFile* second);
 
 }  // namespace chartkit

@@ -125,8 +125,6 @@ int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   // Neither target is replaced until both files are complete on disk, and
   // then both are or neither is.
   CommitBoth(&batch, &tiles);
-  batch.SyncFolder();
-  tiles.SyncFolder();
   return count;
 }
 

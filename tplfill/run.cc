@@ -68,7 +68,6 @@ std::bitset<256> ExpandTemplateFile(const std::string& template_path,
   expander.Finish();
   output.Finish();
   output.Commit();
-  output.SyncFolder();
   return expander.letters_used();
 }
 

@@ -59,14 +59,12 @@ int RunPreview(const std::string& folder, std::ostream& out,
     WriteGeoJson(input, *projection, *geojson);
   }
   svg.Finish();
-  if (geojson) geojson->Finish();
   if (geojson) {
+    geojson->Finish();
     CommitBoth(&svg, &*geojson);
   } else {
     svg.Commit();
   }
-  svg.SyncFolder();
-  if (geojson) geojson->SyncFolder();
 
   if (!projection) {
     bool removed = RemoveIfPresent(ResolvePath(folder, geojson_path));
