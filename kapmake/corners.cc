@@ -51,7 +51,7 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
                   t * (corners[edge + 1][1] - corners[edge][1]));
     }
   }
-  TransformPoints(UtmEpsgCode(sheet.zone, hemisphere), kWgs84, &x, &y);
+  TransformPoints(UtmEpsgCode(SheetZone(sheet, hemisphere)), kWgs84, &x, &y);
   // Longitudes are taken on the zone's side of the 180th meridian, so that
   // a sheet reaching across it shows as such instead of wrapping round.
   double central = -183.0 + 6.0 * sheet.zone;

@@ -82,8 +82,8 @@ Hemisphere ParseHemisphere(std::string_view text) {
   throw Error(message);
 }
 
-int UtmEpsgCode(int zone, Hemisphere hemisphere) {
-  return (hemisphere == Hemisphere::kNorth ? 32600 : 32700) + zone;
+UtmZone SheetZone(const Sheet& sheet, Hemisphere hemisphere) {
+  return {sheet.zone, hemisphere == Hemisphere::kSouth};
 }
 
 }  // namespace chartkit::kapmake

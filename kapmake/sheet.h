@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utm_zone.h"
+
 namespace chartkit::kapmake {
 
 enum class Hemisphere { kNorth, kSouth };
@@ -34,9 +36,8 @@ Sheet ParseSheetLine(std::string_view line);
 // otherwise.
 Hemisphere ParseHemisphere(std::string_view text);
 
-// The EPSG code of the sheet's UTM zone on WGS 84: 326ZZ in the north,
-// 327ZZ in the south (northings counted from 10,000 km at the equator).
-int UtmEpsgCode(int zone, Hemisphere hemisphere);
+// The sheet's UTM zone in HEMISPHERE.
+UtmZone SheetZone(const Sheet& sheet, Hemisphere hemisphere);
 
 }  // namespace chartkit::kapmake
 

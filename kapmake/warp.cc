@@ -150,7 +150,7 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
       -(sheet.north_max - sheet.north_min) / source_height};
   double chart_transform[6] = {grid.left, grid.pixel_width,  0, grid.top,
                                0,         -grid.pixel_height};
-  std::string source_wkt = CrsWkt(UtmEpsgCode(sheet.zone, hemisphere));
+  std::string source_wkt = CrsWkt(UtmEpsgCode(SheetZone(sheet, hemisphere)));
   std::string chart_wkt = CrsWkt(kWorldMercator);
 
   GDALDriverH memory = GDALGetDriverByName("MEM");

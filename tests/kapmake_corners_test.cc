@@ -128,7 +128,7 @@ LatLonBox Cs2csBox(const Sheet& sheet, Hemisphere hemisphere, double step) {
   }
   test::WriteFile(folder / "outline.txt", points.str());
   std::string utm =
-      "EPSG:" + std::to_string(UtmEpsgCode(sheet.zone, hemisphere));
+      "EPSG:" + std::to_string(UtmEpsgCode(SheetZone(sheet, hemisphere)));
   test::RunResult run = test::RunProgramIn(
       CS2CS_PROGRAM, {"-f", "%.12f", utm, "EPSG:4326", folder / "outline.txt"},
       folder.path());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "common/chart_type.h"
+#include "common/error.h"
 #include "gridplan/preview/geojson.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/projection.h"
@@ -61,7 +61,7 @@ std::vector<Degrees> Cs2cs(UtmZone zone, const std::vector<Utm>& points) {
   test::WriteFile(folder / "points", text);
   test::RunResult result = test::RunProgramIn(
       CS2CS,
-      {"-f", "%.12f", "EPSG:" + std::to_string(EpsgCode(zone)), "EPSG:4326",
+      {"-f", "%.12f", "EPSG:" + std::to_string(UtmEpsgCode(zone)), "EPSG:4326",
        "points"},
       folder.path());
   EXPECT_EQ(result.status, 0) << result.err;

@@ -24,7 +24,7 @@ gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
       {input.chart_type.sheet_width, input.chart_type.sheet_height},
       "TerraFetcherRegion.txt");
   if (std::optional<int> zone = gridplan::preview::UtmZoneNumber(number)) {
-    input.zone = gridplan::preview::UtmZone{*zone, false};
+    input.zone = UtmZone{*zone, false};
   }
   return input;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "common/error.h"
+#include "common/number_text.h"
 
 namespace chartkit::gridplan::preview {
 
@@ -22,12 +23,8 @@ std::optional<int> UtmZoneNumber(std::string_view region_number) {
   return zone;
 }
 
-int EpsgCode(UtmZone zone) {
-  return (zone.south ? 32700 : 32600) + zone.number;
-}
-
 std::string ZoneName(UtmZone zone) {
-  return std::to_string(zone.number) + (zone.south ? "S" : "N");
+  return IntegerText(zone.number) + (zone.south ? "S" : "N");
 }
 
 double CentralMeridian(UtmZone zone) { return -183.0 + 6.0 * zone.number; }
@@ -122,7 +119,7 @@ UtmToLonLat::UtmToLonLat(UtmZone zone)
   // PROJ reports points it cannot transform on stderr unless told not to;
   // those points are handled by the caller.
   proj.call.log_level(proj.context, PJ_LOG_NONE);
-  std::string source = "EPSG:" + std::to_string(EpsgCode(zone));
+  std::string source = "EPSG:" + IntegerText(UtmEpsgCode(zone));
   PJ* raw = proj.call.create_crs_to_crs(proj.context, source.c_str(),
                                         "EPSG:4326", nullptr);
   // EPSG:4326 puts latitude first; the normalised form gives longitude

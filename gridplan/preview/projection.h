@@ -11,21 +11,14 @@
 #include <string>
 #include <string_view>
 
-namespace chartkit::gridplan::preview {
+#include "common/utm_zone.h"
 
-struct UtmZone {
-  int number = 0;      // 1 to 60
-  bool south = false;  // the southern hemisphere's false northing
-};
+namespace chartkit::gridplan::preview {
 
 // The UTM zone number that REGION_NUMBER names: a plain decimal text from
 // "1" to "60", without sign, leading zeros or spaces.  Any other text ("0",
 // "61", "017", "17a", "") names no zone.
 std::optional<int> UtmZoneNumber(std::string_view region_number);
-
-// The EPSG code of ZONE on WGS 84: 32600 + number in the north, 32700 +
-// number in the south.
-int EpsgCode(UtmZone zone);
 
 // "17N" or "56S".
 std::string ZoneName(UtmZone zone);
