@@ -14,7 +14,7 @@
 #include "common/tokens.h"
 #include "fuzz/fuzz_check.h"
 #include "gridplan/outputs.h"
-#include "gridplan/settings.h"
+#include "common/settings.h"
 
 namespace {
 

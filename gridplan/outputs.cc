@@ -1,10 +1,12 @@
 #include "gridplan/outputs.h"
 
-#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/tile_list.h"
 #include "gridplan/plan.h"
 #include "gridplan/sheet_name.h"
 
@@ -28,13 +30,6 @@ constexpr std::string_view kCallHead = "./bin/mkchart.sh ";
 constexpr std::string_view kCallArguments =
     " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n";
 
-// TEXT becomes the concatenation of PARTS, reusing its storage.
-void Assemble(std::string* text,
-              std::initializer_list<std::string_view> parts) {
-  text->clear();
-  for (std::string_view part : parts) text->append(part);
-}
-
 void WriteBatchHead(const Settings& settings, OutputFile* batch) {
   const struct {
     std::string_view variable;
@@ -56,29 +51,28 @@ void WriteBatchHead(const Settings& settings, OutputFile* batch) {
   batch->Write(kNoFileNameExpansion);
 }
 
-// One line per sheet to each file.  Everything that depends only on the
-// column is assembled once per column into reused strings; per sheet only
-// the y texts are formatted, into stack buffers, so the loop neither
-// allocates nor touches a stream.
+// One line per sheet to each file.  The name's column part is set once
+// per column; per sheet the numbers are formatted into stack buffers and
+// the tile-list line into one reused string, so the loop neither
+// allocates once warm nor touches a stream.
 int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
   const Grid& grid = plan.grid;
   SheetNamer namer(plan.chart_type, plan.zone_letter);
-  std::string tile_middle;  // ".jpg = REGION XS "
-  std::string tile_x_end;   // " XE "
+  std::string tile_line;
   char xs_buffer[kIntegerTextCapacity];
   char xe_buffer[kIntegerTextCapacity];
   char ys_buffer[kIntegerTextCapacity];
   char ye_buffer[kIntegerTextCapacity];
+  std::string_view xs;
+  std::string_view xe;
 
   int64_t count = 0;
   ForEachSheet(
       grid,
       [&](int64_t x) {
-        std::string_view xs = IntegerTextInto(x, xs_buffer);
-        std::string_view xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
+        xs = IntegerTextInto(x, xs_buffer);
+        xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
         namer.SetColumn(x);
-        Assemble(&tile_middle, {".jpg = ", plan.region.number, " ", xs, " "});
-        Assemble(&tile_x_end, {" ", xe, " "});
       },
       [&](const SheetPlace& sheet) {
         std::string_view name = namer.Name(sheet.y);
@@ -89,12 +83,10 @@ int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
         batch->Write(name);
         batch->Write(kCallArguments);
 
-        tiles->Write(name);
-        tiles->Write(tile_middle);
-        tiles->Write(ye);
-        tiles->Write(tile_x_end);
-        tiles->Write(ys);
-        tiles->Write("\n");
+        tile_line.clear();
+        AppendTileListLine(&tile_line, name, plan.region.number, xs, ye, xe,
+                           ys);
+        tiles->Write(tile_line);
         ++count;
       });
   return count;

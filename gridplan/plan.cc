@@ -29,7 +29,7 @@ void PrintBound(std::ostream& out, std::string_view label, int32_t value) {
 
 Plan PreparePlan(const std::string& folder, std::ostream& out) {
   Plan plan;
-  plan.settings = ReadSettings(folder);
+  plan.settings = ReadSettings(folder, kProgramName);
   CheckRequiredSettings(plan.settings);
   const ChartType* chart_type = FindChartType(plan.settings.ChartType);
   if (chart_type == nullptr) {
@@ -39,7 +39,7 @@ Plan PreparePlan(const std::string& folder, std::ostream& out) {
   }
   plan.chart_type = *chart_type;
   plan.region_path = plan.settings.WorkPath + std::string(kRegionFileName);
-  plan.tile_list_path = plan.settings.WorkPath + std::string(kTileListFileName);
+  plan.tile_list_path = plan.settings.WorkPath + "/" + std::string(kTileListFileName);
   plan.batch_script_path = std::string(kBatchScriptPath);
   PrintLine(out, "r_file=" + plan.region_path);
   PrintLine(out, "tf_file=" + plan.tile_list_path);

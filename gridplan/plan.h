@@ -9,18 +9,17 @@
 #include <string_view>
 
 #include "common/chart_type.h"
+#include "common/settings.h"
+#include "common/tile_list.h"
 #include "gridplan/grid.h"
 #include "gridplan/region.h"
-#include "gridplan/settings.h"
 
 namespace chartkit::gridplan {
 
 // The name the planner's warnings and errors start with.
 inline constexpr std::string_view kProgramName = "gridplan";
 
-// The tile list's name inside WorkPath, and the batch script's path relative
-// to the folder the planner runs in.
-inline constexpr std::string_view kTileListFileName = "/terrafetcher.txt";
+// The batch script's path relative to the folder the planner runs in.
 inline constexpr std::string_view kBatchScriptPath = "../runall.sh";
 
 // The paths are as the settings name them (relative ones are relative to

@@ -7,7 +7,7 @@
 
 #include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::kapmake {
 

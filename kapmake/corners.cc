@@ -7,7 +7,8 @@
 
 #include "common/error.h"
 #include "common/output_file.h"
-#include "kapmake/projection.h"
+#include "common/utm_projection.h"
+#include "common/utm_zone.h"
 
 namespace chartkit::kapmake {
 
@@ -51,14 +52,17 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
                   t * (corners[edge + 1][1] - corners[edge][1]));
     }
   }
-  TransformPoints(UtmEpsgCode(SheetZone(sheet, hemisphere)), kWgs84, &x, &y);
+  UtmZone zone = SheetZone(sheet, hemisphere);
+  UtmToLonLat projection(zone);
+  if (projection.Transform(x.data(), y.data(), x.size()) != x.size()) {
+    throw Error("tile-list sheet " + sheet.image_name +
+                " lies outside UTM zone " + ZoneName(zone) +
+                "'s domain; PROJ cannot convert its edges");
+  }
   // Longitudes are taken on the zone's side of the 180th meridian, so that
   // a sheet reaching across it shows as such instead of wrapping round.
-  double central = -183.0 + 6.0 * sheet.zone;
-  for (double& lon : x) {
-    if (lon - central > 180) lon -= 360;
-    if (lon - central < -180) lon += 360;
-  }
+  double central = CentralMeridian(zone);
+  for (double& lon : x) lon = UnwrapLongitude(lon, central);
   LatLonBox box;
   box.west = *std::min_element(x.begin(), x.end());
   box.east = *std::max_element(x.begin(), x.end());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::kapmake {
 

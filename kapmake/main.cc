@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/gdal_session.h"
 #include "common/program.h"
 #include "kapmake/run.h"
 
@@ -41,6 +42,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  chartkit::GdalSession gdal;
   const chartkit::ProgramInfo info = {"kapmake", std::string(kUsage)};
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,

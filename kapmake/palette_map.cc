@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
+
+#include "common/workers.h"
 
 namespace chartkit::kapmake {
 
@@ -81,8 +82,7 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
   std::vector<uint8_t> indices(image.pixel_count());
   // The pixels are shared out in equal runs among the processors, each
   // with a search table of its own.
-  size_t parts =
-      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  size_t parts = std::clamp<size_t>(UsableCpuCount(), 1, kMaxThreads);
   if (indices.size() < kPixelsPerThread * parts) {
     parts = std::max<size_t>(1, indices.size() / kPixelsPerThread);
   }
@@ -104,12 +104,7 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
       indices[i] = static_cast<uint8_t>(slot & 0xff);
     }
   };
-  std::vector<std::thread> threads;
-  for (size_t part = 1; part < parts; ++part) {
-    threads.emplace_back(map_part, part);
-  }
-  map_part(0);
-  for (std::thread& thread : threads) thread.join();
+  RunTasks(parts, parts, map_part);
   return indices;
 }
 

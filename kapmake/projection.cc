@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/gdal_session.h"
 #include "common/number_text.h"
 #include "ogr_spatialref.h"
 
@@ -12,9 +13,11 @@ namespace {
 
 OGRSpatialReference Reference(int code) {
   OGRSpatialReference reference;
+  CPLErrorReset();
   if (reference.importFromEPSG(code) != OGRERR_NONE) {
     throw Error("coordinate system EPSG:" + IntegerText(code) +
-                " is unknown to PROJ's database");
+                " cannot be made: " +
+                GdalErrorMessage("unknown to PROJ's database"));
   }
   reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   return reference;

@@ -1,5 +1,8 @@
 #include "kapmake/run.h"
 
+#include <optional>
+
+#include "common/error.h"
 #include "common/paths.h"
 #include "kapmake/chart.h"
 #include "kapmake/corners.h"
@@ -55,7 +58,13 @@ Options ParseArguments(const std::vector<std::string>& args) {
                          : "expected three files: IMAGE HEADER OUTPUT.kap");
   }
   options.sheet = ParseSheetLine(sheet_line);
-  if (have_hemisphere) options.hemisphere = ParseHemisphere(hemisphere);
+  if (have_hemisphere) {
+    std::optional<Hemisphere> parsed = ParseHemisphereLetter(hemisphere);
+    if (!parsed) {
+      throw Error("hemisphere '" + hemisphere + "' is neither N nor S");
+    }
+    options.hemisphere = *parsed;
+  }
   if (!options.corners) {
     options.image = files[0];
     options.header = files[1];

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/program.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::kapmake {
 

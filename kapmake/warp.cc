@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/gdal_session.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
 #include "cpl_conv.h"
@@ -26,30 +27,6 @@ constexpr double kApproximationError = 0.125;
 // Working memory of the warper, in bytes: the sheet is warped in chunks
 // that fit.
 constexpr double kWarpMemory = 64.0 * 1024 * 1024;
-// GDAL's cache of decoded image blocks, in bytes.  Its default, a twentieth
-// of the machine's memory, would let a large sheet image's blocks pile up
-// although each is read about once; GDAL_CACHEMAX set by the user wins.
-constexpr int64_t kBlockCache = 48 << 20;
-
-// GDAL's messages kept quiet while the object lives, so that a failure
-// becomes one Error naming the file rather than lines of GDAL's own.
-class QuietGdal {
- public:
-  QuietGdal() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
-  }
-  QuietGdal(const QuietGdal&) = delete;
-  QuietGdal& operator=(const QuietGdal&) = delete;
-  ~QuietGdal() { CPLPopErrorHandler(); }
-
-  // GDAL's last message, or FALLBACK when it gave none.
-  static std::string LastMessage(const std::string& fallback) {
-    std::string message = CPLGetLastErrorMsg();
-    return message.empty() ? fallback : message;
-  }
-};
-
 struct DatasetCloser {
   void operator()(void* dataset) const { GDALClose(dataset); }
 };
@@ -98,7 +75,7 @@ SheetImage OpenSheetImage(const std::string& path) {
       nullptr, nullptr, nullptr));
   if (!image.file) {
     Fail(path, "cannot read the sheet image: " +
-                   QuietGdal::LastMessage("not a raster GDAL reads"));
+                   GdalErrorMessage("not a raster GDAL reads"));
   }
   int count = GDALGetRasterCount(image.file.get());
   if (count < 1) Fail(path, "the sheet image has no bands");
@@ -120,7 +97,7 @@ SheetImage OpenSheetImage(const std::string& path) {
     GDALTranslateOptionsFree(options);
     if (!image.expanded) {
       Fail(path, "cannot expand the colour table: " +
-                     QuietGdal::LastMessage("unknown failure"));
+                     GdalErrorMessage("unknown failure"));
     }
     image.bands = 3;
   }
@@ -131,11 +108,7 @@ SheetImage OpenSheetImage(const std::string& path) {
 
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid) {
-  GDALAllRegister();
-  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
-    GDALSetCacheMax64(kBlockCache);
-  }
-  QuietGdal quiet;
+  CPLErrorReset();
   SheetImage source = OpenSheetImage(image_path);
   int bands = source.bands;
   int source_width = GDALGetRasterXSize(source.get());
@@ -169,7 +142,7 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   if (!exact) {
     throw Error("cannot convert from UTM zone " + IntegerText(sheet.zone) +
                 " to the chart's Mercator grid: " +
-                QuietGdal::LastMessage("unknown failure"));
+                GdalErrorMessage("unknown failure"));
   }
   Transformer approximate(GDALCreateApproxTransformer(
       GDALGenImgProjTransform, exact.get(), kApproximationError));
@@ -211,7 +184,7 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   if (warp != nullptr) GDALDestroyWarpOperation(warp);
   if (!warped) {
     Fail(image_path, "cannot resample the sheet image: " +
-                         QuietGdal::LastMessage("unknown failure"));
+                         GdalErrorMessage("unknown failure"));
   }
 
   RgbImage image;
@@ -224,7 +197,7 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                           GDT_Byte, 3, band_map, 3, 3 * grid.width,
                           1) != CE_None) {
     Fail(image_path, "cannot read the resampled chart back: " +
-                         QuietGdal::LastMessage("unknown failure"));
+                         GdalErrorMessage("unknown failure"));
   }
   return image;
 }

@@ -7,7 +7,7 @@
 
 #include "kapmake/chart_grid.h"
 #include "kapmake/rgb_image.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::kapmake {
 

@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "gtest/gtest.h"
 #include "kapmake/corners.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 

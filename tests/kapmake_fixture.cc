@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
+#include "common/gdal_session.h"
 #include "cpl_error.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
@@ -78,6 +80,15 @@ const char* DriverFor(const std::string& path) {
   if (ends(".png")) return "PNG";
   return "GTiff";
 }
+
+class GdalEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { session_ = std::make_unique<GdalSession>(); }
+  void TearDown() override { session_.reset(); }
+
+ private:
+  std::unique_ptr<GdalSession> session_;
+};
 
 // GDAL's errors and warnings counted while the object lives.
 class GdalErrors {
@@ -278,8 +289,12 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
   return image;
 }
 
+// GDAL set up once for the whole test program, as main() sets it up for
+// kapmake.
+const ::testing::Environment* const kGdalSetUp =
+    ::testing::AddGlobalTestEnvironment(new GdalEnvironment);
+
 void* MemoryDataset(const RgbImage& image) {
-  GDALAllRegister();
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
                                    image.height, 3, GDT_Byte, nullptr);
   if (memory == nullptr) {
@@ -313,7 +328,6 @@ void WriteRgbImage(const std::string& path, const RgbImage& image) {
 }
 
 KapReading ReadKap(const std::string& path) {
-  GDALAllRegister();
   KapReading reading;
   GdalErrors errors;
   const char* drivers[] = {"BSB", nullptr};

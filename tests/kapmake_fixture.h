@@ -11,14 +11,14 @@
 
 #include "kapmake/corners.h"
 #include "kapmake/rgb_image.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::test {
 
 using kapmake::LatLonBox;
 using kapmake::Rgb;
 using kapmake::RgbImage;
-using kapmake::Sheet;
+using chartkit::Sheet;
 
 // A chart header with the lines the bundled template gives: title, RA= of
 // WIDTH x HEIGHT, KNP/ with PROJECTION, REF/ points at the four corners of

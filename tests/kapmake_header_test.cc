@@ -1,4 +1,4 @@
-// Reading the tile-list line and the filled chart header, and the chart's
+// Reading the filled chart header, and the chart's
 // Mercator grid from its REF/ points.
 #include <cmath>
 #include <string>
@@ -8,64 +8,13 @@
 #include "gtest/gtest.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/chart_header.h"
-#include "kapmake/sheet.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
 namespace chartkit::kapmake {
 namespace {
 
-// The message of the Error that F throws, or "" when it throws none.
-template <typename F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "";
-}
-
-TEST(ParseSheetLineTest, ReadsZoneAndBoundsOneMetrePastTheLastWritten) {
-  Sheet sheet =
-      ParseSheetLine("usq573046640.jpg = 17 573000 4664499 573749 4664000");
-  EXPECT_EQ(sheet.image_name, "usq573046640.jpg");
-  EXPECT_EQ(sheet.zone, 17);
-  EXPECT_EQ(sheet.east_min, 573000);
-  EXPECT_EQ(sheet.east_max, 573750);
-  EXPECT_EQ(sheet.north_min, 4664000);
-  EXPECT_EQ(sheet.north_max, 4664500);
-  // Separators of any kind, a line end included.
-  EXPECT_EQ(ParseSheetLine("a.jpg\t=  1 0 9999999 999999 0\r\n").zone, 1);
-}
-
-TEST(ParseSheetLineTest, ErrorsNameTheLineAndTheValue) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a.jpg = 17 573000 4664499 573749",
-       "expected 'NAME = ZONE XS YE XE YS'"},
-      {"a.jpg 17 573000 4664499 573749 4664000 x",
-       "expected 'NAME = ZONE XS YE XE YS'"},
-      {"a.jpg = 61 0 1 1 0", "zone '61' is not a UTM zone from 1 to 60"},
-      {"a.jpg = q 0 1 1 0", "zone 'q' is not a UTM zone"},
-      {"a.jpg = 17 57300x 4664499 573749 4664000",
-       "low easting '57300x' is not a whole number of metres"},
-      {"a.jpg = 17 573000 4664499.5 573749 4664000",
-       "high northing '4664499.5' is not a whole number"},
-      {"a.jpg = 17 -1 4664499 573749 4664000", "low easting '-1'"},
-      {"a.jpg = 17 573000 4664499 1000000 4664000", "high easting '1000000'"},
-      {"a.jpg = 17 573750 4664499 573749 4664000",
-       "low easting 573750 lies above high easting 573749"},
-      {"a.jpg = 17 573000 4663999 573749 4664000",
-       "low northing 4664000 lies above high northing 4663999"},
-  };
-  for (auto [line, message] : cases) {
-    std::string error = ErrorOf([&] { ParseSheetLine(line); });
-    EXPECT_EQ(error.rfind(std::string("tile-list line '") + line + "': ", 0),
-              0u)
-        << error;
-    EXPECT_NE(error.find(message), std::string::npos) << error;
-  }
-}
+using test::ErrorOf;
 
 TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
   std::string path = std::string(KAPMAKE_FIXTURES) + "/example/new.hdr";

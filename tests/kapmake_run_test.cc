@@ -13,7 +13,7 @@
 #include "kapmake/chart.h"
 #include "kapmake/chart_header.h"
 #include "kapmake/corners.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 

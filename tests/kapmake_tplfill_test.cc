@@ -9,7 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "kapmake/corners.h"
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 #include "tests/test_support.h"
 
 namespace chartkit::kapmake {
@@ -50,7 +50,7 @@ TEST(CornersThroughTplfillTest, HeaderHoldsTheSheetsRectangle) {
     ASSERT_TRUE(header >> read.north >> read.west >> read.south >> read.east);
 
     LatLonBox box =
-        SheetLatLonBox(ParseSheetLine(line), ParseHemisphere(hemisphere));
+        SheetLatLonBox(ParseSheetLine(line), *ParseHemisphereLetter(hemisphere));
     EXPECT_NEAR(read.north, box.north, kFillerPrecision);
     EXPECT_NEAR(read.west, box.west, kFillerPrecision);
     EXPECT_NEAR(read.south, box.south, kFillerPrecision);

@@ -1,6 +1,5 @@
-// Outlines across longitude 180: unwrapping around a zone's meridian, and
-// rings cut into parts that each stay within [-180, 180] and together cover
-// the same area.
+// Outlines across longitude 180: rings cut into parts that each stay
+// within [-180, 180] and together cover the same area.
 #include <algorithm>
 #include <vector>
 
@@ -14,30 +13,6 @@ void PrintTo(const LonLat& at, std::ostream* out) {
 }
 
 namespace {
-
-TEST(AntimeridianTest, UnwrapLongitude) {
-  struct Case {
-    double lon;
-    double centre;
-    double unwrapped;
-  };
-  const Case kCases[] = {
-      {179.9, -177, -180.1},  // zone 1: west of -180 runs on below it
-      {-179.9, -177, -179.9},
-      {-179.9, 177, 180.1},  // zone 60: east of 180
-                             // runs on above it
-      {179.9, 177, 179.9},
-      {3, -177, 3},  // CENTRE + 180 is kept...
-      {-357, -177, 3},
-      {-357.5, -177, 2.5},
-      {177, 177, 177},
-      {-3, 177, 357},  // ...CENTRE - 180 becomes CENTRE + 180
-  };
-  for (const Case& c : kCases) {
-    EXPECT_DOUBLE_EQ(UnwrapLongitude(c.lon, c.centre), c.unwrapped)
-        << c.lon << " around " << c.centre;
-  }
-}
 
 // Twice the signed area of a closed ring: positive when counter-clockwise.
 double TwiceArea(const std::vector<LonLat>& ring) {

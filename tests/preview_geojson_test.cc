@@ -11,7 +11,7 @@
 #include "common/error.h"
 #include "gridplan/preview/geojson.h"
 #include "gridplan/preview/layout.h"
-#include "gridplan/preview/projection.h"
+#include "common/utm_projection.h"
 #include "gridplan/sheet_name.h"
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
@@ -78,30 +78,6 @@ std::vector<Degrees> Cs2cs(UtmZone zone, const std::vector<Utm>& points) {
 
 Degrees Cs2cs(UtmZone zone, double easting, double northing) {
   return Cs2cs(zone, {{easting, northing}})[0];
-}
-
-TEST(GeoJsonPreviewTest, UtmZoneNumber) {
-  struct Case {
-    const char* text;
-    std::optional<int> zone;
-  };
-  const Case kCases[] = {
-      {"1", 1},
-      {"17", 17},
-      {"60", 60},
-      {"0", std::nullopt},
-      {"61", std::nullopt},
-      {"017", std::nullopt},
-      {"17a", std::nullopt},
-      {"", std::nullopt},
-      {"-1", std::nullopt},
-      {"+5", std::nullopt},
-      {"100", std::nullopt},
-      {" 7", std::nullopt},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(UtmZoneNumber(c.text), c.zone) << c.text;
-  }
 }
 
 constexpr UtmZone k17N = {17, false};

@@ -2,7 +2,7 @@
 
 #include "common/chart_type.h"
 #include "gridplan/grid.h"
-#include "gridplan/preview/projection.h"
+#include "common/utm_zone.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::test {
@@ -23,7 +23,7 @@ gridplan::preview::PreviewInput MakePreviewInput(const std::string& chart_type,
       input.region,
       {input.chart_type.sheet_width, input.chart_type.sheet_height},
       "TerraFetcherRegion.txt");
-  if (std::optional<int> zone = gridplan::preview::UtmZoneNumber(number)) {
+  if (std::optional<int> zone = ParseUtmZoneNumber(number)) {
     input.zone = UtmZone{*zone, false};
   }
   return input;

@@ -1,4 +1,4 @@
-#include "gridplan/settings.h"
+#include "common/settings.h"
 
 #include <sys/stat.h>
 
@@ -70,7 +70,7 @@ TEST(SettingsTest, ReadsTheParentFolderFile) {
   test::TempFolder root;
   test::WriteFile(root / "skysheet.ini", "ChartType=tb\nWorkPath=w\n");
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
-  Settings settings = ReadSettings(root / "run");
+  Settings settings = ReadSettings(root / "run", "gridplan");
   EXPECT_EQ(settings.ChartType, "tb");
   EXPECT_EQ(settings.WorkPath, "w");
 }
@@ -96,11 +96,12 @@ TEST(SettingsTest, Hemisphere) {
     Settings settings;
     settings.Hemisphere = c.value;
     if (c.valid) {
-      EXPECT_EQ(SouthernHemisphere(settings), c.south) << c.value;
+      EXPECT_EQ(SettingsHemisphere(settings) == Hemisphere::kSouth, c.south)
+          << c.value;
       continue;
     }
     try {
-      SouthernHemisphere(settings);
+      SettingsHemisphere(settings);
       ADD_FAILURE() << "no error for " << c.value;
     } catch (const Error& error) {
       EXPECT_EQ(
@@ -113,14 +114,14 @@ TEST(SettingsTest, Hemisphere) {
   test::TempFolder root;
   test::WriteFile(root / "skysheet.ini", "ChartType=us\nHemisphere=X\n");
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
-  EXPECT_THROW(ReadSettings(root / "run"), Error);
+  EXPECT_THROW(ReadSettings(root / "run", "gridplan"), Error);
 }
 
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
   test::TempFolder root;
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);
   try {
-    ReadSettings(root / "run");
+    ReadSettings(root / "run", "gridplan");
     FAIL() << "no error";
   } catch (const Error& error) {
     // The message says where the planner must run and where it ran.

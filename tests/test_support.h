@@ -13,7 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
+
 namespace chartkit::test {
+
+// The message of the Error that F throws, or "" when it throws none.
+template <typename F>
+std::string ErrorOf(F f) {
+  try {
+    f();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes away.

@@ -2,16 +2,14 @@
 
 #include <cmath>
 
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 namespace chartkit::sheetimage {
 
 SheetBounds ParseSheetLine(std::string_view line) {
-  kapmake::Sheet sheet = kapmake::ParseSheetLine(line);
+  Sheet sheet = chartkit::ParseSheetLine(line);
   SheetBounds bounds;
-  bounds.name = sheet.image_name;
-  size_t dot = bounds.name.rfind('.');
-  if (dot != std::string::npos && dot > 0) bounds.name.resize(dot);
+  bounds.name = SheetName(sheet);
   bounds.zone = sheet.zone;
   // The reader takes whole metres only, so these are exact.
   bounds.west = std::llround(sheet.east_min);

@@ -39,11 +39,6 @@ std::vector<LonLat> Closed(std::vector<LonLat> ring, double shift) {
 
 }  // namespace
 
-double UnwrapLongitude(double lon, double centre) {
-  double turns = std::ceil((lon - centre - 180) / 360);
-  return lon - 360 * turns;
-}
-
 std::vector<std::vector<LonLat>> CutAtAntimeridian(
     std::span<const LonLat> corners) {
   if (corners.empty()) return {};

@@ -15,11 +15,6 @@ struct LonLat {
   bool operator==(const LonLat&) const = default;
 };
 
-// LON moved by a whole number of turns into (CENTRE - 180, CENTRE + 180].
-// Longitudes of points near one UTM zone, unwrapped around its central
-// meridian, run on continuously across +-180.
-double UnwrapLongitude(double lon, double centre);
-
 // Whether a ring whose unwrapped longitudes run from WEST to EAST crosses
 // longitude 180 or -180 (touching it is no crossing).
 inline bool CrossesAntimeridian(double west, double east) {

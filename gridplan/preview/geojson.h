@@ -7,7 +7,7 @@
 
 #include "common/output_file.h"
 #include "gridplan/preview/preview_input.h"
-#include "gridplan/preview/projection.h"
+#include "common/utm_projection.h"
 
 namespace chartkit::gridplan::preview {
 

@@ -9,10 +9,11 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/utm_projection.h"
+#include "common/utm_zone.h"
 #include "gridplan/preview/geojson.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/preview_input.h"
-#include "gridplan/preview/projection.h"
 #include "gridplan/preview/svg.h"
 #include "common/program.h"
 #include "gridplan/plan.h"
@@ -36,8 +37,8 @@ int RunPreview(const std::string& folder, std::ostream& out,
   Plan plan = PreparePlan(folder, out);
   PreviewInput input = {plan.chart_type, plan.zone_letter, plan.region,
                         plan.grid, std::nullopt};
-  if (std::optional<int> number = UtmZoneNumber(plan.region.number)) {
-    input.zone = UtmZone{*number, SouthernHemisphere(plan.settings)};
+  if (std::optional<int> number = ParseUtmZoneNumber(plan.region.number)) {
+    input.zone = MakeUtmZone(*number, SettingsHemisphere(plan.settings));
   }
   const std::string svg_path =
       plan.settings.WorkPath + std::string(kSvgPreviewFileName);

@@ -8,7 +8,7 @@
 
 #include "common/chart_type.h"
 #include "gridplan/grid.h"
-#include "gridplan/preview/projection.h"
+#include "common/utm_zone.h"
 
 namespace chartkit::gridplan::preview {
 

@@ -1,10 +1,11 @@
-#include "gridplan/settings.h"
+#include "common/settings.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/chart_type.h"
@@ -13,7 +14,7 @@
 #include "common/paths.h"
 #include "common/tokens.h"
 
-namespace chartkit::gridplan {
+namespace chartkit {
 
 void ApplySettingToken(std::string_view token, Settings* settings) {
   // Tried in this order; the first key the token begins with wins.
@@ -28,6 +29,7 @@ void ApplySettingToken(std::string_view token, Settings* settings) {
       {"DEBUG=", &settings->DEBUG},
       {"CLEAN=", &settings->CLEAN},
       {"Hemisphere=", &settings->Hemisphere},
+      {"ImageSource=", &settings->ImageSource},
   };
   for (const auto& entry : keys) {
     if (token.starts_with(entry.key)) {
@@ -64,29 +66,32 @@ std::string AbsoluteFolder(const std::string& folder) {
 
 }  // namespace
 
-bool SouthernHemisphere(const Settings& settings) {
-  if (settings.Hemisphere == "S") return true;
-  if (settings.Hemisphere == "N" || settings.Hemisphere.empty()) return false;
+Hemisphere SettingsHemisphere(const Settings& settings) {
+  if (settings.Hemisphere.empty()) return Hemisphere::kNorth;
+  if (std::optional<Hemisphere> hemisphere =
+          ParseHemisphereLetter(settings.Hemisphere)) {
+    return *hemisphere;
+  }
   throw Error(std::string(kSettingsPath) + ": Hemisphere '" +
               settings.Hemisphere + "' is neither N nor S");
 }
 
-Settings ReadSettings(const std::string& folder) {
+Settings ReadSettings(const std::string& folder, std::string_view program) {
   const std::string path = ResolvePath(folder, std::string(kSettingsPath));
   InputFile file;
   std::string why;
   if (!file.Open(path, &why)) {
     if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
-      why +=
-          "; gridplan runs in the folder below the settings file; the "
-          "current folder is " +
-          AbsoluteFolder(folder);
+      why.append("; ").append(program).append(
+          " runs in the folder below the settings file; the current folder "
+          "is ");
+      why += AbsoluteFolder(folder);
     }
     throw Error(why);
   }
   TokenReader reader(&file);
   Settings settings = ParseSettings(&reader);
-  SouthernHemisphere(settings);  // checked before anything is planned
+  SettingsHemisphere(settings);  // checked before anything is done
   return settings;
 }
 
@@ -102,4 +107,4 @@ void CheckRequiredSettings(const Settings& settings) {
   }
 }
 
-}  // namespace chartkit::gridplan
+}  // namespace chartkit

@@ -1,4 +1,4 @@
-#include "gridplan/preview/projection.h"
+#include "common/utm_projection.h"
 
 #include <dlfcn.h>
 #include <proj.h>
@@ -9,25 +9,9 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/proj_data.h"
 
-namespace chartkit::gridplan::preview {
-
-std::optional<int> UtmZoneNumber(std::string_view region_number) {
-  if (region_number.empty() || region_number.size() > 2) return std::nullopt;
-  int zone = 0;
-  for (char c : region_number) {
-    if (c < '0' || c > '9') return std::nullopt;
-    zone = zone * 10 + (c - '0');
-  }
-  if (region_number[0] == '0' || zone > 60) return std::nullopt;
-  return zone;
-}
-
-std::string ZoneName(UtmZone zone) {
-  return IntegerText(zone.number) + (zone.south ? "S" : "N");
-}
-
-double CentralMeridian(UtmZone zone) { return -183.0 + 6.0 * zone.number; }
+namespace chartkit {
 
 namespace {
 
@@ -38,6 +22,7 @@ struct ProjFunctions {
   decltype(&proj_context_errno) context_errno;
   decltype(&proj_context_errno_string) context_errno_string;
   decltype(&proj_log_level) log_level;
+  decltype(&proj_log_func) log_func;
   decltype(&proj_create_crs_to_crs) create_crs_to_crs;
   decltype(&proj_normalize_for_visualization) normalize_for_visualization;
   decltype(&proj_destroy) destroy;
@@ -49,6 +34,9 @@ struct Symbol {
   const char* name;
   Function ProjFunctions::*slot;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <typename Function>
+Symbol(const char*, Function ProjFunctions::*) -> Symbol<Function>;
 
 // Each function's name in the library and the member that receives it.
 constexpr std::tuple kSymbols{
@@ -57,6 +45,7 @@ constexpr std::tuple kSymbols{
     Symbol{"proj_context_errno", &ProjFunctions::context_errno},
     Symbol{"proj_context_errno_string", &ProjFunctions::context_errno_string},
     Symbol{"proj_log_level", &ProjFunctions::log_level},
+    Symbol{"proj_log_func", &ProjFunctions::log_func},
     Symbol{"proj_create_crs_to_crs", &ProjFunctions::create_crs_to_crs},
     Symbol{"proj_normalize_for_visualization",
            &ProjFunctions::normalize_for_visualization},
@@ -97,12 +86,24 @@ ProjFunctions LoadProj() {
   return functions;
 }
 
+// PROJ's messages are kept here rather than printed: the first error
+// explains a failure to build the transformation (a missing proj.db says
+// so only here), and points outside the zone's domain are the caller's to
+// handle.
+void KeepMessage(void* data, int level, const char* message) {
+  auto* kept = static_cast<std::string*>(data);
+  if (level == PJ_LOG_ERROR && kept->empty() && message != nullptr) {
+    *kept = message;
+  }
+}
+
 }  // namespace
 
 struct UtmToLonLat::Proj {
   ProjFunctions call;
   PJ_CONTEXT* context = nullptr;
   PJ* transformation = nullptr;
+  std::string first_error;  // PROJ's first error message, for Error texts
 
   ~Proj() {
     if (transformation != nullptr) call.destroy(transformation);
@@ -116,9 +117,8 @@ UtmToLonLat::UtmToLonLat(UtmZone zone)
   proj.call = LoadProj();
   proj.context = proj.call.context_create();
   if (proj.context == nullptr) throw Error("cannot create a PROJ context");
-  // PROJ reports points it cannot transform on stderr unless told not to;
-  // those points are handled by the caller.
-  proj.call.log_level(proj.context, PJ_LOG_NONE);
+  proj.call.log_func(proj.context, &proj.first_error, KeepMessage);
+  proj.call.log_level(proj.context, PJ_LOG_ERROR);
   std::string source = "EPSG:" + IntegerText(UtmEpsgCode(zone));
   PJ* raw = proj.call.create_crs_to_crs(proj.context, source.c_str(),
                                         "EPSG:4326", nullptr);
@@ -131,8 +131,12 @@ UtmToLonLat::UtmToLonLat(UtmZone zone)
   int error_number = proj.call.context_errno(proj.context);
   if (raw != nullptr) proj.call.destroy(raw);
   if (proj.transformation == nullptr) {
-    throw Error("PROJ cannot transform " + source + " to EPSG:4326: " +
-                proj.call.context_errno_string(proj.context, error_number));
+    std::string reason = proj.first_error.empty()
+                             ? proj.call.context_errno_string(proj.context,
+                                                              error_number)
+                             : proj.first_error;
+    throw Error(WithProjDataHint("PROJ cannot transform " + source +
+                                 " to EPSG:4326: " + reason));
   }
 }
 
@@ -150,4 +154,4 @@ size_t UtmToLonLat::Transform(double* x, double* y, size_t count) {
   return count;
 }
 
-}  // namespace chartkit::gridplan::preview
+}  // namespace chartkit

@@ -1,14 +1,16 @@
-#include "kapmake/sheet.h"
+#include "common/tile_list.h"
 
 #include <charconv>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
 #include "common/error.h"
+#include "common/input_file.h"
 #include "common/number_text.h"
 #include "common/tokens.h"
 
-namespace chartkit::kapmake {
+namespace chartkit {
 
 namespace {
 
@@ -50,11 +52,13 @@ Sheet ParseSheetLine(std::string_view line) {
   }
   Sheet sheet;
   sheet.image_name = fields[0];
-  int64_t zone = 0;
-  if (!ParseInteger(fields[2], &zone) || zone < 1 || zone > 60) {
-    Fail(line, "zone '" + fields[2] + "' is not a UTM zone from 1 to 60");
+  std::optional<int> zone = ParseUtmZoneNumber(fields[2]);
+  if (!zone) {
+    Fail(line, "zone '" + fields[2] +
+                   "' is not a UTM zone from 1 to 60 (written without "
+                   "leading zeros)");
   }
-  sheet.zone = static_cast<int>(zone);
+  sheet.zone = *zone;
   int64_t xs = Bound(line, fields[3], "low easting", kEastingLimit);
   int64_t ye = Bound(line, fields[4], "high northing", kNorthingLimit);
   int64_t xe = Bound(line, fields[5], "high easting", kEastingLimit);
@@ -74,16 +78,56 @@ Sheet ParseSheetLine(std::string_view line) {
   return sheet;
 }
 
-Hemisphere ParseHemisphere(std::string_view text) {
-  if (text == "N" || text == "n") return Hemisphere::kNorth;
-  if (text == "S" || text == "s") return Hemisphere::kSouth;
-  std::string message = "hemisphere '";
-  message.append(text).append("' is neither N nor S");
-  throw Error(message);
+std::string SheetName(const Sheet& sheet) {
+  std::string_view name = sheet.image_name;
+  if (name.size() > kSheetImageExtension.size() &&
+      name.ends_with(kSheetImageExtension)) {
+    name.remove_suffix(kSheetImageExtension.size());
+  }
+  return std::string(name);
 }
 
 UtmZone SheetZone(const Sheet& sheet, Hemisphere hemisphere) {
-  return {sheet.zone, hemisphere == Hemisphere::kSouth};
+  return MakeUtmZone(sheet.zone, hemisphere);
 }
 
-}  // namespace chartkit::kapmake
+void AppendTileListLine(std::string* out, std::string_view name,
+                        std::string_view zone, std::string_view xs,
+                        std::string_view ye, std::string_view xe,
+                        std::string_view ys) {
+  for (std::string_view piece :
+       {name, kSheetImageExtension, std::string_view(" = "), zone,
+        std::string_view(" "), xs, std::string_view(" "), ye,
+        std::string_view(" "), xe, std::string_view(" "), ys,
+        std::string_view("\n")}) {
+    out->append(piece);
+  }
+}
+
+std::vector<TileListEntry> ReadTileList(const std::string& path) {
+  InputFile file;
+  file.OpenOrThrow(path);
+  std::string text;
+  char buffer[65536];
+  while (size_t got = file.Read(buffer, sizeof buffer)) text.append(buffer, got);
+  std::vector<TileListEntry> entries;
+  size_t start = 0;
+  int64_t number = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (SplitTokens(line).empty()) continue;
+    try {
+      entries.push_back({std::string(line), ParseSheetLine(line)});
+    } catch (const Error& error) {
+      throw Error(path + ":" + IntegerText(number) + ": " + error.what());
+    }
+  }
+  return entries;
+}
+
+}  // namespace chartkit

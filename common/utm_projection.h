@@ -1,30 +1,17 @@
-// Sheet corners from UTM to longitude and latitude on WGS 84, through the
-// PROJ library.  The region number names the UTM zone, the settings the
-// hemisphere (EPSG 32601 to 32660 in the north, 32701 to 32760 in the
+// Positions from a UTM zone to longitude and latitude on WGS 84, through
+// the PROJ library: the one such conversion of the layout preview and the
+// chart maker (EPSG 32601 to 32660 in the north, 32701 to 32760 in the
 // south).
-#ifndef CHARTKIT_GRIDPLAN_PREVIEW_PROJECTION_H_
-#define CHARTKIT_GRIDPLAN_PREVIEW_PROJECTION_H_
+#ifndef CHARTKIT_COMMON_UTM_PROJECTION_H_
+#define CHARTKIT_COMMON_UTM_PROJECTION_H_
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/utm_zone.h"
 
-namespace chartkit::gridplan::preview {
-
-// The UTM zone number that REGION_NUMBER names: a plain decimal text from
-// "1" to "60", without sign, leading zeros or spaces.  Any other text ("0",
-// "61", "017", "17a", "") names no zone.
-std::optional<int> UtmZoneNumber(std::string_view region_number);
-
-// "17N" or "56S".
-std::string ZoneName(UtmZone zone);
-
-// The longitude of the zone's central meridian, -177 to 177 degrees.
-double CentralMeridian(UtmZone zone);
+namespace chartkit {
 
 // A transformation from one UTM zone on WGS 84 to longitude and latitude
 // in degrees (longitude first).  Holds its own PROJ context, so nothing is
@@ -32,8 +19,10 @@ double CentralMeridian(UtmZone zone);
 class UtmToLonLat {
  public:
   // Loads PROJ on first use.  Throws Error when PROJ cannot be loaded or
-  // cannot build the transformation (for instance when its database is
-  // missing).
+  // cannot build the transformation; when its database proj.db is missing,
+  // the message says so and how to point PROJ_DATA at it.  An object is
+  // used by one thread at a time; objects on different threads share
+  // nothing.
   explicit UtmToLonLat(UtmZone zone);
   UtmToLonLat(const UtmToLonLat&) = delete;
   UtmToLonLat& operator=(const UtmToLonLat&) = delete;
@@ -55,6 +44,6 @@ class UtmToLonLat {
   std::unique_ptr<Proj> proj_;
 };
 
-}  // namespace chartkit::gridplan::preview
+}  // namespace chartkit
 
-#endif  // CHARTKIT_GRIDPLAN_PREVIEW_PROJECTION_H_
+#endif  // CHARTKIT_COMMON_UTM_PROJECTION_H_

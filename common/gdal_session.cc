@@ -1,0 +1,51 @@
+#include "common/gdal_session.h"
+
+#include <charconv>
+#include <strings.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "common/proj_data.h"
+#include "common/workers.h"
+#include "cpl_conv.h"
+#include "cpl_error.h"
+#include "gdal.h"
+
+namespace chartkit {
+
+GdalSession::GdalSession() {
+  // Messages are kept on their thread (CPLGetLastErrorMsg) and reported by
+  // the caller that failed; none is printed, from any thread.
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  GDALAllRegister();
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
+    GDALSetCacheMax64(kGdalBlockCache);
+  }
+  threads_ = ThreadsFromSetting(CPLGetConfigOption("GDAL_NUM_THREADS", nullptr),
+                                UsableCpuCount());
+}
+
+GdalSession::~GdalSession() { CPLSetErrorHandler(nullptr); }
+
+size_t ThreadsFromSetting(const char* text, size_t usable_cpus) {
+  if (text == nullptr || *text == '\0') return usable_cpus;
+  std::string_view value = text;
+  if (value.size() == 8 && strncasecmp(text, "ALL_CPUS", 8) == 0) {
+    return usable_cpus;
+  }
+  size_t count = 0;
+  auto result = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (result.ec != std::errc() || result.ptr != value.data() + value.size() ||
+      count == 0) {
+    return 1;
+  }
+  return count;
+}
+
+std::string GdalErrorMessage(const std::string& fallback) {
+  std::string message = CPLGetLastErrorMsg();
+  return message.empty() ? fallback : WithProjDataHint(message);
+}
+
+}  // namespace chartkit

@@ -1,0 +1,68 @@
+// The settings file "../skysheet.ini", which lies beside the run folder the
+// planner, the image fetcher, the batch runner and the per-chart script
+// run in: the one reader of it, for every program.
+#ifndef CHARTKIT_COMMON_SETTINGS_H_
+#define CHARTKIT_COMMON_SETTINGS_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/utm_zone.h"
+
+namespace chartkit {
+
+class TokenReader;
+
+// Every field is text, empty until a key sets it, and is used exactly as
+// written: nothing is trimmed, unquoted or checked here.
+struct Settings {
+  std::string ChartType;         // "ChartType=": sheet size and naming
+  std::string TerraFetcherPath;  // "TerraFetcherPath=": written as IPATH
+  std::string WorkPath;          // "WorkPath=": region file, tile list, CPATH
+  std::string ChartPath;         // "ChartPath=": written as KPATH
+  std::string DEBUG;             // "DEBUG=": passed on to the batch script
+  std::string CLEAN;             // "CLEAN=": passed on to the batch script
+  // "Hemisphere=": N (or empty) or S, the hemisphere of the region's UTM
+  // zone.  The default initialisers let the six fields above be listed
+  // alone.
+  std::string Hemisphere = {};
+  // "ImageSource=": the raster the image fetcher reads the sheet images
+  // from, a GDAL dataset name (a path is relative to the run folder).
+  std::string ImageSource = {};
+
+  bool operator==(const Settings&) const = default;
+};
+
+// The settings file, relative to the run folder.
+inline constexpr std::string_view kSettingsPath = "../skysheet.ini";
+
+// Applies one token: when TOKEN begins with a key, the key's field takes the
+// rest of the token, replacing what an earlier token set.  A token that
+// begins with no key is ignored.  One token sets at most one field.
+void ApplySettingToken(std::string_view token, Settings* settings);
+
+// Applies every token READER yields, in order.
+Settings ParseSettings(TokenReader* reader);
+
+// The hemisphere SETTINGS put the region in: Hemisphere "S" the southern,
+// "N" or empty (the key absent) the northern one.  Throws Error naming the
+// settings file and the value for any other value (see
+// ParseHemisphereLetter: "s" is none).
+Hemisphere SettingsHemisphere(const Settings& settings);
+
+// Reads the settings file as seen from FOLDER for the program PROGRAM
+// ("gridplan"), named in the message when the file is missing.  Throws
+// Error naming the file when it cannot be opened or read (when it does not
+// exist, the message says that PROGRAM runs in the folder below it and
+// which folder it ran in), or when Hemisphere is neither N nor S.
+Settings ReadSettings(const std::string& folder, std::string_view program);
+
+// Throws Error naming the settings file when ChartType or WorkPath is unset
+// or empty: without a chart type there is no sheet size, and an empty
+// WorkPath would put the region file and the tile list at the root of the
+// file system.
+void CheckRequiredSettings(const Settings& settings);
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_SETTINGS_H_

@@ -1,0 +1,93 @@
+// The tile list: the line the planner writes and every other program
+// reads, and the whole file read at once.
+#include <string>
+#include <utility>
+
+#include "common/error.h"
+#include "common/tile_list.h"
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace chartkit {
+namespace {
+
+using test::ErrorOf;
+
+TEST(ParseSheetLineTest, ReadsZoneAndBoundsOneMetrePastTheLastWritten) {
+  Sheet sheet =
+      ParseSheetLine("usq573046640.jpg = 17 573000 4664499 573749 4664000");
+  EXPECT_EQ(sheet.image_name, "usq573046640.jpg");
+  EXPECT_EQ(sheet.zone, 17);
+  EXPECT_EQ(sheet.east_min, 573000);
+  EXPECT_EQ(sheet.east_max, 573750);
+  EXPECT_EQ(sheet.north_min, 4664000);
+  EXPECT_EQ(sheet.north_max, 4664500);
+  // Separators of any kind, a line end included.
+  EXPECT_EQ(ParseSheetLine("a.jpg\t=  1 0 9999999 999999 0\r\n").zone, 1);
+}
+
+TEST(ParseSheetLineTest, ErrorsNameTheLineAndTheValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.jpg = 17 573000 4664499 573749",
+       "expected 'NAME = ZONE XS YE XE YS'"},
+      {"a.jpg 17 573000 4664499 573749 4664000 x",
+       "expected 'NAME = ZONE XS YE XE YS'"},
+      {"a.jpg = 61 0 1 1 0", "zone '61' is not a UTM zone from 1 to 60"},
+      {"a.jpg = q 0 1 1 0", "zone 'q' is not a UTM zone"},
+      {"a.jpg = 017 0 1 1 0", "zone '017' is not a UTM zone"},
+      {"a.jpg = 17 57300x 4664499 573749 4664000",
+       "low easting '57300x' is not a whole number of metres"},
+      {"a.jpg = 17 573000 4664499.5 573749 4664000",
+       "high northing '4664499.5' is not a whole number"},
+      {"a.jpg = 17 -1 4664499 573749 4664000", "low easting '-1'"},
+      {"a.jpg = 17 573000 4664499 1000000 4664000", "high easting '1000000'"},
+      {"a.jpg = 17 573750 4664499 573749 4664000",
+       "low easting 573750 lies above high easting 573749"},
+      {"a.jpg = 17 573000 4663999 573749 4664000",
+       "low northing 4664000 lies above high northing 4663999"},
+  };
+  for (auto [line, message] : cases) {
+    std::string error = ErrorOf([&] { ParseSheetLine(line); });
+    EXPECT_EQ(error.rfind(std::string("tile-list line '") + line + "': ", 0),
+              0u)
+        << error;
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(TileListTest, WrittenLinesReadBack) {
+  std::string text;
+  AppendTileListLine(&text, "usq573046640", "17", "573000", "4664499",
+                     "573749", "4664000");
+  EXPECT_EQ(text, "usq573046640.jpg = 17 573000 4664499 573749 4664000\n");
+  Sheet sheet = ParseSheetLine(text);
+  EXPECT_EQ(SheetName(sheet), "usq573046640");
+  EXPECT_EQ(sheet.east_max - sheet.east_min, 750);
+  EXPECT_EQ(sheet.north_max - sheet.north_min, 500);
+  EXPECT_EQ(SheetZone(sheet, Hemisphere::kSouth), (UtmZone{17, true}));
+  // A name that does not end in the image extension is kept whole.
+  EXPECT_EQ(SheetName(ParseSheetLine("a.png = 1 0 1 1 0")), "a.png");
+  EXPECT_EQ(SheetName(ParseSheetLine(".jpg = 1 0 1 1 0")), ".jpg");
+}
+
+TEST(TileListTest, ReadsEveryLineAndNamesTheFaultyOne) {
+  test::TempFolder folder;
+  const std::string path = folder / "terrafetcher.txt";
+  test::WriteFile(path,
+                  "a.jpg = 17 0 499 749 0\r\n\n"
+                  "b.jpg = 17 0 999 749 500\n   \n");
+  std::vector<TileListEntry> entries = ReadTileList(path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].line, "a.jpg = 17 0 499 749 0");
+  EXPECT_EQ(entries[1].sheet.image_name, "b.jpg");
+  EXPECT_EQ(entries[1].sheet.north_min, 500);
+
+  test::WriteFile(path, "a.jpg = 17 0 499 749 0\nb.jpg = 70 0 999 749 500\n");
+  std::string error = ErrorOf([&] { ReadTileList(path); });
+  EXPECT_EQ(error.rfind(path + ":2: tile-list line 'b.jpg = 70", 0), 0u)
+      << error;
+  EXPECT_NE(ErrorOf([&] { ReadTileList(folder / "missing.txt"); }), "");
+}
+
+}  // namespace
+}  // namespace chartkit
