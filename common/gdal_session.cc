@@ -1,8 +1,8 @@
 #include "common/gdal_session.h"
 
-#include <charconv>
 #include <strings.h>
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -35,7 +35,8 @@ size_t ThreadsFromSetting(const char* text, size_t usable_cpus) {
     return usable_cpus;
   }
   size_t count = 0;
-  auto result = std::from_chars(value.data(), value.data() + value.size(), count);
+  auto result =
+      std::from_chars(value.data(), value.data() + value.size(), count);
   if (result.ec != std::errc() || result.ptr != value.data() + value.size() ||
       count == 0) {
     return 1;

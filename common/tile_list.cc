@@ -1,8 +1,8 @@
 #include "common/tile_list.h"
 
 #include <charconv>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/error.h"
@@ -109,7 +109,8 @@ std::vector<TileListEntry> ReadTileList(const std::string& path) {
   file.OpenOrThrow(path);
   std::string text;
   char buffer[65536];
-  while (size_t got = file.Read(buffer, sizeof buffer)) text.append(buffer, got);
+  while (size_t got = file.Read(buffer, sizeof buffer))
+    text.append(buffer, got);
   std::vector<TileListEntry> entries;
   size_t start = 0;
   int64_t number = 0;

@@ -131,10 +131,10 @@ UtmToLonLat::UtmToLonLat(UtmZone zone)
   int error_number = proj.call.context_errno(proj.context);
   if (raw != nullptr) proj.call.destroy(raw);
   if (proj.transformation == nullptr) {
-    std::string reason = proj.first_error.empty()
-                             ? proj.call.context_errno_string(proj.context,
-                                                              error_number)
-                             : proj.first_error;
+    std::string reason =
+        proj.first_error.empty()
+            ? proj.call.context_errno_string(proj.context, error_number)
+            : proj.first_error;
     throw Error(WithProjDataHint("PROJ cannot transform " + source +
                                  " to EPSG:4326: " + reason));
   }

@@ -1,10 +1,11 @@
 // The tile list: the line the planner writes and every other program
 // reads, and the whole file read at once.
+#include "common/tile_list.h"
+
 #include <string>
 #include <utility>
 
 #include "common/error.h"
-#include "common/tile_list.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 
@@ -57,8 +58,8 @@ TEST(ParseSheetLineTest, ErrorsNameTheLineAndTheValue) {
 
 TEST(TileListTest, WrittenLinesReadBack) {
   std::string text;
-  AppendTileListLine(&text, "usq573046640", "17", "573000", "4664499",
-                     "573749", "4664000");
+  AppendTileListLine(&text, "usq573046640", "17", "573000", "4664499", "573749",
+                     "4664000");
   EXPECT_EQ(text, "usq573046640.jpg = 17 573000 4664499 573749 4664000\n");
   Sheet sheet = ParseSheetLine(text);
   EXPECT_EQ(SheetName(sheet), "usq573046640");

@@ -1,8 +1,9 @@
 // The texts that name a UTM zone and a hemisphere, read alike by every
 // program, and longitudes unwrapped around a zone's central meridian.
+#include "common/utm_zone.h"
+
 #include <optional>
 
-#include "common/utm_zone.h"
 #include "gtest/gtest.h"
 
 namespace chartkit {
@@ -26,7 +27,9 @@ TEST(UtmZoneTest, ZoneNumberTexts) {
       {"+5", std::nullopt},
       {"100", std::nullopt},
       {" 7", std::nullopt},
-      {"\xEF\xBB\xBF" "17", std::nullopt},
+      {"\xEF\xBB\xBF"
+       "17",
+       std::nullopt},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(ParseUtmZoneNumber(c.text), c.zone) << c.text;

@@ -1,5 +1,7 @@
 // Work shared among threads: every task runs once, and a failure of any
 // kind comes back to the caller's thread.
+#include "common/workers.h"
+
 #include <sched.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/workers.h"
 #include "gtest/gtest.h"
 
 namespace chartkit {

@@ -1,0 +1,95 @@
+#include "common/progress.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "common/number_text.h"
+
+namespace chartkit {
+
+namespace {
+
+// Erases the terminal's current line and puts the cursor at its start.
+constexpr std::string_view kClearLine = "\r\x1b[K";
+
+std::string TwoDigits(int64_t value) {
+  return (value < 10 ? "0" : "") + IntegerText(value);
+}
+
+}  // namespace
+
+std::string DurationText(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  if (seconds < 59.95) return FixedText(seconds, 1) + " s";
+  auto whole = static_cast<int64_t>(std::llround(seconds));
+  if (whole < 3600) {
+    return IntegerText(whole / 60) + " min " + TwoDigits(whole % 60) + " s";
+  }
+  int64_t minutes = whole / 60;
+  return IntegerText(minutes / 60) + " h " + TwoDigits(minutes % 60) + " min";
+}
+
+std::string ProgressLine(size_t done, size_t total, size_t failed,
+                         double elapsed) {
+  std::string line = "[" + IntegerText(static_cast<int64_t>(done)) + "/" +
+                     IntegerText(static_cast<int64_t>(total)) + "]";
+  line += " " + IntegerText(static_cast<int64_t>(failed)) + " failed";
+  if (done > 0 && elapsed > 0) {
+    double rate = static_cast<double>(done) / elapsed;
+    line += ", " + FixedText(rate, rate < 10 ? 2 : 1) + " sheets/s";
+    auto left = static_cast<int64_t>(
+        std::llround(static_cast<double>(total - done) / rate));
+    line +=
+        ", " + IntegerText(left / 60) + ":" + TwoDigits(left % 60) + " left";
+  }
+  return line;
+}
+
+Progress::Progress(std::ostream& out, bool terminal, size_t total)
+    : out_(out), terminal_(terminal), total_(total), start_(Clock::now()) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (terminal_) DrawLine();
+}
+
+double Progress::elapsed() const {
+  return std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+void Progress::DrawLine() {
+  out_ << kClearLine << ProgressLine(done_, total_, failed_, elapsed())
+       << std::flush;
+}
+
+void Progress::SheetDone(std::string_view name, std::string_view verdict,
+                         double seconds, bool failed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++done_;
+  if (failed) ++failed_;
+  if (terminal_) {
+    DrawLine();
+    return;
+  }
+  out_ << "[" << done_ << "/" << total_ << "] " << name << " " << verdict;
+  if (!failed) out_ << " " << DurationText(seconds);
+  out_ << "\n" << std::flush;
+}
+
+void Progress::Print(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (terminal_) out_ << kClearLine;
+  out_ << text;
+  if (!text.empty() && text.back() != '\n') out_ << "\n";
+  if (terminal_) DrawLine();
+  out_ << std::flush;
+}
+
+void Progress::Finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (terminal_) out_ << kClearLine << std::flush;
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+}  // namespace chartkit

@@ -1,0 +1,68 @@
+// Progress of a batch of sheets, for the programs that work through a
+// whole plan.  On a terminal, one line rewritten in place: sheets done of
+// the total, failures, the rate and the time left.  Elsewhere (a log file,
+// a pipe), one line per finished sheet: "[7/24] psq4024864 fetched 1.3 s".
+#ifndef CHARTKIT_COMMON_PROGRESS_H_
+#define CHARTKIT_COMMON_PROGRESS_H_
+
+#include <chrono>
+#include <cstddef>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace chartkit {
+
+// A duration for people: "0.6 s", "12.4 s", "3 min 05 s", "1 h 02 min".
+std::string DurationText(double seconds);
+
+// The line a terminal shows after DONE of TOTAL sheets, FAILED of them
+// failed, ELAPSED seconds into the run: "[7/24] 1 failed, 2.3 sheets/s,
+// 0:07 left" (the rate and the time left once a sheet is done).
+std::string ProgressLine(size_t done, size_t total, size_t failed,
+                         double elapsed);
+
+// Reports sheets as they finish.  Safe to call from several threads at
+// once; OUT must outlive the object.
+class Progress {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // TOTAL sheets; TERMINAL whether OUT is a terminal (the in-place line)
+  // or not (one line per sheet).
+  Progress(std::ostream& out, bool terminal, size_t total);
+
+  // Sheet NAME finished after SECONDS: VERDICT is what happened to it
+  // ("fetched", "kept", "ok", "failed: ..."); FAILED whether it counts as
+  // a failure.
+  void SheetDone(std::string_view name, std::string_view verdict,
+                 double seconds, bool failed);
+
+  // Text that must not be torn by the in-place line (a sheet's messages):
+  // the line is cleared, TEXT printed, and the line drawn again.
+  void Print(std::string_view text);
+
+  // Clears the in-place line, so that a summary follows on a clean line.
+  void Finish();
+
+  double elapsed() const;
+
+ private:
+  void DrawLine();
+
+  std::ostream& out_;
+  const bool terminal_;
+  const size_t total_;
+  size_t done_ = 0;
+  size_t failed_ = 0;
+  const Clock::time_point start_;
+  std::mutex mutex_;
+};
+
+// Whether the file descriptor FD is a terminal.
+bool IsTerminal(int fd);
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_PROGRESS_H_
