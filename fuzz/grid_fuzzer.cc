@@ -24,7 +24,9 @@
 #include "common/chart_type.h"
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/tile_list.h"
 #include "common/tokens.h"
+#include "common/utm_zone.h"
 #include "fuzz/fuzz_check.h"
 #include "gridplan/grid.h"
 #include "gridplan/outputs.h"
@@ -95,8 +97,8 @@ void CheckOutputs(const ChartType& row, const chartkit::gridplan::Region& region
   plan.region = region;
   plan.grid = grid;
   plan.zone_letter = chartkit::gridplan::ZoneLetter(region.number);
-  plan.tile_list_path = plan.settings.WorkPath +
-                        std::string(chartkit::gridplan::kTileListFileName);
+  plan.tile_list_path = plan.settings.WorkPath + "/" +
+                        std::string(chartkit::kTileListFileName);
   plan.batch_script_path =
       std::string(chartkit::gridplan::kBatchScriptPath);
   int64_t count =
@@ -137,6 +139,18 @@ void CheckOutputs(const ChartType& row, const chartkit::gridplan::Region& region
             "batch line");
       Check(chartkit::SplitTokens(tiles[index]).size() == 7,
             "a tile line has seven tokens");
+      // Every reader of the tile list takes a line of a real zone within
+      // the UTM range back as the sheet it was written for.
+      if (chartkit::ParseUtmZoneNumber(region.number) && x >= 0 && y >= 0 &&
+          x + grid.w <= 1'000'000 && y + grid.h <= 10'000'000) {
+        chartkit::Sheet sheet = chartkit::ParseSheetLine(tiles[index]);
+        Check(chartkit::SheetName(sheet) == name &&
+                  sheet.east_min == static_cast<double>(x) &&
+                  sheet.east_max == static_cast<double>(x + grid.w) &&
+                  sheet.north_min == static_cast<double>(y) &&
+                  sheet.north_max == static_cast<double>(y + grid.h),
+              "a tile line reads back as its sheet");
+      }
     }
   }
 }

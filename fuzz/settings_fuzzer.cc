@@ -13,12 +13,12 @@
 
 #include "common/tokens.h"
 #include "fuzz/fuzz_check.h"
-#include "gridplan/outputs.h"
 #include "common/settings.h"
+#include "gridplan/outputs.h"
 
 namespace {
 
-using chartkit::gridplan::Settings;
+using chartkit::Settings;
 
 struct Key {
   std::string_view key;
@@ -33,6 +33,8 @@ const Key kKeys[] = {
     {"ChartPath=", &Settings::ChartPath},
     {"DEBUG=", &Settings::DEBUG},
     {"CLEAN=", &Settings::CLEAN},
+    {"Hemisphere=", &Settings::Hemisphere},
+    {"ImageSource=", &Settings::ImageSource},
 };
 
 Settings ReferenceSettings(std::string_view text) {
@@ -84,7 +86,7 @@ std::string ShellValue(std::string_view quoted) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   chartkit::TokenReader reader(text);
-  Settings settings = chartkit::gridplan::ParseSettings(&reader);
+  Settings settings = chartkit::ParseSettings(&reader);
   Settings expected = ReferenceSettings(text);
   for (const Key& key : kKeys) {
     const std::string& value = settings.*key.field;
