@@ -77,12 +77,14 @@ void NearestColour::MakeList(uint32_t cell) {
 }
 
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
-                                  const std::vector<Rgb>& palette) {
+                                  const std::vector<Rgb>& palette,
+                                  unsigned threads) {
   std::vector<uint8_t> indices(image.pixel_count());
   // The pixels are shared out in equal runs among the processors, each
   // with a search table of its own.
-  size_t parts =
-      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  size_t parts = std::clamp<size_t>(
+      threads > 0 ? threads : std::thread::hardware_concurrency(), 1,
+      kMaxThreads);
   if (indices.size() < kPixelsPerThread * parts) {
     parts = std::max<size_t>(1, indices.size() / kPixelsPerThread);
   }
@@ -104,12 +106,12 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
       indices[i] = static_cast<uint8_t>(slot & 0xff);
     }
   };
-  std::vector<std::thread> threads;
+  std::vector<std::thread> workers;
   for (size_t part = 1; part < parts; ++part) {
-    threads.emplace_back(map_part, part);
+    workers.emplace_back(map_part, part);
   }
   map_part(0);
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : workers) thread.join();
   return indices;
 }
 
