@@ -83,8 +83,7 @@ void SortByChannel(ColourSample* begin, ColourSample* end, int channel,
 
 }  // namespace
 
-std::vector<ColourSample> SampleColours(const RgbImage& image,
-                                        int* cell_bits) {
+std::vector<ColourSample> SampleColours(const RgbImage& image, int* cell_bits) {
   constexpr int kShift = 8 - kCellBits;
   struct Cell {
     uint32_t count = 0;

@@ -96,8 +96,9 @@ std::vector<LatLon> SheetOutline(const Sheet& sheet, Hemisphere hemisphere,
   std::vector<size_t> moved;
   for (size_t i = 0; i + 1 < pixels.size(); ++i) {
     if (!keep[i]) continue;
-    Pixel inside{std::clamp(pixels[i].x, 0.0, static_cast<double>(grid.width)),
-                 std::clamp(pixels[i].y, 0.0, static_cast<double>(grid.height))};
+    Pixel inside{
+        std::clamp(pixels[i].x, 0.0, static_cast<double>(grid.width)),
+        std::clamp(pixels[i].y, 0.0, static_cast<double>(grid.height))};
     if (inside.x != pixels[i].x || inside.y != pixels[i].y) {
       moved.push_back(outline.size());
       moved_x.push_back(grid.left + inside.x * grid.pixel_width);

@@ -126,22 +126,21 @@ void CheckRaster(std::string_view file, size_t raster_start, long width,
   }
   size_t index_at = file.size() - index_size;
   if (Word(file, file.size() - 4) != index_at) {
-    faults->push_back("the trailing word " +
-                      std::to_string(Word(file, file.size() - 4)) +
-                      " does not point at the row index at " +
-                      std::to_string(index_at));
+    faults->push_back(
+        "the trailing word " + std::to_string(Word(file, file.size() - 4)) +
+        " does not point at the row index at " + std::to_string(index_at));
     return;
   }
   for (long row = 0; row < height; ++row) {
     size_t at = Word(file, index_at + 4 * static_cast<size_t>(row));
-    size_t next =
-        row + 1 < height
-            ? Word(file, index_at + 4 * static_cast<size_t>(row + 1))
-            : index_at;
+    size_t next = row + 1 < height
+                      ? Word(file, index_at + 4 * static_cast<size_t>(row + 1))
+                      : index_at;
     std::string where = "row " + std::to_string(row) + ": ";
     if (at < raster_start || next <= at || next > index_at) {
-      faults->push_back(where + "index entries not increasing within the "
-                                "raster");
+      faults->push_back(where +
+                        "index entries not increasing within the "
+                        "raster");
       return;
     }
     size_t p = at;
@@ -316,7 +315,8 @@ std::vector<std::string> KapRuleFaults(std::string_view file) {
     return faults;
   }
   int depth = static_cast<uint8_t>(file[end + 2]);
-  if (depth < 1 || depth > 7 || (1l << depth) - 1 < static_cast<long>(colours)) {
+  if (depth < 1 || depth > 7 ||
+      (1l << depth) - 1 < static_cast<long>(colours)) {
     faults.push_back("depth byte " + std::to_string(depth) + " for " +
                      std::to_string(colours) + " colours");
   }
@@ -341,17 +341,16 @@ std::vector<std::string> KapRuleFaults(std::string_view file) {
       if (x < -0.5 || y < -0.5 || x > static_cast<double>(width) + 0.5 ||
           y > static_cast<double>(height) + 0.5) {
         std::ostringstream message;
-        message << "PLY/ point " << lat << "," << lon << " lies at pixel "
-                << x << "," << y << ", outside the raster";
+        message << "PLY/ point " << lat << "," << lon << " lies at pixel " << x
+                << "," << y << ", outside the raster";
         faults.push_back(message.str());
       }
     }
   }
 
   if (have_size && depth >= 1 && depth <= 7 && faults.empty()) {
-    CheckRaster(file, end + 3, width, height, depth,
-                static_cast<long>(colours), version_major >= 2 ? 1 : 0,
-                &faults);
+    CheckRaster(file, end + 3, width, height, depth, static_cast<long>(colours),
+                version_major >= 2 ? 1 : 0, &faults);
   }
   return faults;
 }

@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
   int status = 0;
   for (int i = 1; i < argc; ++i) {
-    for (const std::string& fault : chartkit::test::KapFileRuleFaults(argv[i])) {
+    for (const std::string& fault :
+         chartkit::test::KapFileRuleFaults(argv[i])) {
       std::printf("FAIL: %s\n", fault.c_str());
       status = 1;
     }

@@ -1,12 +1,13 @@
 // The chart plotter's rules checker itself: silent on a good chart, and a
 // fault for each rule a spoiled copy breaks.
+#include "tests/kap_rules.h"
+
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
-#include "tests/kap_rules.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 

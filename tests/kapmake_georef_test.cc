@@ -11,8 +11,8 @@
 
 #include "cpl_conv.h"
 #include "gtest/gtest.h"
-#include "ogr_spatialref.h"
 #include "kapmake/sheet.h"
+#include "ogr_spatialref.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
@@ -48,8 +48,7 @@ const SheetCase kSheets[] = {
     {"tb in the south, zone 56",
      "tb3846240.jpg = 56 384000 6367999 575999 6240000", "S", 1500, 1000, 10},
     {"ps in the south, zone 19",
-     "psb2906160.jpg = 19 290000 6161999 292999 6160000", "S", 1500, 1000,
-     10},
+     "psb2906160.jpg = 19 290000 6161999 292999 6160000", "S", 1500, 1000, 10},
 };
 
 struct Point {
@@ -133,8 +132,8 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     test::FromLatLon(utm_wkt, &east, &north);
     double to_edge[4] = {east - sheet.east_min, sheet.east_max - east,
                          north - sheet.north_min, sheet.north_max - north};
-    int nearest = static_cast<int>(
-        std::min_element(to_edge, to_edge + 4) - to_edge);
+    int nearest =
+        static_cast<int>(std::min_element(to_edge, to_edge + 4) - to_edge);
     double e = std::clamp(east, sheet.east_min, sheet.east_max);
     double n = std::clamp(north, sheet.north_min, sheet.north_max);
     if (nearest == 0) e = sheet.east_min;
@@ -161,8 +160,8 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
       for (const Point& p : polygon) {
         nearest = std::min(nearest, std::hypot(p.x - corner.x, p.y - corner.y));
       }
-      EXPECT_LE(nearest, 0.5) << "no PLY/ point at corner " << east << " "
-                              << north;
+      EXPECT_LE(nearest, 0.5)
+          << "no PLY/ point at corner " << east << " " << north;
     }
   }
   double worst = 0;
@@ -170,10 +169,9 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     double t = step / 200.0;
     double e = sheet.east_min + t * (sheet.east_max - sheet.east_min);
     double n = sheet.north_min + t * (sheet.north_max - sheet.north_min);
-    for (Point p : {pixel_of_utm(e, sheet.north_min),
-                    pixel_of_utm(e, sheet.north_max),
-                    pixel_of_utm(sheet.east_min, n),
-                    pixel_of_utm(sheet.east_max, n)}) {
+    for (Point p :
+         {pixel_of_utm(e, sheet.north_min), pixel_of_utm(e, sheet.north_max),
+          pixel_of_utm(sheet.east_min, n), pixel_of_utm(sheet.east_max, n)}) {
       worst = std::max(worst, distance_to_polygon(p));
     }
   }
@@ -192,8 +190,10 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     ASSERT_EQ(day[i].size(), 4u);
     for (int k = 1; k <= 3; ++k) {
       EXPECT_EQ(dusk[i][0], day[i][0]);
-      EXPECT_LE(dusk[i][static_cast<size_t>(k)], day[i][static_cast<size_t>(k)]);
-      EXPECT_LE(night[i][static_cast<size_t>(k)], dusk[i][static_cast<size_t>(k)]);
+      EXPECT_LE(dusk[i][static_cast<size_t>(k)],
+                day[i][static_cast<size_t>(k)]);
+      EXPECT_LE(night[i][static_cast<size_t>(k)],
+                dusk[i][static_cast<size_t>(k)]);
       sums[0] += day[i][static_cast<size_t>(k)];
       sums[1] += dusk[i][static_cast<size_t>(k)];
       sums[2] += night[i][static_cast<size_t>(k)];

@@ -45,9 +45,9 @@ TEST(ChartHeaderLinesTest, ReplacesTheOutlineAndNumbersTheChart) {
        Joined({"BSB/NA=Title,RA=30,20", "    NU=12345"}, kOutlineLines, {})},
       {"a title holding commas, and no NA= at all",
        {"BSB/NA=Bay, east part,RA=30,20", "REF/1,0,0,1,1"},
-       Joined({"BSB/NA=Bay, east part,NU=usq573046640,RA=30,20",
-               "REF/1,0,0,1,1"},
-              kOutlineLines, {})},
+       Joined(
+           {"BSB/NA=Bay, east part,NU=usq573046640,RA=30,20", "REF/1,0,0,1,1"},
+           kOutlineLines, {})},
       {"no NA=, no PLY/: after the last REF/ and its continuation",
        {"BSB/RA=30,20", "REF/1,0,0,1,1", "REF/2,30,0,", " 1,2", "DTM/0,0"},
        Joined({"BSB/NU=usq573046640,RA=30,20", "REF/1,0,0,1,1", "REF/2,30,0,",

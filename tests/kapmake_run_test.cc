@@ -320,8 +320,8 @@ TEST(ChartThreadsTest, ChartsAreByteIdenticalForAnyNumberOfThreads) {
     SCOPED_TRACE(threads);
     std::string path = folder / ("chart" + std::to_string(threads) + ".kap");
     WriteBsb(path, lines,
-             BuildChart(folder / "sheet.jpg", sheet, Hemisphere::kNorth,
-                        header, "new.hdr", threads));
+             BuildChart(folder / "sheet.jpg", sheet, Hemisphere::kNorth, header,
+                        "new.hdr", threads));
     std::string bytes = test::ReadFile(path);
     if (first.empty()) {
       first = bytes;
