@@ -7,7 +7,10 @@
 # gdalwarp runs twice: as it comes (one thread) and with its warper on all
 # processors, as kapmake's is; kapmake also runs held to one processor.
 # Last, the chart's colours against gdalwarp's full-colour image as PSNR,
-# beside GDAL's median cut of the same image.
+# beside pngquant's 127 colours without dithering (the best-known
+# quantizer) and GDAL's median cut of the same image, for the photograph
+# and for the demo's first sheet image (drawn by sheetimage: a light sheet
+# of few colours with fine grid lines and labels).
 #
 # usage: bench/kapmake.sh [PATH-TO-KAPMAKE] [RUNS]
 set -euo pipefail
@@ -31,13 +34,24 @@ program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
 if [[ ! -x /usr/bin/time ]]; then
   "$root/quickstart" install bench >/dev/null || true
 fi
-for tool in gdalwarp cs2cs taskset /usr/bin/python3 /usr/bin/time; do
+# pngquant, the quality yardstick, comes from the bench group as well.
+if ! command -v pngquant >/dev/null; then
+  "$root/quickstart" install bench >/dev/null || true
+fi
+for tool in gdalwarp gdal_translate cs2cs taskset pngquant /usr/bin/python3 \
+            /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
     echo "kapmake.sh: $tool is missing (Debian: gdal-bin, proj-bin," \
-         "python3-gdal, util-linux, time)" >&2
+         "python3-gdal, util-linux, pngquant, time)" >&2
     exit 2
   fi
 done
+# The demo's sheet image generator, built beside kapmake.
+sheetimage="$(dirname "$program")/../examples/sheetimage/sheetimage"
+if [[ ! -x "$sheetimage" ]]; then
+  echo "kapmake.sh: no sheetimage beside $program; build the demo" >&2
+  exit 2
+fi
 
 base=/dev/shm
 [[ -d $base && -w $base ]] || base="${TMPDIR:-/tmp}"
@@ -158,23 +172,32 @@ peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
 gdal_peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
 
 # Colour quality against gdalwarp's full-colour image of the same grid: the
-# chart's palette image, and GDAL's own median cut of 127 colours with each
-# pixel mapped to its nearest colour (no dithering).
-read -r psnr_ours psnr_gdal < <(/usr/bin/python3 - <<'PYTHON'
+# chart's palette image, pngquant's 127 colours without dithering, and
+# GDAL's own median cut of 127 colours with each pixel mapped to its
+# nearest colour (no dithering).  Prints the three PSNRs in dB.
+colour_quality() {
+  gdal_translate -q -of PNG warped.tif warped.png
+  rm -f warped-q.png
+  pngquant --nofs --ext -q.png 127 warped.png
+  /usr/bin/python3 - <<'PYTHON'
 import numpy as np
 from osgeo import gdal
+def rgb(path):
+    data = gdal.Open(path)
+    band = data.GetRasterBand(1)
+    table = band.GetColorTable()
+    if data.RasterCount == 1 and table is not None:
+        colours = np.array([table.GetColorEntry(i)[:3]
+                            for i in range(table.GetCount())], dtype=np.int32)
+        return colours[band.ReadAsArray()].reshape(-1, 3)
+    return np.stack([data.GetRasterBand(i + 1).ReadAsArray()
+                     for i in range(3)], axis=-1).reshape(-1, 3).astype(
+                         np.int32)
+image = rgb('warped.tif')
+def psnr(other):
+    return 10 * np.log10(255 * 255 / ((other - image) ** 2).mean())
 full = gdal.Open('warped.tif')
 bands = [full.GetRasterBand(i + 1) for i in range(3)]
-image = np.stack([b.ReadAsArray() for b in bands], axis=-1).reshape(-1, 3)
-image = image.astype(np.int32)
-def psnr(palette, indices):
-    error = ((palette[indices] - image) ** 2).mean()
-    return 10 * np.log10(255 * 255 / error)
-chart = gdal.Open('chart.kap')
-band = chart.GetRasterBand(1)
-table = band.GetColorTable()
-ours = np.array([table.GetColorEntry(i)[:3] for i in range(table.GetCount())],
-                dtype=np.int32)
 table = gdal.ColorTable()
 gdal.ComputeMedianCutPCT(bands[0], bands[1], bands[2], 127, table)
 cut = np.array([table.GetColorEntry(i)[:3] for i in range(table.GetCount())],
@@ -186,10 +209,17 @@ for j, colour in enumerate(cut):
     closer = distance < best
     best[closer] = distance[closer]
     nearest[closer] = j
-print("%.2f %.2f" % (psnr(ours, band.ReadAsArray().reshape(-1)),
-                     psnr(cut, nearest)))
+print("%.2f %.2f %.2f" % (psnr(rgb('chart.kap')), psnr(rgb('warped-q.png')),
+                          psnr(cut[nearest])))
 PYTHON
-)
+}
+read -r photo_ours photo_pngquant photo_gdal < <(colour_quality)
+# The demo's first sheet, through the same grid.
+"$sheetimage" --sheet="$line" sheet.jpg
+run_kapmake
+run_gdalwarp
+read -r demo_ours demo_pngquant demo_gdal < <(colour_quality)
+gap() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f", a - b }'; }
 
 echo "sheet image:          3000 x 2000 JPEG, $(stat -c %s sheet.jpg) bytes"
 echo "chart:                $(stat -c %s chart.kap) bytes"
@@ -201,5 +231,10 @@ echo "ratio to -multi:      ${ratio_all}"
 echo "kapmake, one CPU:     ${best_o} s, ratio to gdalwarp ${ratio_one}"
 echo "kapmake peak memory:  $((peak_kb / 1024)) MiB (target: under 200 MB)"
 echo "gdalwarp peak memory: $((gdal_peak_kb / 1024)) MiB"
-echo "PSNR against gdalwarp's full-colour image: chart ${psnr_ours} dB," \
-     "GDAL's median cut ${psnr_gdal} dB"
+echo "PSNR against gdalwarp's full-colour image (chart, pngquant --nofs 127," \
+     "GDAL's median cut; chart less pngquant):"
+echo "  photograph:         ${photo_ours} dB, ${photo_pngquant} dB," \
+     "${photo_gdal} dB; $(gap "$photo_ours" "$photo_pngquant") dB"
+echo "  demo sheet:         ${demo_ours} dB, ${demo_pngquant} dB," \
+     "${demo_gdal} dB; $(gap "$demo_ours" "$demo_pngquant") dB" \
+     "(target: at least -0.30)"

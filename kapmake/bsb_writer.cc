@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/output_file.h"
+#include "kapmake/display_palettes.h"
 
 namespace chartkit::kapmake {
 
@@ -86,11 +87,17 @@ void WriteBsb(const std::string& path,
   std::string text;
   for (const std::string& line : header_lines) text += line + "\r\n";
   text += "IFM/" + IntegerText(depth) + "\r\n";
-  for (size_t i = 0; i < colours; ++i) {
-    const Rgb& c = image.palette[i];
-    text += "RGB/" + IntegerText(static_cast<int64_t>(i + 1)) + "," +
-            IntegerText(c.r) + "," + IntegerText(c.g) + "," + IntegerText(c.b) +
-            "\r\n";
+  for (const PaletteRecord& record : DisplayPalettes(image.palette)) {
+    for (size_t i = 0; i < colours; ++i) {
+      const Rgb& c = record.colours[i];
+      text.append(record.tag).append("/");
+      AppendInteger(text, static_cast<int64_t>(i + 1));
+      for (uint8_t value : {c.r, c.g, c.b}) {
+        text += ",";
+        AppendInteger(text, value);
+      }
+      text += "\r\n";
+    }
   }
   text.push_back('\x1a');
   text.push_back('\0');

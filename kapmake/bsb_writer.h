@@ -38,7 +38,8 @@ void AppendRow(int row_number, const uint8_t* indices, int width, int depth,
                std::string* out);
 
 // Writes IMAGE as a chart to PATH: the HEADER_LINES, IFM/ with the depth
-// and one RGB/ line per palette colour, each ending in CR LF; bytes 0x1A,
+// and one line per palette colour of each of DisplayPalettes (RGB/, DAY/,
+// DSK/, NGT/), each ending in CR LF; bytes 0x1A,
 // 0x00 and the depth; the rows; the row index (each row's file offset as
 // 4 bytes, big-endian) and the offset of the row index.  The file is
 // written under a temporary name and renamed into place only when

@@ -1,9 +1,11 @@
 // A whole chart from a sheet image and its filled header: the image
-// resampled onto the header's grid and reduced to a palette.
+// resampled onto the header's grid and reduced to a palette, and the
+// header with the records the chart maker writes itself.
 #ifndef CHARTKIT_KAPMAKE_CHART_H_
 #define CHARTKIT_KAPMAKE_CHART_H_
 
 #include <string>
+#include <vector>
 
 #include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
@@ -13,16 +15,25 @@ namespace chartkit::kapmake {
 
 // The raster and palette of the chart that HEADER (read from HEADER_PATH,
 // named in messages) declares, made from the sheet image IMAGE_PATH that
-// covers SHEET.  Throws Error naming the file at fault.
+// covers SHEET, on THREADS threads (0: one a processor; the chart is the
+// same for any number).  Throws Error naming the file at fault.
 PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const ChartHeader& header,
-                        const std::string& header_path);
+                        const std::string& header_path, unsigned threads = 0);
+
+// The header lines of the chart of SHEET: HEADER's, with the sheet's own
+// outline as PLY/ and its name as NU= (see ChartHeaderLines).  Throws Error
+// naming HEADER_PATH or the sheet at fault.
+std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
+                                          Hemisphere hemisphere,
+                                          const ChartHeader& header,
+                                          const std::string& header_path);
 
 // Reads the header HEADER_PATH, builds the chart and writes it to
 // OUTPUT_PATH.
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
-                   const std::string& output_path);
+                   const std::string& output_path, unsigned threads = 0);
 
 }  // namespace chartkit::kapmake
 

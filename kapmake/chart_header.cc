@@ -100,6 +100,10 @@ RefPoint ParseRef(const std::string& path, const std::string& fields) {
 
 }  // namespace
 
+bool IsContinuationLine(std::string_view line) {
+  return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+}
+
 std::string FieldValue(std::string_view fields, std::string_view key,
                        bool* found) {
   std::string value;
@@ -147,7 +151,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (Trim(line).empty()) continue;
-    bool continuation = line.substr(0, 4) == "    " && !records.empty();
+    bool continuation = IsContinuationLine(line) && !records.empty();
     if (continuation) {
       records.back().fields.append(",").append(Trim(line));
       if (!skipping) header.lines.emplace_back(line);

@@ -1,6 +1,6 @@
 // The text header of a chart, as the header filler writes it: one record a
-// line, "TAG/FIELDS", with lines that start with four spaces continuing the
-// record above and lines that start with '!' being comments.
+// line, "TAG/FIELDS", with lines that start with a space or a tab
+// continuing the record above and lines that start with '!' being comments.
 #ifndef CHARTKIT_KAPMAKE_CHART_HEADER_H_
 #define CHARTKIT_KAPMAKE_CHART_HEADER_H_
 
@@ -43,6 +43,10 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path);
 
 // Reads the file PATH and parses it as above.
 ChartHeader ReadChartHeader(const std::string& path);
+
+// Whether LINE continues the record above it: it starts with a space or a
+// tab, as chart plotters read it.
+bool IsContinuationLine(std::string_view line);
 
 // The value of the field KEY ("RA") in the fields of a record ("NA=x,
 // RA=3000,2000,DU=254"), or "" with *found false.  A value runs to the next

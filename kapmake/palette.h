@@ -16,12 +16,15 @@ namespace chartkit::kapmake {
 inline constexpr size_t kMaxPaletteColours = 127;
 
 // Colours that occur in an image, gathered into cells of 4 x 4 x 4 colour
-// values (6 bits a channel): each cell's pixel count and mean colour.
+// values (6 bits a channel), or of 2 x 2 x 2 (7 bits) when the image has
+// few colours: each cell's pixel count and mean colour.  *CELL_BITS, when
+// given, is set to the bits a channel of the cells used.
 struct ColourSample {
   float value[3] = {0, 0, 0};  // red, green, blue
   float weight = 0;            // pixels
 };
-std::vector<ColourSample> SampleColours(const RgbImage& image);
+std::vector<ColourSample> SampleColours(const RgbImage& image,
+                                        int* cell_bits = nullptr);
 
 // SAMPLES gathered into the coarser cells of BITS bits a channel.
 std::vector<ColourSample> MergeSamples(const std::vector<ColourSample>& samples,

@@ -107,7 +107,8 @@ SheetImage OpenSheetImage(const std::string& path) {
 }  // namespace
 
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid) {
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        unsigned threads) {
   CPLErrorReset();
   SheetImage source = OpenSheetImage(image_path);
   int bands = source.bands;
@@ -174,8 +175,10 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());
   // The chunks of the chart are resampled on all processors.
-  options->papszWarpOptions =
-      CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
+  std::string thread_count =
+      threads > 0 ? IntegerText(static_cast<int64_t>(threads)) : "ALL_CPUS";
+  options->papszWarpOptions = CSLSetNameValue(
+      options->papszWarpOptions, "NUM_THREADS", thread_count.c_str());
 
   GDALWarpOperationH warp = GDALCreateWarpOperation(options.get());
   bool warped =

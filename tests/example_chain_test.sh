@@ -8,9 +8,10 @@
 # their own tests look inside.
 #
 #   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL KAPMAKE
-#                            SHEETIMAGE
+#                            SHEETIMAGE KAP_RULES_CHECK
 set -u
 source_dir=$1 fixtures=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
+kap_rules_check=$7
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
@@ -46,6 +47,9 @@ LIST
 # Every sheet became a chart that GDAL reads, framing its sheet.
 python3 "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
   "$project/charts" 3000 2000 N || fail "the charts are not right"
+# ... and that a chart plotter reads as meant.
+"$kap_rules_check" "$project"/charts/*.kap ||
+  fail "the charts break a chart plotter's rules"
 
 # Nothing else was written: no temporary files, no outputs in other places.
 (cd "$project" && find . -type f | LC_ALL=C sort) >"$tmp/files.txt"

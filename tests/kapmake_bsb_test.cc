@@ -102,14 +102,15 @@ TEST(WriteBsbTest, GdalReadsSizePaletteEveryPixelAndReferencePoints) {
     size_t colours;
     int run;
   };
-  // GDAL's reader opens only files of 1000 bytes or more, and reads the
+  // GDAL's reader opens only files of 1000 bytes or more (a chart plotter's
+  // 2000), and reads the
   // header in blocks of 1024 bytes, stopping early when the block that
   // ends the header is also the file's last; each case's raster reaches
   // past that block, as any real chart's does.
   const Case cases[] = {
       {"one colour, one pixel wide", 1, 2000, 1, 1},
-      {"two colours, odd width", 61, 41, 2, 3},
-      {"depth 3, runs past 127", 300, 60, 7, 200},
+      {"two colours, odd width", 61, 141, 2, 3},
+      {"depth 3, runs past 127", 300, 200, 7, 200},
       {"127 colours, mostly single pixels", 200, 100, 127, 1},
       // Runs of up to 20000 need three length bytes at depth 7.
       {"rows of long runs", 20000, 80, 100, 15000},

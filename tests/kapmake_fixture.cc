@@ -11,6 +11,7 @@
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_spatialref.h"
+#include "tests/kap_rules.h"
 
 namespace chartkit::test {
 
@@ -366,6 +367,9 @@ KapReading ReadKap(const std::string& path) {
       GDALGetGeoTransform(chart, reading.geotransform) == CE_None;
   GDALClose(chart);
   EXPECT_EQ(errors.messages(), "") << "GDAL complained reading " << path;
+  for (const std::string& fault : KapFileRuleFaults(path)) {
+    ADD_FAILURE() << "a chart plotter would not read it as meant: " << fault;
+  }
   return reading;
 }
 

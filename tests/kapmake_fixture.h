@@ -85,7 +85,8 @@ void ToLatLon(const std::string& wkt, double* x, double* y);
 void FromLatLon(const std::string& wkt, double* x, double* y);
 
 // Reads PATH with GDAL's BSB driver.  A test fails when GDAL cannot open
-// it or reports an error while reading it.
+// it or reports an error while reading it, or when the file breaks a rule
+// a chart plotter reads it by (KapRuleFaults).
 KapReading ReadKap(const std::string& path);
 
 }  // namespace chartkit::test

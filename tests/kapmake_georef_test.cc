@@ -1,6 +1,7 @@
 // Charts made from sheet images with red marks at known UTM points: each
 // mark must appear in the chart, as GDAL reads its georeferencing, within a
 // pixel of where PROJ's cs2cs puts the point.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cpl_conv.h"
 #include "gtest/gtest.h"
 #include "common/tile_list.h"
+#include "ogr_spatialref.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
@@ -44,12 +47,161 @@ const SheetCase kSheets[] = {
      "ts3004984.jpg = 33 300000 4991999 311999 4984000", "N", 1500, 1000, 50},
     {"tb in the south, zone 56",
      "tb3846240.jpg = 56 384000 6367999 575999 6240000", "S", 1500, 1000, 10},
+    {"ps in the south, zone 19",
+     "psb2906160.jpg = 19 290000 6161999 292999 6160000", "S", 1500, 1000, 10},
 };
 
 struct Point {
   double x = 0;
   double y = 0;
 };
+
+// The chart's text header, up to the byte that ends it.
+std::string TextHeader(const std::string& path) {
+  std::string file = test::ReadFile(path);
+  return file.substr(0, file.find('\x1a'));
+}
+
+// The values after "TAG/" of each line of TEXT with that tag, in order.
+std::vector<std::vector<double>> Records(const std::string& text,
+                                         const std::string& tag) {
+  std::vector<std::vector<double>> records;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, tag.size() + 1, tag + "/") != 0) continue;
+    std::vector<double> values;
+    std::istringstream fields(line.substr(tag.size() + 1));
+    for (std::string field; std::getline(fields, field, ',');) {
+      values.push_back(std::stod(field));
+    }
+    records.push_back(values);
+  }
+  return records;
+}
+
+// Distance from P to the segment from A to B.
+double SegmentDistance(Point p, Point a, Point b) {
+  double dx = b.x - a.x;
+  double dy = b.y - a.y;
+  double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// The chart's own records: PLY/ follows the sheet's outline to half a
+// pixel (every point on it, a point at every corner, and no part of the
+// true edge farther than that from the polygon), NU= names the sheet, and
+// DSK/ and NGT/ dim every RGB/ colour in that order.  Positions are taken
+// through GDAL's reading of the chart and PROJ (through OGR), not through
+// kapmake's code.
+void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
+                       const std::string& path, const test::KapReading& kap) {
+  std::string text = TextHeader(path);
+  std::string name = sheet.image_name.substr(0, sheet.image_name.find('.'));
+  EXPECT_NE(text.find(",NU=" + name + ","), std::string::npos) << text;
+
+  OGRSpatialReference utm;
+  utm.importFromEPSG((std::string(c.hemisphere) == "S" ? 32700 : 32600) +
+                     sheet.zone);
+  char* wkt = nullptr;
+  utm.exportToWkt(&wkt);
+  std::string utm_wkt = wkt;
+  CPLFree(wkt);
+  const double* gt = kap.geotransform;
+  auto pixel_of_lat_lon = [&](double lat, double lon) {
+    double x = lon;
+    double y = lat;
+    test::FromLatLon(kap.gcp_wkt, &x, &y);
+    return Point{(x - gt[0]) / gt[1], (y - gt[3]) / gt[5]};
+  };
+  auto pixel_of_utm = [&](double east, double north) {
+    double lon = east;
+    double lat = north;
+    test::ToLatLon(utm_wkt, &lon, &lat);
+    return pixel_of_lat_lon(lat, lon);
+  };
+
+  std::vector<Point> polygon;
+  for (const std::vector<double>& ply : Records(text, "PLY")) {
+    ASSERT_EQ(ply.size(), 3u);
+    Point at = pixel_of_lat_lon(ply[1], ply[2]);
+    polygon.push_back(at);
+    // Its nearest point on the sheet's outline, in UTM.
+    double east = ply[2];
+    double north = ply[1];
+    test::FromLatLon(utm_wkt, &east, &north);
+    double to_edge[4] = {east - sheet.east_min, sheet.east_max - east,
+                         north - sheet.north_min, sheet.north_max - north};
+    int nearest =
+        static_cast<int>(std::min_element(to_edge, to_edge + 4) - to_edge);
+    double e = std::clamp(east, sheet.east_min, sheet.east_max);
+    double n = std::clamp(north, sheet.north_min, sheet.north_max);
+    if (nearest == 0) e = sheet.east_min;
+    if (nearest == 1) e = sheet.east_max;
+    if (nearest == 2) n = sheet.north_min;
+    if (nearest == 3) n = sheet.north_max;
+    Point on_edge = pixel_of_utm(e, n);
+    EXPECT_LE(std::hypot(at.x - on_edge.x, at.y - on_edge.y), 0.5)
+        << "PLY/" << ply[0] << " off the sheet's outline";
+  }
+  ASSERT_GE(polygon.size(), 4u);
+  auto distance_to_polygon = [&](Point p) {
+    double best = 1e300;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      best = std::min(best, SegmentDistance(p, polygon[i],
+                                            polygon[(i + 1) % polygon.size()]));
+    }
+    return best;
+  };
+  for (double north : {sheet.north_min, sheet.north_max}) {
+    for (double east : {sheet.east_min, sheet.east_max}) {
+      Point corner = pixel_of_utm(east, north);
+      double nearest = 1e300;
+      for (const Point& p : polygon) {
+        nearest = std::min(nearest, std::hypot(p.x - corner.x, p.y - corner.y));
+      }
+      EXPECT_LE(nearest, 0.5)
+          << "no PLY/ point at corner " << east << " " << north;
+    }
+  }
+  double worst = 0;
+  for (int step = 0; step <= 200; ++step) {
+    double t = step / 200.0;
+    double e = sheet.east_min + t * (sheet.east_max - sheet.east_min);
+    double n = sheet.north_min + t * (sheet.north_max - sheet.north_min);
+    for (Point p :
+         {pixel_of_utm(e, sheet.north_min), pixel_of_utm(e, sheet.north_max),
+          pixel_of_utm(sheet.east_min, n), pixel_of_utm(sheet.east_max, n)}) {
+      worst = std::max(worst, distance_to_polygon(p));
+    }
+  }
+  EXPECT_LE(worst, 0.5) << "the true edge strays from PLY/";
+  std::cout << c.name << ": " << polygon.size()
+            << " PLY/ points; true edge within " << worst << " px of them\n";
+
+  std::vector<std::vector<double>> day = Records(text, "RGB");
+  std::vector<std::vector<double>> dusk = Records(text, "DSK");
+  std::vector<std::vector<double>> night = Records(text, "NGT");
+  ASSERT_EQ(dusk.size(), day.size());
+  ASSERT_EQ(night.size(), day.size());
+  EXPECT_EQ(Records(text, "DAY"), day);
+  double sums[3] = {0, 0, 0};
+  for (size_t i = 0; i < day.size(); ++i) {
+    ASSERT_EQ(day[i].size(), 4u);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(dusk[i][0], day[i][0]);
+      EXPECT_LE(dusk[i][static_cast<size_t>(k)],
+                day[i][static_cast<size_t>(k)]);
+      EXPECT_LE(night[i][static_cast<size_t>(k)],
+                dusk[i][static_cast<size_t>(k)]);
+      sums[0] += day[i][static_cast<size_t>(k)];
+      sums[1] += dusk[i][static_cast<size_t>(k)];
+      sums[2] += night[i][static_cast<size_t>(k)];
+    }
+  }
+  EXPECT_GT(sums[0], sums[1]);
+  EXPECT_GT(sums[1], sums[2]);
+}
 
 // Latitude and longitude of UTM points, from cs2cs.
 std::vector<Point> LatLonFromCs2cs(const std::vector<test::Mark>& marks,
@@ -187,6 +339,7 @@ TEST(GeoreferencingTest, MarksLieWithinAPixelOfTheirPlace) {
               << " px; image only scaled into the chart: " << worst_unwarped
               << " px\n";
     EXPECT_GE(worst_unwarped, c.least_unwarped_error);
+    CheckChartRecords(c, sheet, folder / "chart.kap", kap);
   }
 }
 

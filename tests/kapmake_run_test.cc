@@ -300,3 +300,37 @@ TEST_F(KapmakeRunTest, CornersWritesThePositionFile) {
 
 }  // namespace
 }  // namespace chartkit::kapmake
+
+namespace chartkit::kapmake {
+namespace {
+
+// The same image and header give the same chart, byte for byte, whatever
+// the number of threads the warper and the colour mapping run on; the
+// chart is large enough for the mapping to share it out.
+TEST(ChartThreadsTest, ChartsAreByteIdenticalForAnyNumberOfThreads) {
+  test::TempFolder folder;
+  Sheet sheet = ParseSheetLine(kLine);
+  test::WriteRgbImage(folder / "sheet.jpg", test::PhotoTexture(1500, 1000, 4));
+  test::WriteFile(folder / "new.hdr", test::HeaderText(SheetBox(), 1500, 1000));
+  ChartHeader header = ReadChartHeader(folder / "new.hdr");
+  std::vector<std::string> lines =
+      BuildHeaderLines(sheet, Hemisphere::kNorth, header, "new.hdr");
+  std::string first;
+  for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    std::string path = folder / ("chart" + std::to_string(threads) + ".kap");
+    WriteBsb(path, lines,
+             BuildChart(folder / "sheet.jpg", sheet, Hemisphere::kNorth, header,
+                        "new.hdr", threads));
+    std::string bytes = test::ReadFile(path);
+    if (first.empty()) {
+      first = bytes;
+      test::ReadKap(path);  // GDAL and the plotter's rules read it
+    } else {
+      EXPECT_TRUE(bytes == first) << "differs from the one-thread chart";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chartkit::kapmake

@@ -1,0 +1,39 @@
+// The header records that the chart maker writes itself, in place of the
+// header filler's: the coverage outline (PLY/) and the chart number (NU=
+// of the BSB/ record).
+#ifndef CHARTKIT_KAPMAKE_HEADER_RECORDS_H_
+#define CHARTKIT_KAPMAKE_HEADER_RECORDS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kapmake/sheet_outline.h"
+
+namespace chartkit::kapmake {
+
+// Decimals of the degrees in PLY/ records: about a millimetre, so that the
+// outline's points keep their place to far under a pixel.
+inline constexpr int kOutlineDecimals = 8;
+
+// The chart number of the sheet whose image is IMAGE_NAME: the name without
+// its extension ("usq573046640" for "usq573046640.jpg").  Throws Error
+// naming the image when the number would hold a character that ends a
+// field or a record (',', '=', '/') or a control character.
+std::string ChartNumber(std::string_view image_name);
+
+// LINES, the header as read (without palette records), with
+// - every PLY/ record and its continuation lines replaced by OUTLINE, one
+//   "PLY/n,LAT,LON" line a point, numbered from 1, where the first PLY/
+//   record stood (after the last REF/ record when there was none, or at
+//   the end when there is no REF/ either);
+// - NU=NUMBER added to the first BSB/ record, after its NA= title, when the
+//   record has no NU= of its own.
+// Every other line is kept as it is.
+std::vector<std::string> ChartHeaderLines(const std::vector<std::string>& lines,
+                                          const std::vector<LatLon>& outline,
+                                          std::string_view number);
+
+}  // namespace chartkit::kapmake
+
+#endif  // CHARTKIT_KAPMAKE_HEADER_RECORDS_H_
