@@ -31,7 +31,7 @@ std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
                                           const std::string& header_path) {
   MercatorGrid grid = FitMercatorGrid(header, header_path);
   return ChartHeaderLines(header.lines, SheetOutline(sheet, hemisphere, grid),
-                          ChartNumber(sheet.image_name));
+                          ChartNumber(sheet));
 }
 
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,

@@ -88,16 +88,13 @@ std::string PlyLine(size_t number, const LatLon& point) {
 
 }  // namespace
 
-std::string ChartNumber(std::string_view image_name) {
-  size_t dot = image_name.rfind('.');
-  std::string_view number = dot == std::string_view::npos || dot == 0
-                                ? image_name
-                                : image_name.substr(0, dot);
+std::string ChartNumber(const Sheet& sheet) {
+  std::string number = SheetName(sheet);
   for (char c : number) {
     if (c == ',' || c == '=' || c == '/' ||
         static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
       std::string message = "sheet image name '";
-      message.append(image_name)
+      message.append(sheet.image_name)
           .append(
               "' cannot give the chart number NU=: it holds a ',', '=', '/' or "
               "control character");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/tile_list.h"
 #include "kapmake/sheet_outline.h"
 
 namespace chartkit::kapmake {
@@ -16,11 +17,11 @@ namespace chartkit::kapmake {
 // outline's points keep their place to far under a pixel.
 inline constexpr int kOutlineDecimals = 8;
 
-// The chart number of the sheet whose image is IMAGE_NAME: the name without
-// its extension ("usq573046640" for "usq573046640.jpg").  Throws Error
-// naming the image when the number would hold a character that ends a
-// field or a record (',', '=', '/') or a control character.
-std::string ChartNumber(std::string_view image_name);
+// The chart number of SHEET: its name (SheetName, "usq573046640" for the
+// image "usq573046640.jpg").  Throws Error naming the image when the number
+// would hold a character that ends a field or a record (',', '=', '/') or a
+// control character.
+std::string ChartNumber(const Sheet& sheet);
 
 // LINES, the header as read (without palette records), with
 // - every PLY/ record and its continuation lines replaced by OUTLINE, one

@@ -67,15 +67,21 @@ TEST(ChartHeaderLinesTest, ReplacesTheOutlineAndNumbersTheChart) {
   }
 }
 
-TEST(ChartNumberTest, IsTheImageNameWithoutItsExtension) {
-  EXPECT_EQ(ChartNumber("usq573046640.jpg"), "usq573046640");
-  EXPECT_EQ(ChartNumber("ts3004984.tar.gz"), "ts3004984.tar");
-  EXPECT_EQ(ChartNumber("plain"), "plain");
-  EXPECT_EQ(ChartNumber(".hidden"), ".hidden");
-  for (const char* name : {"a,b.jpg", "a=b.jpg", "a/b.jpg", "a\rb.jpg"}) {
+TEST(ChartNumberTest, IsTheSheetName) {
+  auto number = [](const std::string& image_name) {
+    return ChartNumber(ParseSheetLine(image_name + " = 17 0 499 749 0"));
+  };
+  EXPECT_EQ(number("usq573046640.jpg"), "usq573046640");
+  EXPECT_EQ(number("plain"), "plain");
+  for (const char* name : {"a,b.jpg", "a=b.jpg", "a/b.jpg"}) {
     SCOPED_TRACE(name);
-    EXPECT_THROW(ChartNumber(name), Error);
+    EXPECT_THROW(number(name), Error);
   }
+  // A control character cannot reach a tile-list line's name, which ends
+  // at the first separator; the check still holds for one built by hand.
+  Sheet sheet;
+  sheet.image_name = "a\x7f" "b.jpg";
+  EXPECT_THROW(ChartNumber(sheet), Error);
 }
 
 int Sum(const Rgb& c) { return c.r + c.g + c.b; }
