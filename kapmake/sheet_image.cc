@@ -133,7 +133,7 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
                   source, GF_Read, 0, 0, raster.width, raster.height,
                   raster.pixels.data(), raster.width, raster.height, GDT_Byte,
                   raster.bands, band_map, raster.bands,
-                  static_cast<GSpacing>(raster.bands) * raster.width,
+                  raster.bands * raster.width,
                   1) == CE_None;
   // Transparency, from an alpha band, a mask or a no-data value: GDAL's
   // mask band holds each pixel's opacity.
