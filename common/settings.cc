@@ -16,7 +16,8 @@
 
 namespace chartkit {
 
-void ApplySettingToken(std::string_view token, Settings* settings) {
+std::string_view ApplySettingToken(std::string_view token,
+                                   Settings* settings) {
   // Tried in this order; the first key the token begins with wins.
   const struct {
     std::string_view key;
@@ -34,15 +35,32 @@ void ApplySettingToken(std::string_view token, Settings* settings) {
   for (const auto& entry : keys) {
     if (token.starts_with(entry.key)) {
       entry.field->assign(token.substr(entry.key.size()));
-      return;
+      return entry.key;
     }
   }
+  return {};
 }
 
-Settings ParseSettings(TokenReader* reader) {
+Settings ParseSettings(TokenReader* reader, std::vector<StrayToken>* strays) {
+  // The keys whose values are paths (or, for ImageSource, dataset names),
+  // which are the values that hold spaces in the wild.
+  constexpr std::string_view kPathKeys[] = {"TerraFetcherPath=", "WorkPath=",
+                                            "ChartPath=", "ImageSource="};
   Settings settings;
   std::string token;
-  while (reader->Next(&token)) ApplySettingToken(token, &settings);
+  std::string path_token;  // the previous token when it set a path
+  while (reader->Next(&token)) {
+    std::string_view key = ApplySettingToken(token, &settings);
+    // A token with an '=' is a key of its own, if a misspelt one.
+    if (key.empty() && !path_token.empty() &&
+        token.find('=') == std::string::npos && strays != nullptr) {
+      strays->push_back({path_token, token});
+    }
+    path_token.clear();
+    for (std::string_view path_key : kPathKeys) {
+      if (key == path_key) path_token = token;
+    }
+  }
   return settings;
 }
 
@@ -76,7 +94,8 @@ Hemisphere SettingsHemisphere(const Settings& settings) {
               settings.Hemisphere + "' is neither N nor S");
 }
 
-Settings ReadSettings(const std::string& folder, std::string_view program) {
+Settings ReadSettings(const std::string& folder, std::string_view program,
+                      std::vector<StrayToken>* strays) {
   const std::string path = ResolvePath(folder, std::string(kSettingsPath));
   InputFile file;
   std::string why;
@@ -90,7 +109,7 @@ Settings ReadSettings(const std::string& folder, std::string_view program) {
     throw Error(why);
   }
   TokenReader reader(&file);
-  Settings settings = ParseSettings(&reader);
+  Settings settings = ParseSettings(&reader, strays);
   SettingsHemisphere(settings);  // checked before anything is done
   return settings;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/utm_zone.h"
 
@@ -39,10 +40,22 @@ inline constexpr std::string_view kSettingsPath = "../skysheet.ini";
 // Applies one token: when TOKEN begins with a key, the key's field takes the
 // rest of the token, replacing what an earlier token set.  A token that
 // begins with no key is ignored.  One token sets at most one field.
-void ApplySettingToken(std::string_view token, Settings* settings);
+// Returns the key applied ("ChartPath="), or "" for none.
+std::string_view ApplySettingToken(std::string_view token, Settings* settings);
 
-// Applies every token READER yields, in order.
-Settings ParseSettings(TokenReader* reader);
+// A token that begins with no key, read right after one that set a path
+// ("ChartPath=../OpenCPN" then "charts"): most likely the rest of a value
+// with a space in it, which the path does not get.
+struct StrayToken {
+  std::string path_token;  // "ChartPath=../OpenCPN"
+  std::string token;       // "charts"
+  bool operator==(const StrayToken&) const = default;
+};
+
+// Applies every token READER yields, in order; adds every StrayToken to
+// STRAYS when it is not null.
+Settings ParseSettings(TokenReader* reader,
+                       std::vector<StrayToken>* strays = nullptr);
 
 // The hemisphere SETTINGS put the region in: Hemisphere "S" the southern,
 // "N" or empty (the key absent) the northern one.  Throws Error naming the
@@ -55,7 +68,9 @@ Hemisphere SettingsHemisphere(const Settings& settings);
 // Error naming the file when it cannot be opened or read (when it does not
 // exist, the message says that PROGRAM runs in the folder below it and
 // which folder it ran in), or when Hemisphere is neither N nor S.
-Settings ReadSettings(const std::string& folder, std::string_view program);
+// STRAYS as for ParseSettings.
+Settings ReadSettings(const std::string& folder, std::string_view program,
+                      std::vector<StrayToken>* strays = nullptr);
 
 // Throws Error naming the settings file when ChartType or WorkPath is unset
 // or empty: without a chart type there is no sheet size, and an empty

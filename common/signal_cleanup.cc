@@ -49,6 +49,11 @@ sigset_t CleanupSignals() {
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
+  // A write past the file size limit (ulimit -f) raises SIGXFSZ, whose
+  // default action ends the program on the spot.  Ignored, the write fails
+  // with EFBIG instead, and the error is reported and its temporary file
+  // removed as for any other failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveTemporariesAndDie;

@@ -18,7 +18,9 @@
 namespace chartkit {
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP, except for those
-// that are ignored (as under nohup), which stay ignored.
+// that are ignored (as under nohup), which stay ignored, and ignores
+// SIGXFSZ, so that a write past the file size limit fails with EFBIG and
+// is reported like a full disk.
 void RemoveTemporariesOnSignals();
 
 // Adds PATH to the files the handler removes and returns its slot for

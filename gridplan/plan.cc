@@ -2,13 +2,16 @@
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
 #include "common/paths.h"
+#include "common/program.h"
 #include "common/tokens.h"
 #include "gridplan/name_collision.h"
+#include "gridplan/settings_checks.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::gridplan {
@@ -27,9 +30,14 @@ void PrintBound(std::ostream& out, std::string_view label, int32_t value) {
 
 }  // namespace
 
-Plan PreparePlan(const std::string& folder, std::ostream& out) {
+Plan PreparePlan(const std::string& folder, std::ostream& out,
+                 std::ostream& err) {
   Plan plan;
-  plan.settings = ReadSettings(folder, kProgramName);
+  std::vector<StrayToken> strays;
+  plan.settings = ReadSettings(folder, kProgramName, &strays);
+  for (const StrayToken& stray : strays) {
+    PrintWarning(kProgramName, StrayTokenWarning(stray), err);
+  }
   CheckRequiredSettings(plan.settings);
   const ChartType* chart_type = FindChartType(plan.settings.ChartType);
   if (chart_type == nullptr) {
@@ -56,6 +64,7 @@ Plan PreparePlan(const std::string& folder, std::ostream& out) {
     plan.grid = SnapGrid(plan.region,
                          {chart_type->sheet_width, chart_type->sheet_height},
                          file.path());
+    CheckRegionBounds(plan.region, file.path());
   }
   plan.zone_letter = ZoneLetter(plan.region.number);
 

@@ -38,8 +38,11 @@ struct Plan {
 // Reads the settings and the region file as seen from FOLDER, snaps the
 // grid, and prints on OUT the two path lines and the region report (and,
 // when the region file cannot be opened, "Could not open file PATH" before
-// throwing).  Throws Error for every failure; writes no file.
-Plan PreparePlan(const std::string& folder, std::ostream& out);
+// throwing), and on ERR a warning for each settings token that looks like
+// the rest of a path with a space in it.  Throws Error for every failure,
+// bounds no UTM zone holds among them; writes no file.
+Plan PreparePlan(const std::string& folder, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace chartkit::gridplan
 

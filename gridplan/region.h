@@ -33,6 +33,17 @@ struct Region {
 // eleven.
 Region ParseRegion(TokenReader* reader, const std::string& path);
 
+// The bounds some UTM zone can hold, in metres, ends included: eastings
+// (Left, Right) within kMaxEasting of 0, northings (Bottom, Top) within
+// kMaxNorthing.
+inline constexpr double kMaxEasting = 1000000;
+inline constexpr double kMaxNorthing = 10000000;
+
+// Throws Error naming PATH and the first bound of REGION, as read, that no
+// UTM zone holds; the message says when the four bounds look like degrees
+// of longitude and latitude, the usual mistake.
+void CheckRegionBounds(const Region& region, const std::string& path);
+
 }  // namespace chartkit::gridplan
 
 #endif  // CHARTKIT_GRIDPLAN_REGION_H_

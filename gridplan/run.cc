@@ -8,11 +8,16 @@
 #include "gridplan/empty_grid.h"
 #include "gridplan/outputs.h"
 #include "gridplan/plan.h"
+#include "gridplan/settings_checks.h"
 
 namespace chartkit::gridplan {
 
 int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
-  Plan plan = PreparePlan(folder, out);
+  Plan plan = PreparePlan(folder, out, err);
+  CheckBatchSettings(plan.settings);
+  for (const std::string& warning : BatchSettingsWarnings(plan.settings)) {
+    PrintWarning(kProgramName, warning, err);
+  }
   const std::string empty = EmptyGridReason(plan.region, plan.grid);
   if (!empty.empty()) PrintWarning(kProgramName, empty, err);
   int64_t count = WriteOutputs(plan, folder);

@@ -21,7 +21,14 @@ struct Record {
   std::string tag;     // "BSB"
   std::string fields;  // the text after "TAG/", continuation lines joined
                        // with ','
+  int line_number = 0;  // of the line that starts it, from 1
+  std::string line;     // that line
 };
+
+// How chart readers take a line: GDAL and the chart plotter join a line
+// that begins with a space to the line above; GDAL skips one that begins
+// with anything else but "TAG/".
+enum class LineKind { kRecord, kContinuation, kComment, kOther };
 
 bool IsPaletteTag(std::string_view tag) {
   for (std::string_view palette_tag : kPaletteTags) {
@@ -53,6 +60,108 @@ bool ParseNumber(std::string_view text, double* value) {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
   throw Error(path + ": " + what);
+}
+
+// LINE quoted for a message, cut short when long.
+std::string Quoted(std::string_view line) {
+  constexpr size_t kShown = 60;
+  if (line.size() <= kShown) return "'" + std::string(line) + "'";
+  return "'" + std::string(line.substr(0, kShown)) + "...'";
+}
+
+[[noreturn]] void FailLine(const std::string& path, int line_number,
+                           std::string_view line, const std::string& what) {
+  Fail(path, "line " + IntegerText(line_number) + " " + Quoted(line) + " " +
+                 what);
+}
+
+LineKind ClassifyLine(std::string_view line) {
+  if (IsContinuationLine(line)) return LineKind::kContinuation;
+  if (line.front() == '!') return LineKind::kComment;
+  if (line.size() >= 4 && line[3] == '/' &&
+      line.substr(0, 3).find_first_of(" \t,=/") == std::string_view::npos) {
+    return LineKind::kRecord;
+  }
+  return LineKind::kOther;
+}
+
+// Whether TEXT, after its indent, starts like a record ("REF/...").
+bool LooksLikeRecord(std::string_view text) {
+  text = Trim(text);
+  return !text.empty() && ClassifyLine(text) == LineKind::kRecord;
+}
+
+// Refuses a continuation LINE that chart readers would read otherwise than
+// as the rest of the record above: one indented with a tab (GDAL skips it),
+// one with nothing above it or a comment above it (its fields would join
+// the comment), or an indented record (it would lose its own tag).
+void CheckContinuation(const std::string& path, int line_number,
+                       std::string_view line,
+                       const std::vector<Record>& records,
+                       bool after_comment) {
+  if (line.front() == '\t') {
+    FailLine(path, line_number, line,
+             "begins with a tab: GDAL skips such a line while the chart "
+             "plotter may join it to the record above; indent a "
+             "continuation line with spaces");
+  }
+  if (records.empty() || after_comment) {
+    FailLine(path, line_number, line,
+             "begins with a space, so chart readers join it to the line "
+             "above, which is no record; its fields would be lost");
+  }
+  if (LooksLikeRecord(line)) {
+    const Record& above = records.back();
+    FailLine(path, line_number, line,
+             "begins with a space, so chart readers join it to the " +
+                 above.tag + "/ record of line " +
+                 IntegerText(above.line_number) + " instead of reading a " +
+                 std::string(Trim(line).substr(0, 4)) +
+                 " record; remove the indent");
+  }
+}
+
+bool HasBlank(std::string_view text) {
+  return text.find_first_of(" \t") != std::string_view::npos;
+}
+
+// Refuses the field KEY of RECORD when kapmake would find it but chart
+// readers would not: a space or tab around its key (GDAL compares keys
+// exactly) or, with WHOLE, anywhere in its value.  EXAMPLE shows it
+// written right.
+void CheckFieldWritten(const std::string& path, const Record& record,
+                       std::string_view key, bool whole,
+                       std::string_view example) {
+  const std::string_view fields = record.fields;
+  bool in_key = false;
+  bool bad = false;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t comma = fields.find(',', start);
+    std::string_view piece = fields.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos
+                                               : comma - start);
+    size_t equals = piece.find('=');
+    if (equals != std::string_view::npos) {
+      if (in_key) break;  // the value ends at the next key
+      std::string_view raw_key = piece.substr(0, equals);
+      in_key = Trim(raw_key) == key;
+      if (in_key) {
+        bad = raw_key != key || (whole && HasBlank(piece.substr(equals + 1)));
+        if (!whole) break;
+      }
+    } else if (in_key) {
+      bad = bad || HasBlank(piece);
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (!bad) return;
+  FailLine(path, record.line_number, record.line,
+           "holds a space in its " + std::string(key) +
+               "= field, which GDAL and the chart plotter would not read as "
+               "kapmake does; write it without spaces, as " +
+               std::string(example));
 }
 
 void ParseSize(const std::string& path, const std::string& value,
@@ -143,31 +252,52 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   ChartHeader header;
   std::vector<Record> records;
   bool skipping = false;  // inside a palette record and its continuations
+  bool after_comment = false;
+  int line_number = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
+    ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A blank line is dropped, so chart readers never see it.
     if (Trim(line).empty()) continue;
-    bool continuation = IsContinuationLine(line) && !records.empty();
-    if (continuation) {
-      records.back().fields.append(",").append(Trim(line));
-      if (!skipping) header.lines.emplace_back(line);
-      continue;
+    switch (ClassifyLine(line)) {
+      case LineKind::kContinuation: {
+        // A palette record is dropped with its continuations, so no reader
+        // sees them.
+        if (!skipping) {
+          CheckContinuation(path, line_number, line, records, after_comment);
+        }
+        std::string& fields = records.back().fields;
+        // Readers put a comma where the line break was and skip empty
+        // fields, so a record broken after a comma reads as one.
+        if (!fields.empty() && fields.back() != ',') fields.push_back(',');
+        fields.append(Trim(line));
+        if (!skipping) header.lines.emplace_back(line);
+        continue;
+      }
+      case LineKind::kComment:
+        skipping = false;
+        after_comment = true;
+        header.lines.emplace_back(line);
+        continue;
+      case LineKind::kRecord:
+        break;
+      case LineKind::kOther:
+        FailLine(path, line_number, line,
+                 "is neither a record (three letters and '/', as REF/), a "
+                 "comment ('!') nor a continuation (indented with spaces); "
+                 "chart readers would skip it or misread it");
     }
-    skipping = false;
-    if (line.front() == '!') {
-      header.lines.emplace_back(line);
-      continue;
-    }
-    size_t slash = line.find('/');
+    after_comment = false;
     Record record;
-    if (slash != std::string_view::npos) {
-      record.tag = Trim(line.substr(0, slash));
-      record.fields = Trim(line.substr(slash + 1));
-    }
+    record.tag = line.substr(0, 3);
+    record.fields = Trim(line.substr(4));
+    record.line_number = line_number;
+    record.line = line;
     skipping = IsPaletteTag(record.tag);
     if (!skipping) header.lines.emplace_back(line);
     records.push_back(std::move(record));
@@ -175,20 +305,26 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
 
   bool have_size = false;
   bool have_projection = false;
+  size_t polygon_points = 0;
   for (const Record& record : records) {
     bool found = false;
     if ((record.tag == "BSB" || record.tag == "NOS") && !have_size) {
+      CheckFieldWritten(path, record, "RA", true, "RA=3000,2000");
       std::string size = FieldValue(record.fields, "RA", &found);
       if (found) {
         ParseSize(path, size, &header);
         have_size = true;
       }
     } else if (record.tag == "KNP" && !have_projection) {
+      CheckFieldWritten(path, record, "PR", false, "PR=MERCATOR");
+      CheckFieldWritten(path, record, "GD", false, "GD=WGS84");
       header.projection = Trim(FieldValue(record.fields, "PR", &found));
       have_projection = found;
       header.datum = Trim(FieldValue(record.fields, "GD", &found));
     } else if (record.tag == "REF") {
       header.refs.push_back(ParseRef(path, record.fields));
+    } else if (record.tag == "PLY") {
+      ++polygon_points;
     }
   }
   if (!have_size) {
@@ -196,6 +332,12 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   }
   if (!have_projection) {
     Fail(path, "no KNP/ record with the projection PR=");
+  }
+  if (polygon_points < kMinPolygonPoints) {
+    Fail(path, IntegerText(static_cast<int64_t>(polygon_points)) +
+                   " PLY/ point(s) once continuation lines are joined; the "
+                   "chart plotter refuses a chart with fewer than " +
+                   IntegerText(static_cast<int64_t>(kMinPolygonPoints)));
   }
   return header;
 }

@@ -1,9 +1,11 @@
-// The text header of a chart, as the header filler writes it: one record a
-// line, "TAG/FIELDS", with lines that start with a space or a tab
-// continuing the record above and lines that start with '!' being comments.
+// The text header of a chart, as the header filler writes it and chart
+// readers read it: one record a line, "TAG/FIELDS", with lines that start
+// with a space continuing the record above and lines that start with '!'
+// being comments.
 #ifndef CHARTKIT_KAPMAKE_CHART_HEADER_H_
 #define CHARTKIT_KAPMAKE_CHART_HEADER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +36,21 @@ struct ChartHeader {
 // and charts are far smaller.
 inline constexpr int kMaxChartSide = 30000;
 
+// PLY/ points the chart plotter needs for a chart's coverage.
+inline constexpr size_t kMinPolygonPoints = 3;
+
 // Reads the header held in TEXT, read from the file PATH (named in
-// messages).  Throws Error naming PATH and the value when there is no BSB/
-// (or NOS/) record with RA=, RA= is not two whole numbers from 1 to
-// kMaxChartSide, there is no KNP/ record with PR=, or a REF/ record is not
-// five numbers with latitude and longitude in range.
+// messages), as GDAL and the chart plotter do: a line that begins with a
+// space continues the record above, joined with ','.  Throws Error naming
+// PATH and the value when there is no BSB/ (or NOS/) record with RA=, RA=
+// is not two whole numbers from 1 to kMaxChartSide, there is no KNP/
+// record with PR=, a REF/ record is not five numbers with latitude and
+// longitude in range, or there are fewer than kMinPolygonPoints PLY/
+// records.  Throws Error naming PATH and the line for a line those readers
+// would read otherwise than kapmake: one indented with a tab, an indented
+// record, a continuation of a comment or of nothing, a line that is no
+// record, comment or continuation, and RA=, PR= or GD= with a space in its
+// key (or, for RA=, in its value).
 ChartHeader ParseChartHeader(std::string_view text, const std::string& path);
 
 // Reads the file PATH and parses it as above.

@@ -28,6 +28,10 @@
 set -u
 # A relative folder must not be looked up elsewhere by cd.
 unset CDPATH
+# Past the file size limit (ulimit -f) a write then fails with EFBIG and a
+# message, here and in every program the script runs, instead of the
+# signal ending the writer on the spot with no word of why.
+trap '' XFSZ
 
 program=mkchart.sh
 
@@ -149,8 +153,11 @@ chart_type=${name%"$rest"}
 
 run "chart folder" . mkdir -p "$chart"
 note "gridplan.ini: $chart_type"
-{ printf '%s\n' "$chart_type" >"$chart/gridplan.ini"; } 2>/dev/null ||
-  fail gridplan.ini "cannot write $chart/gridplan.ini"
+# Written through cat, whose message keeps the reason (a full disk, say),
+# which the shell's own printf drops.
+why=$({ printf '%s\n' "$chart_type" | cat >"$chart/gridplan.ini"; } 2>&1) ||
+  fail gridplan.ini "cannot write $chart/gridplan.ini: $(printf '%s' "$why" |
+    tr '\n' ' ')"
 run corners "$chart" kapmake --corners --hemisphere="$hemisphere" --sheet="$line"
 run template . cp "$template" "$chart/tplfill.hdr"
 run tplfill "$chart" tplfill

@@ -1,12 +1,15 @@
 #include "kapmake/warp.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "common/gdal_session.h"
-#include "common/input_file.h"
 #include "common/number_text.h"
 #include "cpl_conv.h"
 #include "cpl_error.h"
@@ -15,7 +18,9 @@
 #include "gdal_alg.h"
 #include "gdal_utils.h"
 #include "gdalwarper.h"
+#include "kapmake/image_checks.h"
 #include "kapmake/projection.h"
+#include "kapmake/sheet_image.h"
 
 namespace chartkit::kapmake {
 
@@ -49,59 +54,93 @@ struct WarpOptionsDestroyer {
   throw Error(path + ": " + what);
 }
 
-// The sheet image as 8-bit grey (one band) or red, green and blue (three).
-// An image with a colour table is seen through a view that expands it to
-// red, green and blue; the view reads through the file, which stays open
-// as long as the view does.
-struct SheetImage {
-  Dataset file;
-  Dataset expanded;
-  int bands = 0;
-
-  GDALDatasetH get() const { return expanded ? expanded.get() : file.get(); }
-};
-
-SheetImage OpenSheetImage(const std::string& path) {
-  // A missing file, a folder or a FIFO is refused here, in the words used
-  // for every other input, before GDAL (which would wait on a FIFO) sees
-  // it.
-  {
-    InputFile probe;
-    probe.OpenOrThrow(path);
+// RASTER as a dataset of GDAL's in-memory driver that reads its pixels in
+// place; RASTER must outlive it.
+Dataset MemoryView(const SheetRaster& raster) {
+  Dataset view(GDALCreate(GDALGetDriverByName("MEM"), "", raster.width,
+                          raster.height, 0, GDT_Byte, nullptr));
+  if (!view) {
+    throw Error("cannot hold the sheet image in memory: " +
+                GdalErrorMessage("unknown failure"));
   }
-  SheetImage image;
-  image.file.reset(GDALOpenEx(
-      path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-      nullptr, nullptr, nullptr));
-  if (!image.file) {
-    Fail(path, "cannot read the sheet image: " +
-                   GdalErrorMessage("not a raster GDAL reads"));
-  }
-  int count = GDALGetRasterCount(image.file.get());
-  if (count < 1) Fail(path, "the sheet image has no bands");
-  for (int band = 1; band <= count && band <= 3; ++band) {
-    GDALRasterBandH handle = GDALGetRasterBand(image.file.get(), band);
-    if (GDALGetRasterDataType(handle) != GDT_Byte) {
-      Fail(path, std::string("band ") + IntegerText(band) + " holds " +
-                     GDALGetDataTypeName(GDALGetRasterDataType(handle)) +
-                     " samples; the sheet image needs 8-bit samples");
+  const GSpacing line = static_cast<GSpacing>(raster.bands) * raster.width;
+  for (int band = 0; band < raster.bands; ++band) {
+    char pointer[64];
+    std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p",
+                  static_cast<const void*>(raster.pixels.data() + band));
+    std::string pixel_offset = "PIXELOFFSET=" + IntegerText(raster.bands);
+    std::string line_offset = "LINEOFFSET=" + IntegerText(line);
+    const char* options[] = {pointer, pixel_offset.c_str(),
+                             line_offset.c_str(), nullptr};
+    if (GDALAddBand(view.get(), GDT_Byte, const_cast<char**>(options)) !=
+        CE_None) {
+      throw Error("cannot hold the sheet image in memory: " +
+                  GdalErrorMessage("unknown failure"));
     }
   }
-  image.bands = count >= 3 ? 3 : 1;
-  GDALRasterBandH first = GDALGetRasterBand(image.file.get(), 1);
-  if (GDALGetRasterColorTable(first) != nullptr) {
-    const char* argv[] = {"-of", "VRT", "-expand", "rgb", nullptr};
-    GDALTranslateOptions* options =
-        GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
-    image.expanded.reset(GDALTranslate("", image.file.get(), options, nullptr));
-    GDALTranslateOptionsFree(options);
-    if (!image.expanded) {
-      Fail(path, "cannot expand the colour table: " +
-                     GdalErrorMessage("unknown failure"));
+  return view;
+}
+
+// Throws Error naming IMAGE_PATH when no part of the WIDTH x HEIGHT image
+// falls on the chart GRID, through TRANSFORMER (image pixels to chart
+// pixels): the chart would be all fill colour.
+void CheckChartMeetsImage(const std::string& image_path, int width, int height,
+                          void* transformer, const MercatorGrid& grid,
+                          const std::array<double, 6>& image_transform,
+                          const std::string& image_wkt,
+                          const std::string& chart_wkt) {
+  // The image's outline, sampled along its edges.
+  constexpr int kSteps = 16;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::vector<double> z;
+  for (int i = 0; i <= kSteps; ++i) {
+    double u = static_cast<double>(i) / kSteps;
+    for (auto [px, py] : {std::pair{u * width, 0.0},
+                          std::pair{u * width, static_cast<double>(height)},
+                          std::pair{0.0, u * height},
+                          std::pair{static_cast<double>(width), u * height}}) {
+      x.push_back(px);
+      y.push_back(py);
+      z.push_back(0);
     }
-    image.bands = 3;
   }
-  return image;
+  std::vector<int> ok(x.size(), 0);
+  GDALGenImgProjTransform(transformer, FALSE, static_cast<int>(x.size()),
+                          x.data(), y.data(), z.data(), ok.data());
+  double left = HUGE_VAL;
+  double right = -HUGE_VAL;
+  double top = HUGE_VAL;
+  double bottom = -HUGE_VAL;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (!ok[i]) continue;
+    left = std::min(left, x[i]);
+    right = std::max(right, x[i]);
+    top = std::min(top, y[i]);
+    bottom = std::max(bottom, y[i]);
+  }
+  if (left < grid.width && right > 0 && top < grid.height && bottom > 0) {
+    return;
+  }
+  auto corners = [](const std::array<double, 6>& t, double w, double h,
+                    std::array<double, 4>* cx, std::array<double, 4>* cy) {
+    const double px[4] = {0, w, w, 0};
+    const double py[4] = {0, 0, h, h};
+    for (size_t i = 0; i < 4; ++i) {
+      (*cx)[i] = t[0] + px[i] * t[1] + py[i] * t[2];
+      (*cy)[i] = t[3] + px[i] * t[4] + py[i] * t[5];
+    }
+  };
+  std::array<double, 4> ix, iy, cx, cy;
+  corners(image_transform, width, height, &ix, &iy);
+  corners({grid.left, grid.pixel_width, 0, grid.top, 0, -grid.pixel_height},
+          grid.width, grid.height, &cx, &cy);
+  Fail(image_path,
+       "the chart's corners fall outside the image entirely: the image lies "
+       "at " + LatLonExtent(image_wkt, ix, iy) + ", the chart at " +
+           LatLonExtent(chart_wkt, cx, cy) +
+           "; the usual cause is a wrong hemisphere (--hemisphere=S for a "
+           "southern UTM zone) or zone");
 }
 
 }  // namespace
@@ -110,21 +149,26 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid,
                         unsigned threads) {
   CPLErrorReset();
-  SheetImage source = OpenSheetImage(image_path);
-  int bands = source.bands;
-  int source_width = GDALGetRasterXSize(source.get());
-  int source_height = GDALGetRasterYSize(source.get());
-
-  double source_transform[6] = {
-      sheet.east_min,
-      (sheet.east_max - sheet.east_min) / source_width,
-      0,
-      sheet.north_max,
-      0,
-      -(sheet.north_max - sheet.north_min) / source_height};
+  const SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
+  const int bands = raster.bands;
+  CheckImageSize(image_path, raster.width, raster.height, sheet,
+                 ChartPixelsOf(sheet, grid));
+  const std::string sheet_wkt =
+      CrsWkt(UtmEpsgCode(SheetZone(sheet, hemisphere)));
+  std::array<double, 6> source_transform =
+      SheetTransform(sheet, raster.width, raster.height);
+  std::string source_wkt = sheet_wkt;
+  // An image that carries its own georeferencing must agree with the
+  // sheet; then it is warped by its own.
+  if (raster.georeferenced) {
+    CheckImageGeoreference(image_path, raster.width, raster.height,
+                           raster.transform, raster.wkt, sheet, sheet_wkt);
+    source_transform = raster.transform;
+    if (!raster.wkt.empty()) source_wkt = raster.wkt;
+  }
+  Dataset source = MemoryView(raster);
   double chart_transform[6] = {grid.left, grid.pixel_width,  0, grid.top,
                                0,         -grid.pixel_height};
-  std::string source_wkt = CrsWkt(UtmEpsgCode(SheetZone(sheet, hemisphere)));
   std::string chart_wkt = CrsWkt(kWorldMercator);
 
   GDALDriverH memory = GDALGetDriverByName("MEM");
@@ -138,13 +182,16 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   GDALSetProjection(chart.get(), chart_wkt.c_str());
 
   Transformer exact(
-      GDALCreateGenImgProjTransformer3(source_wkt.c_str(), source_transform,
+      GDALCreateGenImgProjTransformer3(source_wkt.c_str(),
+                                       source_transform.data(),
                                        chart_wkt.c_str(), chart_transform));
   if (!exact) {
     throw Error("cannot convert from UTM zone " + IntegerText(sheet.zone) +
                 " to the chart's Mercator grid: " +
                 GdalErrorMessage("unknown failure"));
   }
+  CheckChartMeetsImage(image_path, raster.width, raster.height, exact.get(),
+                       grid, source_transform, source_wkt, chart_wkt);
   Transformer approximate(GDALCreateApproxTransformer(
       GDALGenImgProjTransform, exact.get(), kApproximationError));
 

@@ -73,7 +73,9 @@ TEST(ChartTypeTest, EachTypeThroughBothPrograms) {
     test::MakeFolder(root / "run");
     test::MakeFolder(root / "work");
     test::WriteFile(root / "skysheet.ini", std::string("ChartType=") + c.code +
-                                               "\nWorkPath=../work\n");
+                                               "\nWorkPath=../work\n"
+                                               "ChartPath=../kap CLEAN=0 "
+                                               "DEBUG=0\n");
     test::WriteFile(root / "work/TerraFetcherRegion.txt",
                     "x x 17 573112 4666087 x x x x 575394 4664126\n");
     std::ostringstream out, err;

@@ -50,7 +50,7 @@ class GridplanProgramTest : public test::GridplanFixture {
 TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
   WriteSettings(
       "[charts]\nChartType=us\nWorkPath=../work\nChartPath=/data/kap\n"
-      "TerraFetcherPath=/opt/tf\nDEBUG=1\nCLEAN=\n");
+      "TerraFetcherPath=/opt/tf\nDEBUG=1\nCLEAN=0\n");
   WriteRegion("region name 17 100 400\n5 6 7 8\n700 100\nmore tokens\n");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
@@ -73,7 +73,7 @@ TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
             std::string(kBatchHead) +
                 "CPATH=\"../work\"\n"
                 "KPATH=\"/data/kap\"\n"
-                "CLEAN=\"\"\n"
+                "CLEAN=\"0\"\n"
                 "DEBUG=\"1\"\n"
                 "IPATH=\"/opt/tf\"\n"
                 "\n"
@@ -91,41 +91,42 @@ TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
   EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
 }
 
-TEST_F(GridplanProgramTest, AbsoluteWorkPathNegativeBoundsAndNoZoneLetter) {
+TEST_F(GridplanProgramTest, AbsoluteWorkPathAndNoZoneLetter) {
   std::string work = root_ / "work";
-  WriteSettings("ChartType=pb WorkPath=" + work + " ChartPath=k");
-  // Left -30000, Bottom 1000, Right -1000, Top -20000 with 24000 x 16000.
-  WriteRegion("x y 23 -30000 1000 6 7 8 9 -1000 -20000");
+  WriteSettings("ChartType=pb WorkPath=" + work +
+                " ChartPath=k CLEAN=0 DEBUG=0");
+  // Left 30000, Bottom 20000, Right 40000, Top 1000 with 24000 x 16000.
+  WriteRegion("x y 23 30000 20000 6 7 8 9 40000 1000");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "r_file=" + work + "/TerraFetcherRegion.txt\n" +
                             "tf_file=" + work + "/terrafetcher.txt\n" +
                             "Region    =23\n"
-                            "Left      =-24000\n"
-                            "Bottom    =16000\n"
-                            "Right     =0\n"
-                            "Top       =-16000\n"
+                            "Left      =24000\n"
+                            "Bottom    =32000\n"
+                            "Right     =48000\n"
+                            "Top       =0\n"
                             "Configuration generated for 6 charts.\n");
   EXPECT_EQ(ReadFile(work + "/terrafetcher.txt"),
-            "pb-24-160.jpg = 23 -24000 -1 -1 -16000\n"
-            "pb-240.jpg = 23 -24000 15999 -1 0\n"
-            "pb-241600.jpg = 23 -24000 31999 -1 16000\n"
-            "pb0-160.jpg = 23 0 -1 23999 -16000\n"
-            "pb00.jpg = 23 0 15999 23999 0\n"
-            "pb01600.jpg = 23 0 31999 23999 16000\n");
+            "pb2400.jpg = 23 24000 15999 47999 0\n"
+            "pb2401600.jpg = 23 24000 31999 47999 16000\n"
+            "pb2403200.jpg = 23 24000 47999 47999 32000\n"
+            "pb4800.jpg = 23 48000 15999 71999 0\n"
+            "pb4801600.jpg = 23 48000 31999 71999 16000\n"
+            "pb4803200.jpg = 23 48000 47999 71999 32000\n");
   std::string script = ReadFile(root_ / "runall.sh");
   EXPECT_NE(script.find("CPATH=\"" + work +
-                        "\"\nKPATH=\"k\"\nCLEAN=\"\"\n"
-                        "DEBUG=\"\"\nIPATH=\"\"\n\nset -f\n"
-                        "./bin/mkchart.sh pb-24-160 $CPATH"),
+                        "\"\nKPATH=\"k\"\nCLEAN=\"0\"\n"
+                        "DEBUG=\"0\"\nIPATH=\"\"\n\nset -f\n"
+                        "./bin/mkchart.sh pb2400 $CPATH"),
             std::string::npos)
       << script;
 }
 
 TEST_F(GridplanProgramTest, WorkPathRelativeToTheRunFolder) {
   ASSERT_EQ(mkdir((root_ / "run/here").c_str(), 0755), 0);
-  WriteSettings("ChartType=tb\nWorkPath=here\n");
+  WriteSettings("ChartType=tb\nWorkPath=here\nChartPath=k\nCLEAN=0\nDEBUG=0\n");
   WriteFile(root_ / "run/here/TerraFetcherRegion.txt",
             "a b 12 0 0 6 7 8 9 0 0\n");
   test::RunResult result = Run();
@@ -147,28 +148,28 @@ TEST_F(GridplanProgramTest, WorkPathRelativeToTheRunFolder) {
 }
 
 TEST_F(GridplanProgramTest, EmptyGridWritesOnlyHeadAndTail) {
-  WriteSettings("ChartType=us WorkPath=../work");
-  WriteRegion("a b 17 0 -600 6 7 8 9 0 600");
+  WriteSettings("ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0");
+  WriteRegion("a b 17 0 0 6 7 8 9 0 1000");
   test::RunResult result = Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
-            "gridplan: warning: the grid has no sheets: Top 600 (token 11) "
-            "snaps to 500, north of Bottom -600 (token 5), which snaps to 0; "
+            "gridplan: warning: the grid has no sheets: Top 1000 (token 11) "
+            "snaps to 1000, north of Bottom 0 (token 5), which snaps to 500; "
             "token 5, Bottom, is the northern bound and must lie north of "
             "token 11, Top\n");
-  EXPECT_NE(result.out.find("Bottom    =0\nRight     =750\nTop       =500\n"
+  EXPECT_NE(result.out.find("Bottom    =500\nRight     =750\nTop       =1000\n"
                             "Configuration generated for 0 charts.\n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), "");
   EXPECT_EQ(ReadFile(root_ / "runall.sh"),
             std::string(kBatchHead) +
-                "CPATH=\"../work\"\nKPATH=\"\"\nCLEAN=\"\"\nDEBUG=\"\"\n"
+                "CPATH=\"../work\"\nKPATH=\"k\"\nCLEAN=\"0\"\nDEBUG=\"0\"\n"
                 "IPATH=\"\"\n\nset -f\n\nexit\n");
 }
 
 TEST_F(GridplanProgramTest, ReplacedOutputsKeepTheirPermissionBits) {
-  WriteSettings("ChartType=us WorkPath=../work");
+  WriteSettings("ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0");
   WriteRegion("a b 17 0 0 6 7 8 9 0 0");
   WriteFile(root_ / "runall.sh", "old script\n", 0750);
   WriteFile(root_ / "work/terrafetcher.txt", "old list\n", 0600);
@@ -180,8 +181,8 @@ TEST_F(GridplanProgramTest, ReplacedOutputsKeepTheirPermissionBits) {
 }
 
 // The written script, run by a real /bin/sh, calls the per-chart script
-// once per sheet with the settings as the shell expands them: an empty
-// setting is no argument, and '$', '"', '`' and '\' arrive literally.
+// once per sheet with the settings as the shell expands them: '$', '"',
+// '`' and '\' arrive literally.
 // A stand-in per-chart script that appends to ROOT/calls.txt one line per
 // call: the number of arguments, then each one in brackets.
 void WriteRecordingScript(const std::string& path) {
@@ -195,7 +196,7 @@ void WriteRecordingScript(const std::string& path) {
 TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
   WriteSettings(
       "ChartType=us\nWorkPath=../work\nChartPath=$HOME\"x\n"
-      "CLEAN=\nDEBUG=`touch${IFS}pwned`\nTerraFetcherPath=C:\\tf\\$(id)\n");
+      "CLEAN=\\\nDEBUG=`touch${IFS}pwned`\nTerraFetcherPath=C:\\tf\\$(id)\n");
   WriteRegion("a b 17 100 400 6 7 8 9 700 100");
   ASSERT_EQ(Run().status, 0);
   WriteRecordingScript(root_ / "bin/mkchart.sh");
@@ -204,10 +205,10 @@ TEST_F(GridplanProgramTest, BatchScriptPassesSettingsThroughTheShell) {
   EXPECT_EQ(shell.status, 0) << shell.err;
   EXPECT_EQ(shell.err, "");
   const std::string arguments =
-      " [../work] [$HOME\"x] [`touch${IFS}pwned`] [C:\\tf\\$(id)]\n";
+      " [../work] [$HOME\"x] [\\] [`touch${IFS}pwned`] [C:\\tf\\$(id)]\n";
   EXPECT_EQ(ReadFile(root_ / "calls.txt"),
-            "5 [usq00]" + arguments + "5 [usq0500]" + arguments +
-                "5 [usq7500]" + arguments + "5 [usq750500]" + arguments);
+            "6 [usq00]" + arguments + "6 [usq0500]" + arguments +
+                "6 [usq7500]" + arguments + "6 [usq750500]" + arguments);
   EXPECT_FALSE(test::FileExists(root_ / "pwned"));
 }
 
@@ -276,7 +277,7 @@ off_t TemporarySize(const std::string& folder, const std::string& prefix) {
 // files, leaves the previous outputs as they were, and ends the program
 // with that same signal.
 TEST_F(GridplanProgramTest, SignalMidWriteLeavesNoTemporaryFile) {
-  WriteSettings("ChartType=us WorkPath=../work");
+  WriteSettings("ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0");
   // 1001 columns of 2001 rows: some 230 MB if it were written out.
   WriteRegion("a b 17 150000 1999999 6 7 8 9 899999 1000000");
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -340,14 +341,17 @@ TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
 
 // ROOT/skysheet.ini; the planner runs in ROOT/run; the region file and the
 // tile list are in ROOT/work; the batch script is ROOT/runall.sh.  The
-// default files give the one sheet (0, 0).
+// default files give the one sheet (750, 500): Left east of Right and Top
+// north of Bottom, which snap to the same column and row.
 struct PlannerFolder {
   test::TempFolder root;
   // No file when nullopt.
   std::optional<std::string> settings =
-      "ChartType=us\nWorkPath=../work\nChartPath=../kap\n";
-  std::optional<std::string> region = "x x 17 0 -500 x x x x -750 0\n";
+      "ChartType=us\nWorkPath=../work\nChartPath=../kap\nCLEAN=1\nDEBUG=0\n";
+  std::optional<std::string> region = "x x 17 750 0 x x x x 0 500\n";
   int64_t file_size_limit = -1;
+  // False leaves SIGXFSZ at its default action, as a shell's ulimit -f does.
+  bool ignore_file_size_signal = true;
 
   std::string SettingsPath() const { return root / "skysheet.ini"; }
   std::string RegionPath() const {
@@ -380,10 +384,13 @@ struct PlannerCase {
   Outcome outcome;
   // When set, exactly what the run prints on standard output.
   std::optional<std::string> out = std::nullopt;
+  // The warning lines the run prints on standard error, before the error
+  // line when it fails.
+  std::string warnings = "";
 };
 
 std::string OneSheetTiles(const std::string& name, const std::string& region) {
-  return name + ".jpg = " + region + " 0 499 749 0\n";
+  return name + ".jpg = " + region + " 750 999 1499 500\n";
 }
 
 using test::HugeToken;
@@ -413,8 +420,10 @@ std::vector<PlannerCase> PlannerCases() {
                               "Bottom    =500\n"
                               "Right     =750\n"
                               "Top       =0\n";
-  const std::string kSettings = "ChartType=us WorkPath=../work";
+  const std::string kSettings =
+      "ChartType=us WorkPath=../work ChartPath=../kap CLEAN=0 DEBUG=0";
   const std::string kRegion = "a b 17 0 0 6 7 8 9 0 0";
+  const std::string kOneSheetRegion = "a b 17 750 0 6 7 8 9 0 500";
   // A grid of 202 x 402 sheets: about 5 MB of batch script and 3 MB of tile
   // list, more than the output buffers hold.
   const std::string kLargeRegion =
@@ -457,7 +466,10 @@ std::vector<PlannerCase> PlannerCases() {
                  "keys are case-sensitive and written KEY=VALUE with no "
                  "spaces, e.g. WorkPath=/data/charts, the folder that holds "
                  "TerraFetcherRegion.txt"),
-       ""},
+       "",
+       "gridplan: warning: ../skysheet.ini: '../work' follows WorkPath= but "
+       "sets no key; a value cannot hold a space, so WorkPath is '' (name the "
+       "folder without spaces, or link to it from such a name)\n"},
       {"NoRegionFile", files(kSettings, std::nullopt),
        FailsWith("../work/TerraFetcherRegion.txt: cannot open: No such file "
                  "or directory"),
@@ -502,14 +514,14 @@ std::vector<PlannerCase> PlannerCases() {
                  "5 of y, so plan this region in parts whose names stay apart"),
        kPaths + "Region    =17\nLeft      =0\nBottom    =500\n"
                 "Right     =15750\nTop       =0\n"},
-      {"SheetsSouthOfTheEquatorShareAName",
-       files(kSettings, "a b 17 0 500 6 7 8 9 0 -50000"),
+      {"SheetsNorthOfTheEquatorShareAName",
+       files(kSettings, "a b 17 0 500000 6 7 8 9 0 50000"),
        FailsWith("../work/TerraFetcherRegion.txt: the sheets with lower "
-                 "corners (0, -50000) and (0, -5000) would both be named "
-                 "usq0-5000: a name keeps only the first 4 characters of x and "
+                 "corners (0, 50000) and (0, 500000) would both be named "
+                 "usq050000: a name keeps only the first 4 characters of x and "
                  "5 of y, so plan this region in parts whose names stay apart"),
-       kPaths + "Region    =17\nLeft      =0\nBottom    =1000\n"
-                "Right     =750\nTop       =-50000\n"},
+       kPaths + "Region    =17\nLeft      =0\nBottom    =500500\n"
+                "Right     =750\nTop       =50000\n"},
       {"TileListTooLargeAfterTheScriptIsFinished",
        [=](F& f) {
          files(kSettings, "a b " + kLongNumber + " 0 1000 6 7 8 9 750 0")(f);
@@ -534,27 +546,30 @@ std::vector<PlannerCase> PlannerCases() {
        [](F& f) {
          f.settings =
              "\xEF\xBB\xBF"
-             "ChartType=us\r\nWorkPath=../work\r\n";
-         f.region = "\xEF\xBB\xBFx x 17 0 -500 x x x x -750 0\r\n";
+             "ChartType=us\r\nWorkPath=../work\r\nChartPath=k\r\nCLEAN=0\r\n"
+             "DEBUG=0\r\n";
+         f.region = "\xEF\xBB\xBFx x 17 750 0 x x x x 0 500\r\n";
        },
-       Works(OneSheetTiles("usq00", "17"))},
+       Works(OneSheetTiles("usq750500", "17"))},
       {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
        Fails("ChartType 'us\\x00' is not")},
       {"NulInWorkPath",
        settings(WithNul("ChartType=us WorkPath=../work", "/x")),
        Fails("NUL byte")},
       {"InvalidUtf8RegionNumber",
-       region("x x \xff\xc3\x28 0 -500 x x x x -750 0"),
-       Works(OneSheetTiles("us00", "\xff\xc3\x28"))},
+       region("x x \xff\xc3\x28 750 0 x x x x 0 500"),
+       Works(OneSheetTiles("us750500", "\xff\xc3\x28"))},
       {"NulInRegionTokens",
-       region(WithNul("x x 1", WithNul("7 0", "9 -500 x x x x -750 0"))),
-       Works(OneSheetTiles("us00", WithNul("1", "7")))},
+       region(WithNul("x x 1", WithNul("7 750", "9 0 x x x x 0 500"))),
+       Works(OneSheetTiles("us750500", WithNul("1", "7")))},
       {"CrlfLineEnds",
        [](F& f) {
-         f.settings = "ChartType=us\r\nWorkPath=../work\r\n";
-         f.region = "x x\r\n17\r\n0 -500\r\nx x x x\r\n-750 0\r\n";
+         f.settings =
+             "ChartType=us\r\nWorkPath=../work\r\nChartPath=k\r\n"
+             "CLEAN=0\r\nDEBUG=0\r\n";
+         f.region = "x x\r\n17\r\n750 0\r\nx x x x\r\n0 500\r\n";
        },
-       Works(OneSheetTiles("usq00", "17"))},
+       Works(OneSheetTiles("usq750500", "17"))},
       {"SettingsIsAFolder", [](F& f) { test::MakeFolder(f.SettingsPath()); },
        Fails("is a folder")},
       {"RegionIsAFifo", [](F& f) { test::MakeFifo(f.RegionPath()); },
@@ -567,17 +582,90 @@ std::vector<PlannerCase> PlannerCases() {
        Fails("holds 0 tokens")},
       {"HugeTokenRegion", [](F& f) { f.region = HugeToken(); },
        Fails("holds 1 token")},
-      {"LeftHuge", region("x x 17 1e300 -500 x x x x -750 0"), Fails("Left")},
-      {"BottomHugeNegative", region("x x 17 0 -1e300 x x x x -750 0"),
+      {"LeftHuge", region("x x 17 1e30750 0 x x x x 0 500"), Fails("Left")},
+      {"BottomHugeNegative", region("x x 17 0 -1e300 x x x x 749 0"),
        Fails("Bottom")},
-      {"RightNan", region("x x 17 0 -500 x x x x nan 0"), Fails("Right")},
-      {"TopInfinite", region("x x 17 0 -500 x x x x -750 inf"), Fails("Top")},
-      {"LeftNegativeInfinite", region("x x 17 -INFINITY -500 x x x x -750 0"),
+      {"RightNan", region("x x 17 0 499 x x x x nan 0"), Fails("Right")},
+      {"TopInfinite", region("x x 17 0 499 x x x x 749 inf"), Fails("Top")},
+      {"LeftNegativeInfinite", region("x x 17 -INFINITY 499 x x x x 749 0"),
        Fails("Left")},
-      {"HexadecimalBounds", region("x x 17 0x0 -0x1F4 x x x x -0x2eep0 0X0"),
-       Works(OneSheetTiles("usq00", "17"))},
-      {"HexadecimalBoundTooBig", region("x x 17 0 -500 x x x x 0x1p40 0"),
+      {"HexadecimalBounds", region("x x 17 0x2ee 0x0 x x x x 0X0 0x1f4p0"),
+       Works(OneSheetTiles("usq750500", "17"))},
+      {"HexadecimalBoundTooBig", region("x x 17 0 499 x x x x 0x1p40 0"),
        Fails("Right")},
+      // Bounds no UTM zone holds, as read: a region in degrees, an easting
+      // past a zone, a northing past the pole; both ends are allowed.
+      {"RegionInDegrees",
+       files(kSettings, "a b 56 151.27 -33.80 6 7 8 9 151.30 -33.85"),
+       FailsWith("../work/TerraFetcherRegion.txt: Bottom bound -33.8 is not "
+                 "a northing any UTM zone holds (0 to 10000000 m); the bounds "
+                 "151.27 -33.8 151.3 -33.85 look like degrees, but the region "
+                 "file holds UTM metres"),
+       kPaths},
+      {"EastingPastTheZone", files(kSettings, "a b 17 0 0 6 7 8 9 1000000.5 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: Right bound 1000000.5 is "
+                 "not an easting any UTM zone holds (0 to 1000000 m)"),
+       kPaths},
+      {"NegativeEasting", files(kSettings, "a b 17 -5000 0 6 7 8 9 0 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: Left bound -5000 is not an "
+                 "easting any UTM zone holds (0 to 1000000 m)"),
+       kPaths},
+      {"NorthingPastThePole",
+       files(kSettings, "a b 17 0 10000001 6 7 8 9 0 0"),
+       FailsWith("../work/TerraFetcherRegion.txt: Bottom bound 10000001 is "
+                 "not a northing any UTM zone holds (0 to 10000000 m)"),
+       kPaths},
+      {"BoundsAtTheEnds",
+       files(kSettings, "a b 17 1000000 9999600 6 7 8 9 999000 10000000"),
+       Works("usq999710000.jpg = 17 999750 10000499 1000499 10000000\n")},
+      // The batch script passes KPATH, CLEAN and DEBUG before IPATH as
+      // words of their own: an empty one would shift the rest.
+      {"NoChartPath",
+       files("ChartType=us WorkPath=../work CLEAN=0 DEBUG=0", kRegion),
+       FailsWith("../skysheet.ini: no ChartPath= token with a value found; "
+                 "the batch script passes ChartPath, CLEAN and DEBUG to "
+                 "mkchart.sh as words of their own, so an empty one would "
+                 "shift the ones after it; set it, e.g. ChartPath=../charts"),
+       kReport},
+      {"EmptyClean",
+       files("ChartType=us WorkPath=../work ChartPath=k CLEAN= DEBUG=0",
+             kRegion),
+       Fails("no CLEAN= token with a value found;"), kReport},
+      {"EmptyDebug",
+       files("ChartType=us WorkPath=../work ChartPath=k CLEAN=1 DEBUG=",
+             kRegion),
+       Fails("no DEBUG= token with a value found;"), kReport},
+      {"EmptyTerraFetcherPath",
+       files(kSettings + " TerraFetcherPath=", kOneSheetRegion),
+       Works(OneSheetTiles("usq750500", "17"))},
+      {"CleanAndDebugNotSwitches",
+       files("ChartType=us WorkPath=../work ChartPath=k CLEAN=yes DEBUG=2",
+             kOneSheetRegion),
+       Works(OneSheetTiles("usq750500", "17")), std::nullopt,
+       "gridplan: warning: ../skysheet.ini: CLEAN=yes is neither 0 nor 1; "
+       "mkchart.sh removes a sheet's chart folder only for CLEAN=1, so it "
+       "will keep every chart folder\n"
+       "gridplan: warning: ../skysheet.ini: DEBUG=2 is neither 0 nor 1; "
+       "mkchart.sh prints its steps only for DEBUG=1, so it will print "
+       "none\n"},
+      {"ChartPathWithASpace",
+       files("ChartType=us WorkPath=../work ChartPath=../OpenCPN charts "
+             "CLEAN=0 DEBUG=0",
+             kOneSheetRegion),
+       Works(OneSheetTiles("usq750500", "17")), std::nullopt,
+       "gridplan: warning: ../skysheet.ini: 'charts' follows "
+       "ChartPath=../OpenCPN but sets no key; a value cannot hold a space, "
+       "so ChartPath is '../OpenCPN' (name the folder without spaces, or "
+       "link to it from such a name)\n"},
+      // Under a shell's ulimit -f, SIGXFSZ at its default action would end
+      // the planner mid-write with its temporary files left behind.
+      {"BatchScriptPastUlimit",
+       [=](F& f) {
+         files(kSettings, kLargeRegion)(f);
+         f.file_size_limit = 1 << 20;
+         f.ignore_file_size_signal = false;
+       },
+       FailsWith("../runall.sh: cannot write: File too large")},
   };
 }
 
@@ -617,12 +705,15 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
 
   test::RunResult result =
       test::RunProgramIn(test::kGridplanBinary, {}, folder.root / "run",
-                         {.file_size_limit = folder.file_size_limit});
+                         {.file_size_limit = folder.file_size_limit,
+                          .ignore_file_size_signal =
+                              folder.ignore_file_size_signal});
   if (c.out) {
     EXPECT_EQ(result.out, *c.out);
   }
   if (!c.outcome.error) {
     EXPECT_EQ(result.status, 0) << test::Excerpt(result.err);
+    EXPECT_EQ(result.err, c.warnings);
     EXPECT_EQ(ReadFile(folder.TilesPath()), c.outcome.tiles);
     std::string name = c.outcome.tiles.substr(0, c.outcome.tiles.find(".jpg"));
     std::string batch = ReadFile(folder.BatchPath());
@@ -642,6 +733,8 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
     message.replace(at, 5,
                     std::filesystem::canonical(folder.root / "run").string());
   }
+  ASSERT_EQ(result.err.substr(0, c.warnings.size()), c.warnings);
+  result.err.erase(0, c.warnings.size());
   test::CheckFailedRun("gridplan", result, message, c.outcome.exact);
   EXPECT_TRUE(test::FolderSnapshot(folder.root.path()) == before);
 }
@@ -667,9 +760,10 @@ TEST(PlannerShellValues, WorkPathIsPassedLiterallyAndRunsNothing) {
     test::MakeFolder(root / "run");
     test::MakeFolder(root / "bin");
     test::MakeFolder(root / "run/" + work_path);
-    WriteFile(root / "skysheet.ini", "ChartType=us WorkPath=" + work_path);
+    WriteFile(root / "skysheet.ini", "ChartType=us WorkPath=" + work_path +
+                                         " ChartPath=k CLEAN=0 DEBUG=0");
     WriteFile(root / "run/" + work_path + "/TerraFetcherRegion.txt",
-              "x x 17 0 -500 x x x x -750 0");
+              "x x 17 750 0 x x x x 0 500");
     // The per-chart script records each argument on a line of its own.
     WriteFile(root / "bin/mkchart.sh",
               "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done "
@@ -682,7 +776,8 @@ TEST(PlannerShellValues, WorkPathIsPassedLiterallyAndRunsNothing) {
     test::RunResult shell = test::RunProgramIn(
         "/bin/sh", {"-c", "cd .. && /bin/sh ./runall.sh"}, root / "run");
     EXPECT_EQ(shell.status, 0) << shell.err;
-    EXPECT_EQ(ReadFile(root / "calls"), "[usq00]\n[" + work_path + "]\n");
+    EXPECT_EQ(ReadFile(root / "calls"),
+              "[usq750500]\n[" + work_path + "]\n[k]\n[0]\n[0]\n");
     EXPECT_FALSE(test::FileExists(root / "pwned"));
     EXPECT_FALSE(test::FileExists(root / "run/pwned"));
   }

@@ -21,8 +21,8 @@ chartkit_test_library(kapmake_fixture
 # through (kapmake, and tplfill reading kapmake's corner positions).
 chartkit_test(kapmake_test
   SOURCES kapmake_bsb_test.cc kapmake_corners_test.cc kapmake_georef_test.cc
-          kapmake_header_test.cc kapmake_palette_test.cc kapmake_run_test.cc
-          kap_rules_test.cc kapmake_records_test.cc
+          kapmake_header_test.cc kapmake_image_test.cc kapmake_palette_test.cc
+          kapmake_run_test.cc kap_rules_test.cc kapmake_records_test.cc
           kapmake_tplfill_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE

@@ -46,11 +46,13 @@ TEST(ParseChartHeaderTest, DropsPaletteRecordsAndKeepsTheRest) {
       "DAY/1,5,5,5\r\n"
       "\r\n"
       "REF/1,0,0,1,2\r\n"
-      "    \r\n",
+      "    \r\n"
+      "PLY/1,1,2\r\nPLY/2,1,3\r\nPLY/3,0,3\r\n",
       "x.hdr");
-  EXPECT_EQ(header.lines, (std::vector<std::string>{
-                              "! comment", "BSB/NA=x,RA=30,20",
-                              "KNP/SC=1,PR=MERCATOR", "REF/1,0,0,1,2"}));
+  EXPECT_EQ(header.lines,
+            (std::vector<std::string>{"! comment", "BSB/NA=x,RA=30,20",
+                                      "KNP/SC=1,PR=MERCATOR", "REF/1,0,0,1,2",
+                                      "PLY/1,1,2", "PLY/2,1,3", "PLY/3,0,3"}));
 }
 
 TEST(FieldValueTest, ValuesRunToTheNextKey) {
@@ -99,6 +101,78 @@ TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
   for (const auto& [text, message] : cases) {
     std::string error = ErrorOf([&] { ParseChartHeader(text, "x.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
+// Lines that GDAL or the chart plotter would read otherwise than kapmake
+// does are refused with the line; what they read alike is read as they do.
+TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
+  const std::string head = "BSB/NA=x,RA=30,20\nKNP/SC=1,PR=MERCATOR\n";
+  const std::string refs =
+      "REF/1,0,0,42.1,-80.1\nREF/2,30,0,42.1,-80.0\nREF/3,30,20,42.0,-80.0\n";
+  const std::string plys = "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\nPLY/3,42,-80\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // the start of the error, "" when read
+  };
+  const Case cases[] = {
+      {"space after the comma before RA=",
+       "BSB/NA=x, RA=30,20\nKNP/PR=MERCATOR\n" + refs + plys,
+       "x.hdr: line 1 'BSB/NA=x, RA=30,20' holds a space in its RA= field"},
+      {"space inside RA=", "BSB/NA=x,RA=30, 20\nKNP/PR=MERCATOR\n" + refs + plys,
+       "x.hdr: line 1 'BSB/NA=x,RA=30, 20' holds a space in its RA= field"},
+      {"space before PR=", "BSB/RA=30,20\nKNP/SC=1, PR=MERCATOR\n" + refs + plys,
+       "x.hdr: line 2 'KNP/SC=1, PR=MERCATOR' holds a space in its PR= field"},
+      {"REF/ indented by one space",
+       head + "REF/1,0,0,42.1,-80.1\nREF/2,30,0,42.1,-80.0\n REF/3,30,20,42,-80\n" +
+           plys,
+       "x.hdr: line 5 ' REF/3,30,20,42,-80' begins with a space, so chart "
+       "readers join it to the REF/ record of line 4 instead of reading a "
+       "REF/ record; remove the indent"},
+      {"PLY/3 indented by four spaces",
+       head + refs + "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\n    PLY/3,42,-80\n",
+       "x.hdr: line 8 '    PLY/3,42,-80' begins with a space, so chart readers "
+       "join it to the PLY/ record of line 7"},
+      {"continuation indented with a tab",
+       head + "\tSK=0.0\n" + refs + plys,
+       "x.hdr: line 3 '\\x09SK=0.0' begins with a tab"},
+      {"continuation of a comment",
+       head + "!note\n    SK=0.0\n" + refs + plys,
+       "x.hdr: line 4 '    SK=0.0' begins with a space, so chart readers "
+       "join it to the line above, which is no record"},
+      {"continuation of nothing", "   SK=0.0\n" + head + refs + plys,
+       "x.hdr: line 1 '   SK=0.0' begins with a space"},
+      {"tag that is not three letters and '/'",
+       head + "REF /1,0,0,42.1,-80.1\n" + refs + plys,
+       "x.hdr: line 3 'REF /1,0,0,42.1,-80.1' is neither a record"},
+      {"two PLY/ points", head + refs + "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\n",
+       "x.hdr: 2 PLY/ point(s) once continuation lines are joined; the chart "
+       "plotter refuses a chart with fewer than 3"},
+      {"no PLY/ points", head + refs, "x.hdr: 0 PLY/ point(s)"},
+      // Read alike by every reader: continuations indented by any number
+      // of spaces, a record broken after a comma, a blank line (dropped).
+      {"continuations of one and eight spaces",
+       "BSB/NA=x\n RA=30,20\nKNP/SC=1\n        PR=MERCATOR\n" + refs + plys,
+       ""},
+      {"REF/ broken after a comma",
+       head + "REF/1,0,0,42.1,\n    -80.1\nREF/2,30,0,42.1,-80.0\n"
+              "REF/3,30,20,42.0,-80.0\n\n" + plys,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error = ErrorOf([&] { ParseChartHeader(c.text, "x.hdr"); });
+    if (std::string(c.message).empty()) {
+      EXPECT_EQ(error, "");
+      ChartHeader header = ParseChartHeader(c.text, "x.hdr");
+      EXPECT_EQ(header.width, 30);
+      EXPECT_EQ(header.projection, "MERCATOR");
+      ASSERT_EQ(header.refs.size(), 3u);
+      EXPECT_EQ(header.refs[0].lon, -80.1);
+    } else {
+      EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
   }
 }
 

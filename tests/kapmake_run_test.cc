@@ -157,6 +157,7 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
     std::vector<std::string> files;  // IMAGE HEADER OUTPUT
     std::string message;             // the start of the error line
     int64_t file_size_limit = -1;
+    bool ignore_file_size_signal = true;
   };
   auto header_with = [](std::string from, std::string to) {
     return [from, to](const test::TempFolder& folder) {
@@ -214,7 +215,18 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
       {"unsupported projection",
        header_with("PR=MERCATOR", "PR=TRANSVERSE MERCATOR"), good,
        "new.hdr: projection PR=TRANSVERSE MERCATOR is not supported"},
+      // Headers GDAL or the chart plotter would read otherwise.
+      {"space before RA=", header_with(",RA=600,400", ", RA=600,400"), good,
+       "new.hdr: line 3 'BSB/NA= Color Photo - not for navigational use, "
+       "RA=600,400,D...' holds a space in its RA= field"},
+      {"REF/ indented by one space", header_with("REF/4", " REF/4"), good,
+       "new.hdr: line 10 ' REF/4,0,400,"},
+      {"PLY/3 indented", header_with("PLY/3", "    PLY/3"), good,
+       "new.hdr: line 13 '    PLY/3,"},
       {"full disk", nothing, good, "chart.kap: cannot write: ", 20000},
+      // As under a shell's ulimit -f: SIGXFSZ at its default action.
+      {"file size limit", nothing, good,
+       "chart.kap: cannot write: File too large", 20000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +236,7 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
     std::set<std::string> before = test::FolderEntries(folder_.path());
     test::RunOptions options;
     options.file_size_limit = c.file_size_limit;
+    options.ignore_file_size_signal = c.ignore_file_size_signal;
     std::vector<std::string> args = {SheetOption()};
     args.insert(args.end(), c.files.begin(), c.files.end());
     test::RunResult run = Run(args, options);

@@ -112,6 +112,9 @@ while IFS='|' read -r label step; do
     bad-image) echo "not a picture" >"$case/work/$first.jpg" ;;
     chart-folder-is-file) echo "in the way" >"$case/work/$first" ;;
     charts-is-file) echo "in the way" >"$case/charts" ;;
+    gridplan-ini-disk-full)
+      mkdir "$case/work/$first"
+      ln -s /dev/full "$case/work/$first/gridplan.ini" ;;
   esac
   if [ -f "$case/work/$sheet.jpg" ]; then
     cp "$case/work/$sheet.jpg" "$case/image.before"
@@ -134,7 +137,29 @@ failing-tplfill|tplfill
 bad-image|kapmake
 chart-folder-is-file|chart folder
 charts-is-file|chart path
+gridplan-ini-disk-full|gridplan.ini
 CASES
+
+# The reason of a failed write is kept.
+grep -q "gridplan.ini: .*No space left on device" "$tmp/gridplan-ini-disk-full.err" ||
+  fail "gridplan-ini-disk-full: no reason: $(cat "$tmp/gridplan-ini-disk-full.err")"
+
+# Under ulimit -f: the chart's write fails with its reason, no temporary
+# file is left, and the previous chart is kept.
+new_case ulimit
+mkdir -p "$case/charts"
+echo "previous chart" >"$case/charts/$first.kap"
+(cd "$case/run" && ulimit -f 400 &&
+  "$shell" ./bin/mkchart.sh "$first" ../work ../charts 1 0 /opt/terrafetcher \
+    >"$out" 2>"$err")
+status=$?
+[ "$status" -eq 1 ] || fail "ulimit: status $status, not 1: $(cat "$err")"
+grep -q "^mkchart.sh: error: $first: kapmake: .*File too large" "$err" ||
+  fail "ulimit: $(cat "$err")"
+[ "$(ls -A "$case/charts")" = "$first.kap" ] ||
+  fail "ulimit: left in charts/: $(ls -A "$case/charts")"
+[ "$(cat "$case/charts/$first.kap")" = "previous chart" ] ||
+  fail "ulimit: the previous chart is gone"
 
 # The script's own failure keeps the chart folder even with CLEAN=1, so the
 # step's inputs can be looked at.

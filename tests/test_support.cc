@@ -193,7 +193,7 @@ RunResult RunProgramIn(const std::string& program,
     }
     if (options.file_size_limit >= 0) {
       // An ignored signal stays ignored across exec.
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max =
           static_cast<rlim_t>(options.file_size_limit);

@@ -115,6 +115,10 @@ struct RunOptions {
   // limit fails with EFBIG instead of killing it: a real write failure even
   // for root.
   int64_t file_size_limit = -1;
+  // With a file size limit: false leaves SIGXFSZ at its default action, as
+  // under a shell's ulimit -f, so the program itself must keep the signal
+  // from ending it.
+  bool ignore_file_size_signal = true;
   // When positive: the program is killed after this many seconds and the
   // test fails, so a program that hangs cannot hang the test.  The limit
   // only bounds a broken run.

@@ -34,7 +34,7 @@ bool RemoveIfPresent(const std::string& path) {
 
 int RunPreview(const std::string& folder, std::ostream& out,
                std::ostream& err) {
-  Plan plan = PreparePlan(folder, out);
+  Plan plan = PreparePlan(folder, out, err);
   PreviewInput input = {plan.chart_type, plan.zone_letter, plan.region,
                         plan.grid, std::nullopt};
   if (std::optional<int> number = ParseUtmZoneNumber(plan.region.number)) {

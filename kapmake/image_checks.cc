@@ -1,0 +1,163 @@
+#include "kapmake/image_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "common/chart_type.h"
+#include "common/error.h"
+#include "common/number_text.h"
+#include "cpl_conv.h"
+#include "ogr_srs_api.h"
+
+namespace chartkit::kapmake {
+
+namespace {
+
+struct SrsDeleter {
+  void operator()(OGRSpatialReferenceH srs) const { OSRDestroySpatialReference(srs); }
+};
+using Srs = std::unique_ptr<void, SrsDeleter>;
+
+struct TransformDeleter {
+  void operator()(OGRCoordinateTransformationH ct) const {
+    OCTDestroyCoordinateTransformation(ct);
+  }
+};
+
+// The system of WKT, easting or longitude first.
+Srs MakeSrs(const std::string& wkt) {
+  Srs srs(OSRNewSpatialReference(nullptr));
+  if (OSRSetFromUserInput(srs.get(), wkt.c_str()) != OGRERR_NONE) return nullptr;
+  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+// Converts the four points in place from FROM to TO; false when they
+// cannot be.
+bool Convert(const std::string& from, const std::string& to,
+             std::array<double, 4>* x, std::array<double, 4>* y) {
+  Srs source = MakeSrs(from);
+  Srs target = MakeSrs(to);
+  if (!source || !target) return false;
+  std::unique_ptr<void, TransformDeleter> transform(
+      OCTNewCoordinateTransformation(source.get(), target.get()));
+  if (!transform) return false;
+  int ok[4] = {0, 0, 0, 0};
+  if (!OCTTransformEx(transform.get(), 4, x->data(), y->data(), nullptr, ok)) {
+    return false;
+  }
+  return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+std::string SizeText(double width, double height) {
+  return IntegerText(static_cast<int64_t>(width)) + " x " +
+         IntegerText(static_cast<int64_t>(height));
+}
+
+std::string Wgs84Wkt() {
+  Srs srs(OSRNewSpatialReference(nullptr));
+  OSRImportFromEPSG(srs.get(), 4326);
+  char* text = nullptr;
+  OSRExportToWkt(srs.get(), &text);
+  std::string wkt = text == nullptr ? "" : text;
+  CPLFree(text);
+  return wkt;
+}
+
+}  // namespace
+
+ChartPixels ChartPixelsOf(const Sheet& sheet, const MercatorGrid& grid) {
+  if (const ChartType* type = FindChartType(sheet.image_name.substr(0, 2))) {
+    return {type->pixel_width, type->pixel_height,
+            "chart type " + std::string(type->code)};
+  }
+  return {grid.width, grid.height, "the header's RA="};
+}
+
+void CheckImageSize(const std::string& path, int width, int height,
+                    const Sheet& sheet, const ChartPixels& chart) {
+  const double sheet_width = sheet.east_max - sheet.east_min;
+  const double sheet_height = sheet.north_max - sheet.north_min;
+  if (width < kMinImageFraction * chart.width ||
+      height < kMinImageFraction * chart.height) {
+    throw Error(path + ": the image is " + SizeText(width, height) +
+                " pixels, smaller than a tenth of the " +
+                SizeText(chart.width, chart.height) + " pixels of " +
+                chart.what + "; a placeholder image makes no chart");
+  }
+  const double image_aspect = static_cast<double>(width) / height;
+  const double sheet_aspect = sheet_width / sheet_height;
+  if (std::fabs(image_aspect / sheet_aspect - 1) > kAspectTolerance) {
+    throw Error(path + ": the image is " + SizeText(width, height) +
+                " pixels (aspect " + FixedText(image_aspect, 3) +
+                ") but the sheet is " + SizeText(sheet_width, sheet_height) +
+                " m (aspect " + FixedText(sheet_aspect, 3) +
+                "); the image would be stretched by more than 1 %");
+  }
+}
+
+std::array<double, 6> SheetTransform(const Sheet& sheet, int width,
+                                     int height) {
+  return {sheet.east_min,
+          (sheet.east_max - sheet.east_min) / width,
+          0,
+          sheet.north_max,
+          0,
+          -(sheet.north_max - sheet.north_min) / height};
+}
+
+std::string LatLonExtent(const std::string& wkt, std::array<double, 4> x,
+                         std::array<double, 4> y) {
+  if (!Convert(wkt, Wgs84Wkt(), &x, &y)) return "(cannot be placed on Earth)";
+  double north = *std::max_element(y.begin(), y.end());
+  double south = *std::min_element(y.begin(), y.end());
+  double west = *std::min_element(x.begin(), x.end());
+  double east = *std::max_element(x.begin(), x.end());
+  return "north-west " + FixedText(north, 6) + "," + FixedText(west, 6) +
+         ", south-east " + FixedText(south, 6) + "," + FixedText(east, 6);
+}
+
+void CheckImageGeoreference(const std::string& path, int width, int height,
+                            const std::array<double, 6>& transform,
+                            const std::string& wkt, const Sheet& sheet,
+                            const std::string& sheet_wkt) {
+  const std::string image_wkt = wkt.empty() ? sheet_wkt : wkt;
+  const double px[4] = {0, static_cast<double>(width),
+                        static_cast<double>(width), 0};
+  const double py[4] = {0, 0, static_cast<double>(height),
+                        static_cast<double>(height)};
+  std::array<double, 4> x;
+  std::array<double, 4> y;
+  for (size_t i = 0; i < 4; ++i) {
+    x[i] = transform[0] + px[i] * transform[1] + py[i] * transform[2];
+    y[i] = transform[3] + px[i] * transform[4] + py[i] * transform[5];
+  }
+  const std::array<double, 4> image_x = x;
+  const std::array<double, 4> image_y = y;
+  const std::array<double, 6> expected = SheetTransform(sheet, width, height);
+  double worst = HUGE_VAL;
+  if (Convert(image_wkt, sheet_wkt, &x, &y)) {
+    worst = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      double ex = expected[0] + px[i] * expected[1];
+      double ey = expected[3] + py[i] * expected[5];
+      worst = std::max({worst, std::fabs(x[i] - ex) / expected[1],
+                        std::fabs(y[i] - ey) / -expected[5]});
+    }
+  }
+  if (worst <= kGeoreferenceTolerance) return;
+  const std::array<double, 4> sheet_x = {sheet.east_min, sheet.east_max,
+                                         sheet.east_max, sheet.east_min};
+  const std::array<double, 4> sheet_y = {sheet.north_max, sheet.north_max,
+                                         sheet.north_min, sheet.north_min};
+  throw Error(path + ": the image's own georeferencing places it at " +
+              LatLonExtent(image_wkt, image_x, image_y) + ", but the sheet " +
+              SheetName(sheet) + " lies at " +
+              LatLonExtent(sheet_wkt, sheet_x, sheet_y) + " (" +
+              (std::isfinite(worst) ? FixedText(worst, 1) + " pixels"
+                                    : std::string("no common ground")) +
+              " apart, more than half a pixel)");
+}
+
+}  // namespace chartkit::kapmake

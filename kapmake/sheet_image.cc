@@ -1,0 +1,171 @@
+#include "kapmake/sheet_image.h"
+
+#include <memory>
+#include <string>
+
+#include "common/error.h"
+#include "common/gdal_session.h"
+#include "common/input_file.h"
+#include "common/number_text.h"
+#include "cpl_error.h"
+#include "gdal.h"
+#include "gdal_utils.h"
+
+namespace chartkit::kapmake {
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(void* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) {
+  throw Error(path + ": " + what);
+}
+
+// Keeps the first warning or error GDAL reports on this thread while it
+// lives; GDAL reports a decoder's complaints (libjpeg's "Premature end of
+// JPEG file", for one) as warnings and goes on with grey or black rows.
+class ProblemRecorder {
+ public:
+  ProblemRecorder() { CPLPushErrorHandlerEx(Record, this); }
+  ProblemRecorder(const ProblemRecorder&) = delete;
+  ProblemRecorder& operator=(const ProblemRecorder&) = delete;
+  ~ProblemRecorder() { CPLPopErrorHandler(); }
+
+  const std::string& first() const { return first_; }
+  bool seen() const { return seen_; }
+
+ private:
+  static void CPL_STDCALL Record(CPLErr level, CPLErrorNum, const char* text) {
+    auto* self = static_cast<ProblemRecorder*>(CPLGetErrorHandlerUserData());
+    if (level < CE_Warning || self->seen_) return;
+    self->seen_ = true;
+    self->first_ = text == nullptr ? "" : text;
+    // GDAL's note on how to make libjpeg's warnings errors says nothing
+    // to a chart maker.
+    size_t note = self->first_.find(" (this warning can be turned");
+    if (note != std::string::npos) self->first_.resize(note);
+  }
+
+  bool seen_ = false;
+  std::string first_;
+};
+
+Dataset OpenImage(const std::string& path) {
+  // A missing file, a folder or a FIFO is refused here, in the words used
+  // for every other input, before GDAL (which would wait on a FIFO) sees
+  // it.
+  {
+    InputFile probe;
+    probe.OpenOrThrow(path);
+  }
+  Dataset file(GDALOpenEx(
+      path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+      nullptr, nullptr, nullptr));
+  if (!file) {
+    Fail(path, "cannot read the sheet image: " +
+                   GdalErrorMessage("not a raster GDAL reads"));
+  }
+  int count = GDALGetRasterCount(file.get());
+  if (count < 1) Fail(path, "the sheet image has no bands");
+  for (int band = 1; band <= count && band <= 3; ++band) {
+    GDALRasterBandH handle = GDALGetRasterBand(file.get(), band);
+    if (GDALGetRasterDataType(handle) != GDT_Byte) {
+      Fail(path, std::string("band ") + IntegerText(band) + " holds " +
+                     GDALGetDataTypeName(GDALGetRasterDataType(handle)) +
+                     " samples; the sheet image needs 8-bit samples");
+    }
+  }
+  return file;
+}
+
+// A view of FILE whose colour table is expanded to red, green, blue and
+// alpha; it reads through FILE, which must outlive it.
+Dataset ExpandColourTable(const std::string& path, GDALDatasetH file) {
+  const char* argv[] = {"-of", "VRT", "-expand", "rgba", nullptr};
+  GDALTranslateOptions* options =
+      GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+  Dataset expanded(GDALTranslate("", file, options, nullptr));
+  GDALTranslateOptionsFree(options);
+  if (!expanded) {
+    Fail(path, "cannot expand the colour table: " +
+                   GdalErrorMessage("unknown failure"));
+  }
+  return expanded;
+}
+
+uint8_t Blend(uint8_t colour, uint8_t fill, uint8_t opacity) {
+  return static_cast<uint8_t>((colour * opacity + fill * (255 - opacity) + 127) /
+                              255);
+}
+
+}  // namespace
+
+SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
+  Dataset file = OpenImage(path);
+  SheetRaster raster;
+  raster.width = GDALGetRasterXSize(file.get());
+  raster.height = GDALGetRasterYSize(file.get());
+  // GDAL's default geotransform, which tools copy from an image without
+  // georeferencing (rgb2pct does), means none.
+  constexpr std::array<double, 6> kNoGeoreferencing = {0, 1, 0, 0, 0, 1};
+  raster.georeferenced =
+      GDALGetGeoTransform(file.get(), raster.transform.data()) == CE_None &&
+      raster.transform != kNoGeoreferencing;
+  if (const char* wkt = GDALGetProjectionRef(file.get())) raster.wkt = wkt;
+
+  ProblemRecorder problems;
+  Dataset expanded;
+  GDALDatasetH source = file.get();
+  if (GDALGetRasterColorTable(GDALGetRasterBand(source, 1)) != nullptr) {
+    expanded = ExpandColourTable(path, source);
+    source = expanded.get();
+  }
+  int count = GDALGetRasterCount(source);
+  raster.bands = count >= 3 ? 3 : 1;
+  const size_t pixel_count =
+      static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height);
+  raster.pixels.resize(pixel_count * static_cast<size_t>(raster.bands));
+  int band_map[3] = {1, 2, 3};
+  bool read = GDALDatasetRasterIO(
+                  source, GF_Read, 0, 0, raster.width, raster.height,
+                  raster.pixels.data(), raster.width, raster.height, GDT_Byte,
+                  raster.bands, band_map, raster.bands,
+                  raster.bands * raster.width,
+                  1) == CE_None;
+  // Transparency, from an alpha band, a mask or a no-data value: GDAL's
+  // mask band holds each pixel's opacity.
+  GDALRasterBandH first = GDALGetRasterBand(source, 1);
+  std::vector<uint8_t> opacity;
+  if (read && GDALGetMaskFlags(first) != GMF_ALL_VALID) {
+    opacity.resize(pixel_count);
+    read = GDALRasterIO(GDALGetMaskBand(first), GF_Read, 0, 0, raster.width,
+                        raster.height, opacity.data(), raster.width,
+                        raster.height, GDT_Byte, 0, 0) == CE_None;
+  }
+  if (!read || problems.seen()) {
+    Fail(path, "the sheet image cannot be read whole: " +
+                   (problems.first().empty() ? std::string("unknown failure")
+                                             : problems.first()) +
+                   " (a truncated or damaged file, such as an interrupted "
+                   "download, gives this; fetch it again)");
+  }
+  if (!opacity.empty()) {
+    const uint8_t fills[3] = {fill.r, fill.g, fill.b};
+    const uint8_t grey_fill = fill.g;
+    for (size_t i = 0; i < pixel_count; ++i) {
+      if (opacity[i] == 255) continue;
+      uint8_t* pixel = &raster.pixels[i * static_cast<size_t>(raster.bands)];
+      if (raster.bands == 1) {
+        pixel[0] = Blend(pixel[0], grey_fill, opacity[i]);
+      } else {
+        for (int c = 0; c < 3; ++c) pixel[c] = Blend(pixel[c], fills[c], opacity[i]);
+      }
+    }
+  }
+  return raster;
+}
+
+}  // namespace chartkit::kapmake
