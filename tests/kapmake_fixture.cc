@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/gdal_session.h"
+#include "common/tokens.h"
 #include "cpl_error.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
@@ -179,14 +180,18 @@ double DegreesFromText(std::string_view text) {
 }
 
 LatLonBox BoxFromCornerText(const std::string& text) {
-  std::istringstream in(text);
-  std::string lat1, lon1, lat2, lon2;
-  in >> lat1 >> lon1 >> lat2 >> lon2;
+  double degrees[4] = {0, 0, 0, 0};
+  TokenReader reader(text);
+  ReadCornerTokens(&reader, "corner text",
+                   [&degrees](size_t index, const std::string& token,
+                              const std::string&) {
+                     degrees[index] = DegreesFromText(token);
+                   });
   LatLonBox box;
-  box.north = DegreesFromText(lat1);
-  box.west = DegreesFromText(lon1);
-  box.south = DegreesFromText(lat2);
-  box.east = DegreesFromText(lon2);
+  box.north = degrees[0];
+  box.west = degrees[1];
+  box.south = degrees[2];
+  box.east = degrees[3];
   return box;
 }
 
