@@ -87,8 +87,17 @@ TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
       {"BSB/RA=30.5,20\nKNP/PR=MERCATOR\n", "x.hdr: RA='30.5,20'"},
       {"BSB/RA=30000,30001\nKNP/PR=MERCATOR\n", "x.hdr: RA='30000,30001'"},
       {"BSB/RA=30,20\n" + refs, "x.hdr: no KNP/ record with the projection"},
+      // Too few or too many fields are counted, before any is read as a
+      // number.
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,42.1\n",
-       "x.hdr: REF/1,0,0,42.1 is not 'REF/N,X,Y,LAT,LON'"},
+       "x.hdr: REF/1,0,0,42.1 has 4 field(s), not the five of "
+       "'REF/N,X,Y,LAT,LON'"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/\n",
+       "x.hdr: REF/ has 1 field(s), not the five of"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,42.1,-80.1,7\n",
+       "x.hdr: REF/1,0,0,42.1,-80.1,7 has 6 field(s), not the five of"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,,42.1,-80.1\n",
+       "x.hdr: REF/1,0,,42.1,-80.1 is not 'REF/N,X,Y,LAT,LON'"},
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,92,-80\n",
        "x.hdr: REF/1,0,0,92,-80 is not"},
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,4x,-80\n",
