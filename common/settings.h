@@ -4,6 +4,7 @@
 #ifndef CHARTKIT_COMMON_SETTINGS_H_
 #define CHARTKIT_COMMON_SETTINGS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,16 @@ inline constexpr std::string_view kSettingsPath = "../skysheet.ini";
 // rest of the token, replacing what an earlier token set.  A token that
 // begins with no key is ignored.  One token sets at most one field.
 void ApplySettingToken(std::string_view token, Settings* settings);
+
+// The value of the setting named KEY ("Hemisphere", without '=') as the
+// programs take it: the hemisphere as SettingsHemisphere reads it ("N" when
+// the key is absent), any other key's text as written.  Nothing when KEY
+// names no setting.  Throws what SettingsHemisphere throws.
+std::optional<std::string> SettingValue(const Settings& settings,
+                                        std::string_view key);
+
+// The names of the keys, "ChartType, TerraFetcherPath, ...", for messages.
+std::string SettingKeyList();
 
 // Applies every token READER yields, in order.
 Settings ParseSettings(TokenReader* reader);

@@ -1,5 +1,7 @@
 #include "kapmake/warp.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +109,8 @@ SheetImage OpenSheetImage(const std::string& path) {
 }  // namespace
 
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid) {
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        size_t threads) {
   CPLErrorReset();
   SheetImage source = OpenSheetImage(image_path);
   int bands = source.bands;
@@ -173,9 +176,11 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   }
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());
-  // The chunks of the chart are resampled on all processors.
-  options->papszWarpOptions =
-      CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
+  // The chunks of the chart are resampled on as many threads as the user
+  // lets GDAL use.
+  options->papszWarpOptions = CSLSetNameValue(
+      options->papszWarpOptions, "NUM_THREADS",
+      IntegerText(static_cast<int64_t>(std::max<size_t>(threads, 1))).c_str());
 
   GDALWarpOperationH warp = GDALCreateWarpOperation(options.get());
   bool warped =

@@ -20,9 +20,12 @@ inline constexpr Rgb kFillColour = {255, 255, 255};
 // north bounds, its bottom-right at the east and south bounds), and
 // resamples it with cubic convolution onto GRID.  Chart pixels whose centre
 // falls outside the image get kFillColour.  Throws Error naming IMAGE_PATH
-// when it cannot be read or has another kind of samples.
+// when it cannot be read or has another kind of samples.  GDAL's warper
+// works on THREADS threads (GdalSession::threads()); GDAL must be set up
+// (a GdalSession) while it runs.
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid);
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        size_t threads);
 
 }  // namespace chartkit::kapmake
 

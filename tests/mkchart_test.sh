@@ -100,6 +100,8 @@ while IFS='|' read -r label step; do
       cp "$case/work/$first.jpg" "$case/work/$sheet.jpg" ;;
     missing-list) rm "$case/work/terrafetcher.txt" ;;
     bad-hemisphere) echo "Hemisphere=X" >>"$case/skysheet.ini" ;;
+    lower-case-hemisphere) echo "Hemisphere=s" >>"$case/skysheet.ini" ;;
+    no-settings) rm "$case/skysheet.ini" ;;
     no-template) rm "$case/work/tplfill.hdr" ;;
     bad-line)
       sed "s/^$first\.jpg = 17 573000 /$first.jpg = 17 573abc /" \
@@ -128,6 +130,8 @@ missing-line|tile list
 pattern-name|tile list
 missing-list|tile list
 bad-hemisphere|settings
+lower-case-hemisphere|settings
+no-settings|settings
 no-template|template
 bad-line|corners
 failing-tplfill|tplfill
@@ -135,6 +139,12 @@ bad-image|kapmake
 chart-folder-is-file|chart folder
 charts-is-file|chart path
 CASES
+
+# Without a settings file the message names the folder it was looked for
+# from, rather than taking the northern hemisphere.
+grep -qF "../skysheet.ini: cannot open: No such file or directory; kapmake runs in the folder below the settings file; the current folder is $(cd "$tmp/no-settings/run" && pwd -P)" \
+  "$tmp/no-settings.err" ||
+  fail "no-settings: the message names no folder: $(cat "$tmp/no-settings.err")"
 
 # The script's own failure keeps the chart folder even with CLEAN=1, so the
 # step's inputs can be looked at.
