@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "common/gdal_session.h"
+#include "tests/gdal_environment.h"
 #include "common/tokens.h"
 #include "cpl_error.h"
 #include "gdal.h"
@@ -81,15 +81,6 @@ const char* DriverFor(const std::string& path) {
   if (ends(".png")) return "PNG";
   return "GTiff";
 }
-
-class GdalEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { session_ = std::make_unique<GdalSession>(); }
-  void TearDown() override { session_.reset(); }
-
- private:
-  std::unique_ptr<GdalSession> session_;
-};
 
 // GDAL's errors and warnings counted while the object lives.
 class GdalErrors {
@@ -297,7 +288,7 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
 // GDAL set up once for the whole test program, as main() sets it up for
 // kapmake.
 const ::testing::Environment* const kGdalSetUp =
-    ::testing::AddGlobalTestEnvironment(new GdalEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test::GdalEnvironment);
 
 void* MemoryDataset(const RgbImage& image) {
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,
