@@ -2,7 +2,6 @@
 # back with GDAL's BSB driver (through its C API and gdalinfo) and
 # positions checked against PROJ's cs2cs.
 find_program(GDALINFO gdalinfo REQUIRED)
-find_program(CS2CS cs2cs REQUIRED)
 find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
 find_program(RGB2PCT rgb2pct.py rgb2pct REQUIRED)
 
