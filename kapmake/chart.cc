@@ -15,7 +15,8 @@ PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
   chart.width = grid.width;
   chart.height = grid.height;
   {
-    RgbImage colour = WarpSheetImage(image_path, sheet, hemisphere, grid, threads);
+    RgbImage colour =
+        WarpSheetImage(image_path, sheet, hemisphere, grid, threads);
     chart.palette = ChoosePalette(colour, kMaxPaletteColours);
     chart.indices = MapToPalette(colour, chart.palette);
   }

@@ -89,7 +89,8 @@ RefPoint ParseRef(const std::string& path, const std::string& fields) {
     start = comma + 1;
   }
   if (pieces.size() != kRefFields) {
-    Fail(path, "REF/" + fields + " has " + IntegerText(static_cast<int64_t>(pieces.size())) +
+    Fail(path, "REF/" + fields + " has " +
+                   IntegerText(static_cast<int64_t>(pieces.size())) +
                    " field(s), not the five of " + form);
   }
   // The point is made only from numbers that were read.

@@ -42,8 +42,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       }
       Settings none;
       if (!SettingValue(none, value)) {
-        throw UsageError("--setting: '" + value + "' is no setting; the keys "
-                         "are " + SettingKeyList());
+        throw UsageError("--setting: '" + value +
+                         "' is no setting; the keys are " + SettingKeyList());
       }
       options.setting = value;
       return options;
@@ -88,8 +88,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
   return options;
 }
 
-int Run(const Options& options, const std::string& folder,
-        std::ostream& out) {
+int Run(const Options& options, const std::string& folder, std::ostream& out) {
   if (!options.setting.empty()) {
     Settings settings = ReadSettings(folder, kProgramName);
     out << *SettingValue(settings, options.setting) << '\n';

@@ -20,12 +20,12 @@ using test::ErrorOf;
 std::vector<std::string> Visits(std::string_view text) {
   std::vector<std::string> visits;
   TokenReader reader(text);
-  ReadCornerTokens(&reader, "f.inf",
-                   [&visits](size_t index, const std::string& token,
-                             const std::string& where) {
-                     visits.push_back(std::to_string(index) + " " + token +
-                                      " " + where);
-                   });
+  ReadCornerTokens(
+      &reader, "f.inf",
+      [&visits](size_t index, const std::string& token,
+                const std::string& where) {
+        visits.push_back(std::to_string(index) + " " + token + " " + where);
+      });
   return visits;
 }
 
@@ -100,12 +100,13 @@ TEST(ReadCornerFileTest, ReadsTheWritersTextAndNamesAMissingFile) {
   box.east = 151;
   test::WriteFile(path, CornerFileText(box));
   std::vector<std::string> tokens;
-  ReadCornerFile(path, [&tokens](size_t, const std::string& token,
-                                 const std::string&) {
-    tokens.push_back(token);
-  });
-  EXPECT_EQ(tokens, (std::vector<std::string>{"33.30.000000S", "150.07.500000E",
-                                              "34.15.000000S", "151.00.000000E"}));
+  ReadCornerFile(
+      path, [&tokens](size_t, const std::string& token, const std::string&) {
+        tokens.push_back(token);
+      });
+  EXPECT_EQ(tokens,
+            (std::vector<std::string>{"33.30.000000S", "150.07.500000E",
+                                      "34.15.000000S", "151.00.000000E"}));
   const std::string missing = folder / "none.inf";
   EXPECT_EQ(ErrorOf([&] {
               ReadCornerFile(missing, [](size_t, const std::string&,

@@ -6,12 +6,12 @@
 #include <memory>
 #include <sstream>
 
-#include "tests/gdal_environment.h"
 #include "common/tokens.h"
 #include "cpl_error.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_spatialref.h"
+#include "tests/gdal_environment.h"
 
 namespace chartkit::test {
 
@@ -173,11 +173,11 @@ double DegreesFromText(std::string_view text) {
 LatLonBox BoxFromCornerText(const std::string& text) {
   double degrees[4] = {0, 0, 0, 0};
   TokenReader reader(text);
-  ReadCornerTokens(&reader, "corner text",
-                   [&degrees](size_t index, const std::string& token,
-                              const std::string&) {
-                     degrees[index] = DegreesFromText(token);
-                   });
+  ReadCornerTokens(
+      &reader, "corner text",
+      [&degrees](size_t index, const std::string& token, const std::string&) {
+        degrees[index] = DegreesFromText(token);
+      });
   LatLonBox box;
   box.north = degrees[0];
   box.west = degrees[1];

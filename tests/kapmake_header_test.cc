@@ -106,7 +106,7 @@ TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
        "x.hdr: holds a control byte (0x1A or NUL) at offset 29"},
   };
   for (const auto& [text, message] : cases) {
-    std::string error = ErrorOf([&] { ParseChartHeader(text, "x.hdr"); });
+    std::string error = ErrorOf([&t = text] { ParseChartHeader(t, "x.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
 }
@@ -153,7 +153,8 @@ TEST(FitMercatorGridTest, RejectsPointsOfNoSingleGrid) {
        "outside the chart's 3000 x 2000 pixels of RA="},
   };
   for (const auto& [header, message] : cases) {
-    std::string error = ErrorOf([&] { FitMercatorGrid(header, "new.hdr"); });
+    std::string error =
+        ErrorOf([&h = header] { FitMercatorGrid(h, "new.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << "'" << error << "'";
   }
   ChartHeader nad27 = ExampleHeader();

@@ -124,8 +124,12 @@ TEST(SettingsTest, ValueOfAKey) {
       "ChartType=us TerraFetcherPath=/i WorkPath=/w ChartPath=/k DEBUG=1 "
       "CLEAN=0 ImageSource=a.vrt");
   const std::pair<const char*, const char*> cases[] = {
-      {"ChartType", "us"}, {"TerraFetcherPath", "/i"}, {"WorkPath", "/w"},
-      {"ChartPath", "/k"}, {"DEBUG", "1"},             {"CLEAN", "0"},
+      {"ChartType", "us"},
+      {"TerraFetcherPath", "/i"},
+      {"WorkPath", "/w"},
+      {"ChartPath", "/k"},
+      {"DEBUG", "1"},
+      {"CLEAN", "0"},
       {"ImageSource", "a.vrt"},
       // Absent: N, as every program takes it.
       {"Hemisphere", "N"},

@@ -189,8 +189,8 @@ RunResult RunProgramIn(const std::string& program,
     std::string_view text = *entry;
     bool replaced = false;
     for (const std::string& setting : options.environment) {
-      std::string_view name = std::string_view(setting).substr(
-          0, setting.find('=') + 1);
+      std::string_view name =
+          std::string_view(setting).substr(0, setting.find('=') + 1);
       replaced = replaced || text.starts_with(name);
     }
     if (!replaced) envp.push_back(*entry);

@@ -31,8 +31,9 @@ std::string DecimalDegreesText(std::string_view token,
                                std::string_view where);
 
 // Reads the first four tokens of the position file PATH (through
-// ReadCornerFile, common/corner_file.h) into fields i, j, l and k.  Throws Error naming PATH when it cannot be read, holds fewer than
-// four tokens, or holds a token that does not convert.
+// ReadCornerFile, common/corner_file.h) into fields i, j, l and k.  Throws
+// Error naming PATH when it cannot be read, holds fewer than four tokens, or
+// holds a token that does not convert.
 void ReadPositions(const std::string& path, HeaderFields* fields);
 
 }  // namespace chartkit::tplfill
