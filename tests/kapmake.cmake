@@ -11,9 +11,9 @@ chartkit_test_library(kapmake_fixture
 # One program for kapmake's library and the built programs it is checked
 # through (kapmake, and tplfill reading kapmake's corner positions).
 chartkit_test(kapmake_test
-  SOURCES kapmake_bsb_test.cc kapmake_corners_test.cc kapmake_georef_test.cc
-          kapmake_header_test.cc kapmake_palette_test.cc kapmake_run_test.cc
-          kapmake_tplfill_test.cc
+  SOURCES gdal_session_test.cc kapmake_bsb_test.cc kapmake_corners_test.cc
+          kapmake_georef_test.cc kapmake_header_test.cc
+          kapmake_palette_test.cc kapmake_run_test.cc kapmake_tplfill_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"

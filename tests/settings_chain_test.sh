@@ -167,9 +167,10 @@ SS refused
 TEXTS
 
 # Zone texts: the region number, written into the tile list as it is, and
-# the verdict every step must reach.
+# the verdict every step must reach.  The mark goes before the region file,
+# which only gridplan reads; kapmake and mkchart.sh get the tile list's line.
 while read -r text verdict; do
-  for mark in "" "$bom"; do
+  for mark in "$bom" ""; do
     label="zone $text${mark:+ after a byte-order mark}"
     case_folder=$tmp/zone-$text-${#mark}
     new_project "$case_folder" "" "$text" "$mark"
@@ -180,16 +181,16 @@ while read -r text verdict; do
       got=refused
     fi
     check "gridplan --preview" "$got" "$verdict"
-    plan_sheet
-    case $(kapmake_hemisphere N) in
-      N) got=accepted ;;
-      *) got=refused ;;
-    esac
-    check "kapmake --sheet" "$got" "$verdict"
-    got=$(mkchart_verdict corners)
-    [ "$got" != N ] || got=accepted
-    check "mkchart.sh" "$got" "$verdict"
   done
+  plan_sheet
+  case $(kapmake_hemisphere N) in
+    N) got=accepted ;;
+    *) got=refused ;;
+  esac
+  check "kapmake --sheet" "$got" "$verdict"
+  got=$(mkchart_verdict corners)
+  [ "$got" != N ] || got=accepted
+  check "mkchart.sh" "$got" "$verdict"
 done <<'TEXTS'
 17 accepted
 1 accepted
