@@ -29,6 +29,12 @@ if [[ -z "$program" || ! -x "$program" ]]; then
   exit 2
 fi
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+# tplfill of the same build, beside kapmake's folder.
+tplfill="$(dirname "$program")/../tplfill/tplfill"
+if [[ ! -x "$tplfill" ]]; then
+  echo "kapmake.sh: no tplfill at $tplfill; build it beside kapmake" >&2
+  exit 2
+fi
 # Peak memory comes from GNU time (the bench group of packages.txt);
 # install it where that is possible.
 if [[ ! -x /usr/bin/time ]]; then
@@ -99,18 +105,17 @@ gdal.GetDriverByName('JPEG').CreateCopy('sheet.jpg', ds,
                                         options=['QUALITY=90'])
 PYTHON
 
-# The header: the corners kapmake --corners finds, in decimal degrees.
+# The header as the chain makes it: the corners kapmake --corners finds,
+# filled into the example's template by tplfill, which reads them.
 "$program" --corners --sheet="$line"
-read -r north west south east < <(awk '
-  function degrees(t,   parts, value) {
-    split(t, parts, ".")
-    value = parts[1] + (parts[2] "." substr(parts[3], 1, 6)) / 60
-    return (t ~ /[SW]$/) ? -value : value
-  }
-  NR == 1 { n = degrees($1); w = degrees($2) }
-  NR == 2 { s = degrees($1); e = degrees($2) }
-  END { printf "%.6f %.6f %.6f %.6f\n", n, w, s, e }' tplfill.inf)
-cat > new.hdr <<HEADER
+echo us > gridplan.ini
+cp "$root/examples/presque-isle/work/tplfill.hdr" tplfill.hdr
+"$tplfill"
+# The decimal degrees tplfill wrote, for gdalwarp's grid below.
+read -r north west south east < <(awk -F'[/,]' '
+  /^REF\/1,/ { n = $5; w = $6 }
+  /^REF\/3,/ { s = $5; e = $6 }
+  END { print n, w, s, e }' new.hdr)
 !Color Photo - not for navigational use
 VER/3.0
 BSB/NA= Color Photo - not for navigational use,RA=3000,2000,DU=254

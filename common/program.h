@@ -1,4 +1,4 @@
-// What both programs do around their work: the command line (--help, -h,
+// What every program does around its work: the command line (--help, -h,
 // --version, anything else is a usage error) and turning an Error into one
 // line on standard error and exit status 1.
 #ifndef CHARTKIT_COMMON_PROGRAM_H_
@@ -13,7 +13,7 @@
 
 namespace chartkit {
 
-// Exit statuses shared by both programs.
+// Exit statuses shared by every program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;

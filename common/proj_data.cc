@@ -5,7 +5,12 @@
 namespace chartkit {
 
 std::string WithProjDataHint(const std::string& message) {
-  if (message.find("proj.db") == std::string::npos) return message;
+  // PROJ says "Cannot find proj.db" first; what it reports as the error is
+  // often only the consequence, that it has "no database context".
+  if (message.find("proj.db") == std::string::npos &&
+      message.find("no database context") == std::string::npos) {
+    return message;
+  }
   std::string hint =
       message +
       "; PROJ's data is missing: install it (Debian: proj-data) or set "

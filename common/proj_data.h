@@ -8,7 +8,8 @@
 namespace chartkit {
 
 // MESSAGE, followed by how to point PROJ at its data when MESSAGE says
-// that PROJ's database proj.db cannot be found; MESSAGE alone otherwise.
+// that PROJ's database proj.db cannot be found (or that PROJ has no
+// database context, which follows from it); MESSAGE alone otherwise.
 std::string WithProjDataHint(const std::string& message);
 
 }  // namespace chartkit

@@ -16,36 +16,64 @@
 
 namespace chartkit {
 
+namespace {
+
+// Every key and the field it sets; a token sets a key when it begins with
+// the key and '='.  Tried in this order; the first key the token begins
+// with wins.
+constexpr struct {
+  std::string_view key;
+  std::string Settings::*field;
+} kKeys[] = {
+    {"ChartType", &Settings::ChartType},
+    {"TerraFetcherPath", &Settings::TerraFetcherPath},
+    {"WorkPath", &Settings::WorkPath},
+    {"ChartPath", &Settings::ChartPath},
+    {"DEBUG", &Settings::DEBUG},
+    {"CLEAN", &Settings::CLEAN},
+    {"Hemisphere", &Settings::Hemisphere},
+    {"ImageSource", &Settings::ImageSource},
+};
+
+}  // namespace
+
 std::string_view ApplySettingToken(std::string_view token,
                                    Settings* settings) {
-  // Tried in this order; the first key the token begins with wins.
-  const struct {
-    std::string_view key;
-    std::string* field;
-  } keys[] = {
-      {"ChartType=", &settings->ChartType},
-      {"TerraFetcherPath=", &settings->TerraFetcherPath},
-      {"WorkPath=", &settings->WorkPath},
-      {"ChartPath=", &settings->ChartPath},
-      {"DEBUG=", &settings->DEBUG},
-      {"CLEAN=", &settings->CLEAN},
-      {"Hemisphere=", &settings->Hemisphere},
-      {"ImageSource=", &settings->ImageSource},
-  };
-  for (const auto& entry : keys) {
-    if (token.starts_with(entry.key)) {
-      entry.field->assign(token.substr(entry.key.size()));
+  for (const auto& entry : kKeys) {
+    if (token.size() > entry.key.size() && token.starts_with(entry.key) &&
+        token[entry.key.size()] == '=') {
+      (settings->*entry.field).assign(token.substr(entry.key.size() + 1));
       return entry.key;
     }
   }
   return {};
 }
 
+std::optional<std::string> SettingValue(const Settings& settings,
+                                        std::string_view key) {
+  if (key == "Hemisphere") {
+    return std::string(HemisphereLetter(SettingsHemisphere(settings)));
+  }
+  for (const auto& entry : kKeys) {
+    if (entry.key == key) return settings.*entry.field;
+  }
+  return std::nullopt;
+}
+
+std::string SettingKeyList() {
+  std::string list;
+  for (const auto& entry : kKeys) {
+    if (!list.empty()) list += ", ";
+    list += entry.key;
+  }
+  return list;
+}
+
 Settings ParseSettings(TokenReader* reader, std::vector<StrayToken>* strays) {
   // The keys whose values are paths (or, for ImageSource, dataset names),
   // which are the values that hold spaces in the wild.
-  constexpr std::string_view kPathKeys[] = {"TerraFetcherPath=", "WorkPath=",
-                                            "ChartPath=", "ImageSource="};
+  constexpr std::string_view kPathKeys[] = {"TerraFetcherPath", "WorkPath",
+                                            "ChartPath", "ImageSource"};
   Settings settings;
   std::string token;
   std::string path_token;  // the previous token when it set a path

@@ -4,6 +4,7 @@
 #ifndef CHARTKIT_COMMON_SETTINGS_H_
 #define CHARTKIT_COMMON_SETTINGS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,7 @@ inline constexpr std::string_view kSettingsPath = "../skysheet.ini";
 // Applies one token: when TOKEN begins with a key, the key's field takes the
 // rest of the token, replacing what an earlier token set.  A token that
 // begins with no key is ignored.  One token sets at most one field.
-// Returns the key applied ("ChartPath="), or "" for none.
+// Returns the key applied ("ChartPath"), or "" for none.
 std::string_view ApplySettingToken(std::string_view token, Settings* settings);
 
 // A token that begins with no key, read right after one that set a path
@@ -56,6 +57,17 @@ struct StrayToken {
 // STRAYS when it is not null.
 Settings ParseSettings(TokenReader* reader,
                        std::vector<StrayToken>* strays = nullptr);
+
+// The value of the setting named KEY ("Hemisphere", without '=') as the
+// programs take it: the hemisphere as SettingsHemisphere reads it ("N" when
+// the key is absent), any other key's text as written.  Nothing when KEY
+// names no setting.  Throws what SettingsHemisphere throws.
+std::optional<std::string> SettingValue(const Settings& settings,
+                                        std::string_view key);
+
+// The names of the keys, "ChartType, TerraFetcherPath, ...", for messages.
+std::string SettingKeyList();
+
 
 // The hemisphere SETTINGS put the region in: Hemisphere "S" the southern,
 // "N" or empty (the key absent) the northern one.  Throws Error naming the

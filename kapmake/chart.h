@@ -4,6 +4,7 @@
 #ifndef CHARTKIT_KAPMAKE_CHART_H_
 #define CHARTKIT_KAPMAKE_CHART_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/input_file.h"
@@ -184,25 +185,33 @@ void ParseSize(const std::string& path, const std::string& value,
 }
 
 RefPoint ParseRef(const std::string& path, const std::string& fields) {
-  double values[5];
-  size_t start = 0;
-  int count = 0;
-  bool ok = true;
-  while (ok) {
+  constexpr size_t kRefFields = 5;  // N, X, Y, LAT, LON
+  const std::string form =
+      "'REF/N,X,Y,LAT,LON' with a latitude within 90 and a longitude within "
+      "180 degrees";
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
     size_t comma = fields.find(',', start);
-    std::string_view piece = std::string_view(fields).substr(
-        start, comma == std::string::npos ? std::string::npos : comma - start);
-    ok = count < 5 && ParseNumber(piece, &values[count]);
-    ++count;
+    pieces.push_back(std::string_view(fields).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  if (pieces.size() != kRefFields) {
+    Fail(path, "REF/" + fields + " has " +
+                   IntegerText(static_cast<int64_t>(pieces.size())) +
+                   " field(s), not the five of " + form);
+  }
+  // The point is made only from numbers that were read.
+  double values[kRefFields] = {};
+  for (size_t i = 0; i < kRefFields; ++i) {
+    if (!ParseNumber(pieces[i], &values[i])) {
+      Fail(path, "REF/" + fields + " is not " + form);
+    }
+  }
   RefPoint ref{values[1], values[2], values[3], values[4]};
-  if (!ok || count != 5 || std::fabs(ref.lat) > 90 ||
-      std::fabs(ref.lon) > 180) {
-    Fail(path, "REF/" + fields +
-                   " is not 'REF/N,X,Y,LAT,LON' with a latitude within 90 "
-                   "and a longitude within 180 degrees");
+  if (std::fabs(ref.lat) > 90 || std::fabs(ref.lon) > 180) {
+    Fail(path, "REF/" + fields + " is not " + form);
   }
   return ref;
 }

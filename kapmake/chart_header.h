@@ -22,8 +22,8 @@ struct RefPoint {
 
 struct ChartHeader {
   // The lines to write before the palette, without line ends: every line of
-  // the file but those of RGB/ and IFM/ records, which the chart's own
-  // palette replaces.
+  // the file but those of palette records (RGB/, IFM/, DAY/, DSK/, NGT/,
+  // NGR/, GRY/ and PRC/), which the chart's own palette replaces.
   std::vector<std::string> lines;
   int width = 0;  // RA= of the BSB/ record
   int height = 0;

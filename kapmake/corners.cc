@@ -1,8 +1,6 @@
 #include "kapmake/corners.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "common/error.h"
@@ -18,16 +16,6 @@ namespace {
 // advances under 200 m a step; along so short a piece the curve departs
 // from its chord by well under a millimetre.
 constexpr int kStepsPerEdge = 1024;
-
-int64_t RoundUp(double degrees) {
-  return static_cast<int64_t>(
-      std::ceil(degrees * static_cast<double>(kMicroMinutesPerDegree)));
-}
-
-int64_t RoundDown(double degrees) {
-  return static_cast<int64_t>(
-      std::floor(degrees * static_cast<double>(kMicroMinutesPerDegree)));
-}
 
 }  // namespace
 
@@ -74,25 +62,6 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
                 "not supported");
   }
   return box;
-}
-
-std::string DegreeMinuteText(int64_t micro_minutes, char positive,
-                             char negative) {
-  char letter = micro_minutes < 0 ? negative : positive;
-  int64_t magnitude = micro_minutes < 0 ? -micro_minutes : micro_minutes;
-  long long degrees = magnitude / kMicroMinutesPerDegree;
-  long long rest = magnitude % kMicroMinutesPerDegree;
-  char text[64];
-  std::snprintf(text, sizeof text, "%lld.%02lld.%06lld%c", degrees,
-                rest / 1'000'000, rest % 1'000'000, letter);
-  return text;
-}
-
-std::string CornerFileText(const LatLonBox& box) {
-  return DegreeMinuteText(RoundUp(box.north), 'N', 'S') + " " +
-         DegreeMinuteText(RoundDown(box.west), 'E', 'W') + "\n" +
-         DegreeMinuteText(RoundDown(box.south), 'N', 'S') + " " +
-         DegreeMinuteText(RoundUp(box.east), 'E', 'W') + "\n";
 }
 
 void WriteCornerFile(const std::string& path, const Sheet& sheet,

@@ -12,6 +12,7 @@ constexpr std::string_view kUsage =
     "usage: kapmake --corners [--hemisphere=N|S] --sheet='TILE-LIST LINE'\n"
     "       kapmake [--hemisphere=N|S] --sheet='TILE-LIST LINE' IMAGE HEADER "
     "OUTPUT.kap\n"
+    "       kapmake --setting=KEY\n"
     "       kapmake --help | --version\n"
     "\n"
     "The sheet is given by its tile-list line, NAME = ZONE XS YE XE YS, e.g.\n"
@@ -29,10 +30,15 @@ constexpr std::string_view kUsage =
     "REF/ points), white where the chart reaches past the image, reduced to\n"
     "at most 127 colours.\n"
     "\n"
+    "With --setting, prints the value of KEY in the settings file\n"
+    "../skysheet.ini as every program reads it (Hemisphere: N or S, N when\n"
+    "absent), for the per-chart script.\n"
+    "\n"
     "Options:\n"
     "  --corners        write tplfill.inf instead of a chart\n"
     "  --hemisphere=N|S the hemisphere of the UTM zone (default N)\n"
     "  --sheet=LINE     the sheet's tile-list line\n"
+    "  --setting=KEY    print one setting of ../skysheet.ini\n"
     "  -h, --help       print this text\n"
     "  --version        print the version\n"
     "\n"
@@ -43,11 +49,14 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   chartkit::GdalSession gdal;
-  const chartkit::ProgramInfo info = {"kapmake", std::string(kUsage)};
+  const chartkit::ProgramInfo info = {chartkit::kapmake::kProgramName,
+                                      std::string(kUsage)};
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [](const std::vector<std::string>& args) {
-        return chartkit::kapmake::Run(chartkit::kapmake::ParseArguments(args),
-                                      ".");
+      [&gdal](const std::vector<std::string>& args) {
+        chartkit::kapmake::Options options =
+            chartkit::kapmake::ParseArguments(args);
+        options.threads = static_cast<unsigned>(gdal.threads());
+        return chartkit::kapmake::Run(options, ".", std::cout);
       });
 }

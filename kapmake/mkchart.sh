@@ -14,8 +14,8 @@
 #
 # In the chart folder the script writes gridplan.ini (the chart type, the
 # name's first two letters), tplfill.inf (the sheet's corners, from
-# kapmake --corners, for the hemisphere of Hemisphere= in ../skysheet.ini,
-# N when absent) and tplfill.hdr (CPATH/tplfill.hdr when the project has
+# kapmake --corners, for the hemisphere that kapmake --setting=Hemisphere
+# reads from ../skysheet.ini, which must exist) and tplfill.hdr (CPATH/tplfill.hdr when the project has
 # one, otherwise the template installed beside this script, or beside the
 # script a link to it points at), then runs tplfill there, and kapmake to
 # turn image and header into the chart.  tplfill and kapmake are found on
@@ -115,7 +115,6 @@ image=$cpath/$name.jpg
 list=$cpath/terrafetcher.txt
 chart=$cpath/$name
 chart_file=$kpath/$name.kap
-settings=../skysheet.ini
 
 note "image: $image"
 [ -f "$image" ] || fail image "$image is missing"
@@ -128,17 +127,16 @@ line=$(want=$name.jpg awk '$1 == ENVIRON["want"] { print; exit }' "$list") ||
   fail "tile list" "cannot read $list"
 [ -n "$line" ] || fail "tile list" "no line for $name.jpg in $list"
 
-# Settings are KEY=VALUE tokens anywhere in the file; the last one counts.
-hemisphere=
-if [ -e "$settings" ]; then
-  [ -f "$settings" ] && [ -r "$settings" ] ||
-    fail settings "cannot read $settings"
-  hemisphere=$(tr ' \t\r\v\f' '\n\n\n\n\n' <"$settings" |
-    sed -n 's/^Hemisphere=//p' | tail -n 1)
-fi
-case ${hemisphere:=N} in
-  N | n | S | s) ;;
-  *) fail settings "Hemisphere= in $settings is '$hemisphere', not N or S" ;;
+# The hemisphere as every program reads the settings file ../skysheet.ini,
+# from the run folder this script runs in.  No settings file is an error
+# naming the folder, never a silent N.
+hemisphere=$(kapmake --setting=Hemisphere 2>&1) || {
+  status=$?
+  fail settings "exit status $status: $(printf '%s' "$hemisphere" | tr '\n' ' ')"
+}
+case $hemisphere in
+  N | S) ;;
+  *) fail settings "kapmake --setting=Hemisphere printed '$hemisphere'" ;;
 esac
 note "settings: Hemisphere=$hemisphere"
 

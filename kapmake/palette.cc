@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "kapmake/palette_map.h"
@@ -170,7 +171,8 @@ std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
     boxes.push_back({0, order.size(),
                      SquaredError(order.data(), order.data() + order.size())});
   }
-  while (boxes.size() < max_colours) {
+  // No samples give no box and no colour.
+  while (!boxes.empty() && boxes.size() < max_colours) {
     auto worst = std::max_element(
         boxes.begin(), boxes.end(),
         [](const Box& a, const Box& b) { return a.error < b.error; });
@@ -288,14 +290,15 @@ std::vector<ColourSample> MergeSamples(const std::vector<ColourSample>& samples,
   return merged;
 }
 
-std::vector<Rgb> DistinctColours(const RgbImage& image, size_t limit) {
+std::optional<std::vector<Rgb>> DistinctColours(const RgbImage& image,
+                                                size_t limit) {
   std::vector<bool> seen(size_t{1} << 24);
   std::vector<Rgb> colours;
   const uint8_t* p = image.pixels.data();
   for (size_t i = 0, n = image.pixel_count(); i < n; ++i, p += 3) {
     size_t key = size_t{p[0]} << 16 | size_t{p[1]} << 8 | p[2];
     if (seen[key]) continue;
-    if (colours.size() == limit) return {};
+    if (colours.size() == limit) return std::nullopt;
     seen[key] = true;
     colours.push_back({p[0], p[1], p[2]});
   }
@@ -304,8 +307,10 @@ std::vector<Rgb> DistinctColours(const RgbImage& image, size_t limit) {
 
 std::vector<Rgb> ChoosePalette(const RgbImage& image, size_t max_colours) {
   // An image of few colours, a drawn map say, keeps them exactly.
-  std::vector<Rgb> exact = DistinctColours(image, max_colours);
-  if (!exact.empty()) return exact;
+  if (std::optional<std::vector<Rgb>> exact =
+          DistinctColours(image, max_colours)) {
+    return *std::move(exact);
+  }
   int cell_bits = 0;
   std::vector<ColourSample> samples = SampleColours(image, &cell_bits);
   // Median cut only seeds the refinement, so it works on cells one bit

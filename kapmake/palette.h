@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kapmake/rgb_image.h"
@@ -33,7 +34,7 @@ std::vector<ColourSample> MergeSamples(const std::vector<ColourSample>& samples,
 // Median cut over SAMPLES: the box of colours with the largest squared
 // error is split at the weighted median of its widest-spread channel until
 // there are MAX_COLOURS boxes or no box holds two distinct samples; each
-// box gives its weighted mean colour.
+// box gives its weighted mean colour.  No samples give no colour.
 std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
                                   size_t max_colours);
 
@@ -45,13 +46,14 @@ std::vector<Rgb> MedianCutPalette(const std::vector<ColourSample>& samples,
 std::vector<Rgb> RefinePalette(const std::vector<ColourSample>& samples,
                                std::vector<Rgb> palette, int iterations);
 
-// The colours of IMAGE in the order they first occur, or none when there
-// are more than LIMIT.
-std::vector<Rgb> DistinctColours(const RgbImage& image, size_t limit);
+// The colours of IMAGE in the order they first occur (none for an image of
+// no pixels), or nullopt when there are more than LIMIT.
+std::optional<std::vector<Rgb>> DistinctColours(const RgbImage& image,
+                                                size_t limit);
 
 // The palette of at most MAX_COLOURS colours the chart maker uses for
-// IMAGE: its own colours when it has no more than that, otherwise median
-// cut refined by k-means.
+// IMAGE: its own colours when it has no more than that (none for an image
+// of no pixels), otherwise median cut refined by k-means.
 std::vector<Rgb> ChoosePalette(const RgbImage& image, size_t max_colours);
 
 }  // namespace chartkit::kapmake

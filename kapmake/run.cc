@@ -1,9 +1,12 @@
 #include "kapmake/run.h"
 
 #include <optional>
+#include <ostream>
 
+#include "common/corner_file.h"
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/settings.h"
 #include "kapmake/chart.h"
 #include "kapmake/corners.h"
 
@@ -33,6 +36,18 @@ Options ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   for (const std::string& arg : args) {
     std::string value;
+    if (OptionValue(arg, "--setting", &value)) {
+      if (args.size() != 1) {
+        throw UsageError("--setting=KEY takes no other argument");
+      }
+      Settings none;
+      if (!SettingValue(none, value)) {
+        throw UsageError("--setting: '" + value +
+                         "' is no setting; the keys are " + SettingKeyList());
+      }
+      options.setting = value;
+      return options;
+    }
     if (arg == "--corners") {
       if (options.corners) throw UsageError("--corners given twice");
       options.corners = true;
@@ -73,14 +88,17 @@ Options ParseArguments(const std::vector<std::string>& args) {
   return options;
 }
 
-int Run(const Options& options, const std::string& folder) {
-  if (options.corners) {
+int Run(const Options& options, const std::string& folder, std::ostream& out) {
+  if (!options.setting.empty()) {
+    Settings settings = ReadSettings(folder, kProgramName);
+    out << *SettingValue(settings, options.setting) << '\n';
+  } else if (options.corners) {
     WriteCornerFile(ResolvePath(folder, std::string(kCornerFileName)),
                     options.sheet, options.hemisphere);
   } else {
     MakeChartFile(ResolvePath(folder, options.image), options.sheet,
                   options.hemisphere, ResolvePath(folder, options.header),
-                  ResolvePath(folder, options.output));
+                  ResolvePath(folder, options.output), options.threads);
   }
   return kExitOk;
 }

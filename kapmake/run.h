@@ -2,8 +2,10 @@
 #ifndef CHARTKIT_KAPMAKE_RUN_H_
 #define CHARTKIT_KAPMAKE_RUN_H_
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/program.h"
@@ -11,26 +13,37 @@
 
 namespace chartkit::kapmake {
 
-// The name of the corner position file --corners writes.
-inline constexpr std::string_view kCornerFileName = "tplfill.inf";
+// The name the program's messages start with.
+inline constexpr std::string_view kProgramName = "kapmake";
 
 struct Options {
+  // With --setting=KEY: the key whose value to print, and nothing else is
+  // done.
+  std::string setting;
   bool corners = false;
   Hemisphere hemisphere = Hemisphere::kNorth;
   Sheet sheet;
   std::string image;
   std::string header;
   std::string output;
+  // The threads the warper and the colour mapping may use (0: one a
+  // processor): not from the command line but from the program's
+  // GdalSession (GDAL_NUM_THREADS or the usable processors).
+  unsigned threads = 0;
 };
 
 // Reads the command line ARGS (without the program name).  Throws
-// UsageError for a missing, repeated or unknown option or a wrong number of
+// UsageError for a missing, repeated or unknown option, a setting key that
+// names no setting, --setting with any other argument, or a wrong number of
 // files, and Error for a tile-list line or hemisphere that cannot be read.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // One run with FOLDER as the working folder (relative paths are taken from
-// it).  Returns the exit status; throws Error for failures a user must see.
-int Run(const Options& options, const std::string& folder);
+// it).  With --setting, reads the settings file from FOLDER (see
+// ReadSettings) and prints the key's value (see SettingValue) and a line end
+// on OUT.  A chart is made only while a GdalSession lives.  Returns the exit
+// status; throws Error for failures a user must see.
+int Run(const Options& options, const std::string& folder, std::ostream& out);
 
 }  // namespace chartkit::kapmake
 

@@ -221,7 +221,8 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   }
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());
-  // The chunks of the chart are resampled on all processors.
+  // The chunks of the chart are resampled on THREADS threads (the GDAL
+  // session's count in a kapmake run), all processors when 0.
   std::string thread_count =
       threads > 0 ? IntegerText(static_cast<int64_t>(threads)) : "ALL_CPUS";
   options->papszWarpOptions = CSLSetNameValue(

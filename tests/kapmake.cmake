@@ -2,7 +2,6 @@
 # back with GDAL's BSB driver (through its C API and gdalinfo) and
 # positions checked against PROJ's cs2cs.
 find_program(GDALINFO gdalinfo REQUIRED)
-find_program(CS2CS cs2cs REQUIRED)
 find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
 find_program(RGB2PCT rgb2pct.py rgb2pct REQUIRED)
 
@@ -20,10 +19,10 @@ chartkit_test_library(kapmake_fixture
 # One program for kapmake's library and the built programs it is checked
 # through (kapmake, and tplfill reading kapmake's corner positions).
 chartkit_test(kapmake_test
-  SOURCES kapmake_bsb_test.cc kapmake_corners_test.cc kapmake_georef_test.cc
-          kapmake_header_test.cc kapmake_image_test.cc kapmake_palette_test.cc
-          kapmake_run_test.cc kap_rules_test.cc kapmake_records_test.cc
-          kapmake_tplfill_test.cc
+  SOURCES gdal_session_test.cc kapmake_bsb_test.cc kapmake_corners_test.cc
+          kapmake_georef_test.cc kapmake_header_test.cc kapmake_image_test.cc
+          kapmake_palette_test.cc kapmake_run_test.cc kap_rules_test.cc
+          kapmake_records_test.cc kapmake_tplfill_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"

@@ -204,13 +204,9 @@ TEST(WriteBsbTest, RejectsImagesTheFormatCannotHold) {
     if (c.bad_index == 0xff) image.indices[17] = 0;
     if (c.bad_index != 0 && c.bad_index != 0xff)
       image.indices[17] = c.bad_index;
-    try {
-      WriteBsb(path, HeaderLines(10, 4), image);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(path + ": " + c.message, 0), 0u)
-          << error.what();
-    }
+    std::string error =
+        test::ErrorOf([&] { WriteBsb(path, HeaderLines(10, 4), image); });
+    EXPECT_EQ(error.rfind(path + ": " + c.message, 0), 0u) << error;
     EXPECT_TRUE(test::FolderEntries(folder.path()).empty());
   }
 }

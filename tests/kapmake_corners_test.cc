@@ -84,14 +84,10 @@ TEST(SheetLatLonBoxTest, RefusesSheetsAcrossThe180thMeridian) {
   // meridian lies past it.
   for (const char* line : {"tb7680000.jpg = 60 768000 127999 959999 0",
                            "tb400000.jpg = 1 40000 127999 231999 0"}) {
-    try {
-      SheetLatLonBox(ParseSheetLine(line), Hemisphere::kNorth);
-      ADD_FAILURE() << "no error for " << line;
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find("across the 180th meridian"),
-                std::string::npos)
-          << error.what();
-    }
+    std::string error = test::ErrorOf(
+        [&] { SheetLatLonBox(ParseSheetLine(line), Hemisphere::kNorth); });
+    EXPECT_NE(error.find("across the 180th meridian"), std::string::npos)
+        << line << ": '" << error << "'";
   }
   // Up to the meridian is fine, on either side.
   LatLonBox east =

@@ -6,11 +6,12 @@
 #include <memory>
 #include <sstream>
 
-#include "common/gdal_session.h"
+#include "common/tokens.h"
 #include "cpl_error.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_spatialref.h"
+#include "tests/gdal_environment.h"
 #include "tests/kap_rules.h"
 
 namespace chartkit::test {
@@ -81,15 +82,6 @@ const char* DriverFor(const std::string& path) {
   if (ends(".png")) return "PNG";
   return "GTiff";
 }
-
-class GdalEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { session_ = std::make_unique<GdalSession>(); }
-  void TearDown() override { session_.reset(); }
-
- private:
-  std::unique_ptr<GdalSession> session_;
-};
 
 // GDAL's errors and warnings counted while the object lives.
 class GdalErrors {
@@ -180,14 +172,18 @@ double DegreesFromText(std::string_view text) {
 }
 
 LatLonBox BoxFromCornerText(const std::string& text) {
-  std::istringstream in(text);
-  std::string lat1, lon1, lat2, lon2;
-  in >> lat1 >> lon1 >> lat2 >> lon2;
+  double degrees[4] = {0, 0, 0, 0};
+  TokenReader reader(text);
+  ReadCornerTokens(
+      &reader, "corner text",
+      [&degrees](size_t index, const std::string& token, const std::string&) {
+        degrees[index] = DegreesFromText(token);
+      });
   LatLonBox box;
-  box.north = DegreesFromText(lat1);
-  box.west = DegreesFromText(lon1);
-  box.south = DegreesFromText(lat2);
-  box.east = DegreesFromText(lon2);
+  box.north = degrees[0];
+  box.west = degrees[1];
+  box.south = degrees[2];
+  box.east = degrees[3];
   return box;
 }
 
@@ -293,7 +289,7 @@ RgbImage PhotoTexture(int width, int height, uint32_t seed) {
 // GDAL set up once for the whole test program, as main() sets it up for
 // kapmake.
 const ::testing::Environment* const kGdalSetUp =
-    ::testing::AddGlobalTestEnvironment(new GdalEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test::GdalEnvironment);
 
 void* MemoryDataset(const RgbImage& image) {
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width,

@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "kapmake/corners.h"
-#include "kapmake/rgb_image.h"
+#include "common/corner_file.h"
 #include "common/tile_list.h"
+#include "kapmake/rgb_image.h"
 
 namespace chartkit::test {
 
-using kapmake::LatLonBox;
 using kapmake::Rgb;
 using kapmake::RgbImage;
 using chartkit::Sheet;
@@ -31,7 +30,9 @@ std::string HeaderText(const LatLonBox& box, int width, int height,
 // and "S" negative), read here independently of the program's own writer.
 double DegreesFromText(std::string_view text);
 
-// The rectangle of a corner position file's text ("LAT LON\nLAT LON\n").
+// The rectangle of a corner position file's text ("LAT LON\nLAT LON\n"):
+// its tokens as the format's reader yields them, each converted by
+// DegreesFromText.
 LatLonBox BoxFromCornerText(const std::string& text);
 
 // A mark at a UTM point of a sheet.

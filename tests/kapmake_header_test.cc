@@ -89,8 +89,17 @@ TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
       {"BSB/RA=30.5,20\nKNP/PR=MERCATOR\n", "x.hdr: RA='30.5,20'"},
       {"BSB/RA=30000,30001\nKNP/PR=MERCATOR\n", "x.hdr: RA='30000,30001'"},
       {"BSB/RA=30,20\n" + refs, "x.hdr: no KNP/ record with the projection"},
+      // Too few or too many fields are counted, before any is read as a
+      // number.
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,42.1\n",
-       "x.hdr: REF/1,0,0,42.1 is not 'REF/N,X,Y,LAT,LON'"},
+       "x.hdr: REF/1,0,0,42.1 has 4 field(s), not the five of "
+       "'REF/N,X,Y,LAT,LON'"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/\n",
+       "x.hdr: REF/ has 1 field(s), not the five of"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,42.1,-80.1,7\n",
+       "x.hdr: REF/1,0,0,42.1,-80.1,7 has 6 field(s), not the five of"},
+      {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,,42.1,-80.1\n",
+       "x.hdr: REF/1,0,,42.1,-80.1 is not 'REF/N,X,Y,LAT,LON'"},
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,92,-80\n",
        "x.hdr: REF/1,0,0,92,-80 is not"},
       {"BSB/RA=30,20\nKNP/PR=MERCATOR\nREF/1,0,0,4x,-80\n",
@@ -99,7 +108,7 @@ TEST(ParseChartHeaderTest, ErrorsNameTheFileAndTheValue) {
        "x.hdr: holds a control byte (0x1A or NUL) at offset 29"},
   };
   for (const auto& [text, message] : cases) {
-    std::string error = ErrorOf([&] { ParseChartHeader(text, "x.hdr"); });
+    std::string error = ErrorOf([&t = text] { ParseChartHeader(t, "x.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
 }
@@ -218,7 +227,8 @@ TEST(FitMercatorGridTest, RejectsPointsOfNoSingleGrid) {
        "outside the chart's 3000 x 2000 pixels of RA="},
   };
   for (const auto& [header, message] : cases) {
-    std::string error = ErrorOf([&] { FitMercatorGrid(header, "new.hdr"); });
+    std::string error =
+        ErrorOf([&h = header] { FitMercatorGrid(h, "new.hdr"); });
     EXPECT_EQ(error.rfind(message, 0), 0u) << "'" << error << "'";
   }
   ChartHeader nad27 = ExampleHeader();

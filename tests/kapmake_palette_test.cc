@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -131,6 +132,27 @@ TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
   EXPECT_LE(palette.size(), 127u);
   EXPECT_LT(PaletteImagePsnr(image, MapToPalette(image, palette), palette),
             std::numeric_limits<double>::infinity());
+}
+
+// No pixels and too many colours are told apart: an empty image has no
+// colours and gets an empty palette; median cut of no samples gives none
+// instead of looking into a box that does not exist.
+TEST(ChoosePaletteTest, NoPixelsGiveNoColoursAndTooManyColoursNone) {
+  RgbImage empty;
+  std::optional<std::vector<Rgb>> none = DistinctColours(empty, 127);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_TRUE(ChoosePalette(empty, kMaxPaletteColours).empty());
+  EXPECT_TRUE(MedianCutPalette({}, 127).empty());
+  EXPECT_TRUE(MedianCutPalette({{{10, 20, 30}, 5}}, 0).empty());
+
+  RgbImage three;
+  three.width = 3;
+  three.height = 1;
+  three.pixels = {1, 2, 3, 4, 5, 6, 1, 2, 7};
+  EXPECT_EQ(DistinctColours(three, 3),
+            (std::vector<Rgb>{{1, 2, 3}, {4, 5, 6}, {1, 2, 7}}));
+  EXPECT_EQ(DistinctColours(three, 2), std::nullopt);
 }
 
 TEST(ChoosePaletteTest, FewerSamplesThanColoursGiveOneColourEach) {

@@ -58,7 +58,7 @@ TEST_F(KapmakeRunTest, MakesAChartThatGdalReadsAsMade) {
   // The same chart made in-process: GDAL must read back exactly it.
   ChartHeader header = ReadChartHeader(folder_ / "new.hdr");
   PaletteImage made = BuildChart(folder_ / "sheet.jpg", ParseSheetLine(kLine),
-                                 Hemisphere::kNorth, header, "new.hdr");
+                                 Hemisphere::kNorth, header, "new.hdr", 1);
   test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
   ASSERT_TRUE(kap.opened);
   EXPECT_EQ(kap.width, 600);
@@ -279,6 +279,13 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
       {{"--corners", "--hemisphere=E", SheetOption()},
        1,
        "kapmake: error: hemisphere 'E' is neither N nor S"},
+      {{"--setting=Zone"},
+       2,
+       "kapmake: --setting: 'Zone' is no setting; the keys are ChartType, "},
+      {{"--setting="}, 2, "kapmake: --setting: '' is no setting"},
+      {{"--setting=Hemisphere", "--corners"},
+       2,
+       "kapmake: --setting=KEY takes no other argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -297,6 +304,30 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
   test::RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kapmake (chartkit) ", 0), 0u) << version.out;
+}
+
+// Without PROJ's data, GDAL and PROJ print nothing themselves: the one line
+// is ours, and it says what is missing and how to point PROJ at it.
+TEST_F(KapmakeRunTest, MissingProjDataIsOneLineSayingHowToSetProjData) {
+  test::RunOptions options;
+  options.environment = {"PROJ_DATA=/nowhere", "PROJ_LIB=/nowhere"};
+  const std::vector<std::string> runs[] = {
+      {"--corners", SheetOption()},
+      {SheetOption(), "sheet.jpg", "new.hdr", "chart.kap"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    test::RunResult run = Run(args, options);
+    test::CheckFailedRun("kapmake", run,
+                         "PROJ's data is missing: install it (Debian: "
+                         "proj-data) or set PROJ_DATA to the folder that "
+                         "holds proj.db (usually /usr/share/proj); PROJ_DATA "
+                         "is now '/nowhere'",
+                         false);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(test::FolderEntries(folder_.path()),
+              (std::set<std::string>{"new.hdr", "sheet.jpg"}));
+  }
 }
 
 TEST_F(KapmakeRunTest, CornersWritesThePositionFile) {

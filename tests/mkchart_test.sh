@@ -100,6 +100,8 @@ while IFS='|' read -r label step; do
       cp "$case/work/$first.jpg" "$case/work/$sheet.jpg" ;;
     missing-list) rm "$case/work/terrafetcher.txt" ;;
     bad-hemisphere) echo "Hemisphere=X" >>"$case/skysheet.ini" ;;
+    lower-case-hemisphere) echo "Hemisphere=s" >>"$case/skysheet.ini" ;;
+    no-settings) rm "$case/skysheet.ini" ;;
     no-template) rm "$case/work/tplfill.hdr" ;;
     bad-line)
       sed "s/^$first\.jpg = 17 573000 /$first.jpg = 17 573abc /" \
@@ -131,6 +133,8 @@ missing-line|tile list
 pattern-name|tile list
 missing-list|tile list
 bad-hemisphere|settings
+lower-case-hemisphere|settings
+no-settings|settings
 no-template|template
 bad-line|corners
 failing-tplfill|tplfill
@@ -139,6 +143,12 @@ chart-folder-is-file|chart folder
 charts-is-file|chart path
 gridplan-ini-disk-full|gridplan.ini
 CASES
+
+# Without a settings file the message names the folder it was looked for
+# from, rather than taking the northern hemisphere.
+grep -qF "../skysheet.ini: cannot open: No such file or directory; kapmake runs in the folder below the settings file; the current folder is $(cd "$tmp/no-settings/run" && pwd -P)" \
+  "$tmp/no-settings.err" ||
+  fail "no-settings: the message names no folder: $(cat "$tmp/no-settings.err")"
 
 # The reason of a failed write is kept.
 grep -q "gridplan.ini: .*No space left on device" "$tmp/gridplan-ini-disk-full.err" ||

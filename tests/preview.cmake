@@ -6,7 +6,6 @@ find_package(EXPAT REQUIRED)
 find_package(PNG REQUIRED)
 find_package(nlohmann_json REQUIRED CONFIG)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(CS2CS cs2cs REQUIRED)
 
 chartkit_test_library(chartkit_preview_xml
   SOURCES preview_xml.cc LIBS EXPAT::EXPAT)

@@ -117,6 +117,37 @@ TEST(SettingsTest, Hemisphere) {
   EXPECT_THROW(ReadSettings(root / "run", "gridplan"), Error);
 }
 
+// What kapmake --setting prints for the per-chart script: every key by its
+// name, the hemisphere as the programs take it.
+TEST(SettingsTest, ValueOfAKey) {
+  Settings settings = Parse(
+      "ChartType=us TerraFetcherPath=/i WorkPath=/w ChartPath=/k DEBUG=1 "
+      "CLEAN=0 ImageSource=a.vrt");
+  const std::pair<const char*, const char*> cases[] = {
+      {"ChartType", "us"},
+      {"TerraFetcherPath", "/i"},
+      {"WorkPath", "/w"},
+      {"ChartPath", "/k"},
+      {"DEBUG", "1"},
+      {"CLEAN", "0"},
+      {"ImageSource", "a.vrt"},
+      // Absent: N, as every program takes it.
+      {"Hemisphere", "N"},
+  };
+  for (const auto& [key, value] : cases) {
+    EXPECT_EQ(SettingValue(settings, key), value) << key;
+  }
+  EXPECT_EQ(SettingValue(Parse("Hemisphere=S"), "Hemisphere"), "S");
+  EXPECT_EQ(SettingValue(Parse(""), "WorkPath"), "");
+  for (const char* key : {"", "Zone", "hemisphere", "Hemisphere=", "DEBUG "}) {
+    EXPECT_EQ(SettingValue(settings, key), std::nullopt) << key;
+  }
+  EXPECT_THROW(SettingValue(Parse("Hemisphere=s"), "Hemisphere"), Error);
+  EXPECT_EQ(SettingKeyList(),
+            "ChartType, TerraFetcherPath, WorkPath, ChartPath, DEBUG, CLEAN, "
+            "Hemisphere, ImageSource");
+}
+
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
   test::TempFolder root;
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);

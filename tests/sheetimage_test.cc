@@ -10,10 +10,15 @@
 #include "examples/sheetimage/jpeg_file.h"
 #include "examples/sheetimage/picture.h"
 #include "examples/sheetimage/sheet_bounds.h"
+#include "tests/gdal_environment.h"
 #include "tests/test_support.h"
 
 namespace chartkit::sheetimage {
 namespace {
+
+// GDAL set up once, as main() sets it up for sheetimage.
+const ::testing::Environment* const kGdalSetUp =
+    ::testing::AddGlobalTestEnvironment(new test::GdalEnvironment);
 
 TEST(SheetLineTest, ReadsNameZoneAndExclusiveBounds) {
   SheetBounds sheet =
@@ -146,7 +151,6 @@ TEST(JpegFileTest, GdalReadsTheWrittenPicture) {
   EXPECT_EQ(test::FolderEntries(folder.path()),
             std::set<std::string>{"psq5730466.jpg"});
 
-  GDALAllRegister();
   GDALDataset* dataset =
       static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
   ASSERT_NE(dataset, nullptr);

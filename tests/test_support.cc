@@ -182,6 +182,23 @@ RunResult RunProgramIn(const std::string& program,
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
+  // The test's environment with OPTIONS.environment's names replaced; made
+  // before the fork, as the child may only make async-signal-safe calls.
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    bool replaced = false;
+    for (const std::string& setting : options.environment) {
+      std::string_view name =
+          std::string_view(setting).substr(0, setting.find('=') + 1);
+      replaced = replaced || text.starts_with(name);
+    }
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& setting : options.environment) {
+    envp.push_back(const_cast<char*>(setting.c_str()));
+  }
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -201,7 +218,7 @@ RunResult RunProgramIn(const std::string& program,
     }
     // A pending alarm survives exec and ends the program with SIGALRM.
     if (options.deadline_seconds > 0) alarm(options.deadline_seconds);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out_fd);

@@ -123,6 +123,9 @@ struct RunOptions {
   // test fails, so a program that hangs cannot hang the test.  The limit
   // only bounds a broken run.
   unsigned deadline_seconds = 300;
+  // "NAME=VALUE" settings that the program's environment gets in place of
+  // (or besides) the test's own.
+  std::vector<std::string> environment = {};
 };
 
 // Runs PROGRAM with ARGS, its working folder FOLDER and standard input

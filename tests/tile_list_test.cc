@@ -48,7 +48,7 @@ TEST(ParseSheetLineTest, ErrorsNameTheLineAndTheValue) {
        "low northing 4664000 lies above high northing 4663999"},
   };
   for (auto [line, message] : cases) {
-    std::string error = ErrorOf([&] { ParseSheetLine(line); });
+    std::string error = ErrorOf([&l = line] { ParseSheetLine(l); });
     EXPECT_EQ(error.rfind(std::string("tile-list line '") + line + "': ", 0),
               0u)
         << error;

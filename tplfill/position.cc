@@ -2,10 +2,9 @@
 
 #include <cmath>
 
+#include "common/corner_file.h"
 #include "common/error.h"
-#include "common/input_file.h"
 #include "common/number_text.h"
-#include "common/tokens.h"
 #include "tplfill/position_form.h"
 
 namespace chartkit::tplfill {
@@ -94,22 +93,11 @@ std::string DecimalDegreesText(std::string_view token,
 }
 
 void ReadPositions(const std::string& path, HeaderFields* fields) {
-  InputFile file;
-  file.OpenOrThrow(path);
-  TokenReader reader(&file);
-  std::string token;
-  for (size_t i = 0; i < kCoordinates.size(); ++i) {
-    const Coordinate& coordinate = kCoordinates[i];
-    if (!reader.Next(&token)) {
-      throw Error(path + ": holds " + IntegerText(static_cast<int64_t>(i)) +
-                  " token(s) where four positions are needed (latitude and "
-                  "longitude of two positions, e.g. 41.30.25N 071.15.5W); " +
-                  "the " + std::string(coordinate.name) + " is missing");
-    }
-    (*fields)[coordinate.field] = DecimalDegreesText(
-        token, coordinate,
-        path + ": token " + IntegerText(static_cast<int64_t>(i + 1)));
-  }
+  ReadCornerFile(path, [fields](size_t index, const std::string& token,
+                                const std::string& where) {
+    const Coordinate& coordinate = kCoordinates[index];
+    (*fields)[coordinate.field] = DecimalDegreesText(token, coordinate, where);
+  });
 }
 
 }  // namespace chartkit::tplfill

@@ -4,28 +4,13 @@
 #ifndef CHARTKIT_TPLFILL_POSITION_H_
 #define CHARTKIT_TPLFILL_POSITION_H_
 
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "tplfill/coordinate.h"
 #include "tplfill/header_fields.h"
 
 namespace chartkit::tplfill {
-
-// One of the four coordinates of the position file, in file order.
-struct Coordinate {
-  std::string_view name;  // "latitude of the first position"
-  char negative_letter;   // 'S' for latitudes, 'W' for longitudes
-  char field;             // header field that receives the text
-};
-
-// The second position's latitude goes to l and its longitude to k.
-inline constexpr std::array<Coordinate, 4> kCoordinates = {{
-    {"latitude of the first position", 'S', 'i'},
-    {"longitude of the first position", 'W', 'j'},
-    {"latitude of the second position", 'S', 'l'},
-    {"longitude of the second position", 'W', 'k'},
-}};
 
 // The fraction Q of a degree for QUOTIENT in [0, 1): six significant digits
 // in general notation ("0.504167", "0.5", "0"), except that quotients which
@@ -45,9 +30,10 @@ std::string DecimalDegreesText(std::string_view token,
                                const Coordinate& coordinate,
                                std::string_view where);
 
-// Reads the first four tokens of the position file PATH into fields i, j, l
-// and k.  Throws Error naming PATH when it cannot be read, holds fewer than
-// four tokens, or holds a token that does not convert.
+// Reads the first four tokens of the position file PATH (through
+// ReadCornerFile, common/corner_file.h) into fields i, j, l and k.  Throws
+// Error naming PATH when it cannot be read, holds fewer than four tokens, or
+// holds a token that does not convert.
 void ReadPositions(const std::string& path, HeaderFields* fields);
 
 }  // namespace chartkit::tplfill

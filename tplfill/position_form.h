@@ -8,14 +8,9 @@
 
 #include <string_view>
 
-#include "tplfill/position.h"
+#include "tplfill/coordinate.h"
 
 namespace chartkit::tplfill {
-
-// True for the coordinates whose hemisphere letters are N and S.
-inline bool IsLatitude(const Coordinate& coordinate) {
-  return coordinate.negative_letter == 'S';
-}
 
 // Throws Error naming WHERE (the file and the token's place in it,
 // "tplfill.inf: token 2"), TOKEN, COORDINATE, what is wrong and the form

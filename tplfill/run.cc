@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/chart_type.h"
+#include "common/corner_file.h"
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -79,7 +80,7 @@ std::string PathIn(const std::string& folder, std::string_view name) {
 
 int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   HeaderFields fields;
-  ReadPositions(PathIn(folder, kPositionFileName), &fields);
+  ReadPositions(PathIn(folder, kCornerFileName), &fields);
   const std::optional<std::string> no_profile =
       ApplyTypeFile(PathIn(folder, kTypeFileName), &fields);
   ApplyFixedFields(&fields);

@@ -11,8 +11,8 @@ namespace chartkit::tplfill {
 // The name the filler's warnings and errors start with.
 inline constexpr std::string_view kProgramName = "tplfill";
 
-// The names of the files a run reads and writes, relative to its folder.
-inline constexpr std::string_view kPositionFileName = "tplfill.inf";
+// The names of the files a run reads and writes, relative to its folder;
+// the position file is kCornerFileName (common/corner_file.h).
 inline constexpr std::string_view kTypeFileName = "gridplan.ini";
 inline constexpr std::string_view kTemplateFileName = "tplfill.hdr";
 inline constexpr std::string_view kHeaderFileName = "new.hdr";

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/gdal_session.h"
 #include "common/number_text.h"
 
 namespace chartkit::sheetimage {
@@ -21,26 +22,14 @@ struct DatasetCloser {
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 
-// GDAL's own reports are turned into one Error, so they are kept off the
-// terminal while this object lives.
-class QuietGdal {
- public:
-  QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-  QuietGdal(const QuietGdal&) = delete;
-  QuietGdal& operator=(const QuietGdal&) = delete;
-  ~QuietGdal() { CPLPopErrorHandler(); }
-};
-
 [[noreturn]] void FailGdal(const std::string& path, const std::string& what) {
-  std::string detail = CPLGetLastErrorMsg();
+  std::string detail = GdalErrorMessage("");
   throw Error(path + ": " + what + (detail.empty() ? "" : ": " + detail));
 }
 
 }  // namespace
 
 void WriteJpeg(const Picture& picture, const std::string& path, int quality) {
-  GDALAllRegister();
-  QuietGdal quiet;
   CPLErrorReset();
   GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
   GDALDriver* jpeg = GetGDALDriverManager()->GetDriverByName("JPEG");

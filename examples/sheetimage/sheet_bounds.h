@@ -19,8 +19,8 @@ struct SheetBounds {
   int64_t north = 0;
 };
 
-// The sheet of a tile list line, read by the chart maker's own reader;
-// throws Error as that does.
+// The sheet of a tile list line, read by the one reader of the format
+// (common/tile_list.h); throws Error as that does.
 SheetBounds ParseSheetLine(std::string_view line);
 
 }  // namespace chartkit::sheetimage
