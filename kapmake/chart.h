@@ -3,6 +3,7 @@
 #ifndef CHARTKIT_KAPMAKE_CHART_H_
 #define CHARTKIT_KAPMAKE_CHART_H_
 
+#include <cstddef>
 #include <string>
 
 #include "kapmake/bsb_writer.h"
@@ -13,16 +14,17 @@ namespace chartkit::kapmake {
 
 // The raster and palette of the chart that HEADER (read from HEADER_PATH,
 // named in messages) declares, made from the sheet image IMAGE_PATH that
-// covers SHEET.  Throws Error naming the file at fault.
+// covers SHEET, on up to THREADS threads.  Throws Error naming the file at
+// fault.
 PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const ChartHeader& header,
-                        const std::string& header_path);
+                        const std::string& header_path, size_t threads);
 
-// Reads the header HEADER_PATH, builds the chart and writes it to
-// OUTPUT_PATH.
+// Reads the header HEADER_PATH, builds the chart on up to THREADS threads
+// and writes it to OUTPUT_PATH.
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
-                   const std::string& output_path);
+                   const std::string& output_path, size_t threads);
 
 }  // namespace chartkit::kapmake
 

@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
   const chartkit::ProgramInfo info = {"kapmake", std::string(kUsage)};
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [](const std::vector<std::string>& args) {
-        return chartkit::kapmake::Run(chartkit::kapmake::ParseArguments(args),
-                                      ".");
+      [&gdal](const std::vector<std::string>& args) {
+        chartkit::kapmake::Options options =
+            chartkit::kapmake::ParseArguments(args);
+        options.threads = gdal.threads();
+        return chartkit::kapmake::Run(options, ".");
       });
 }

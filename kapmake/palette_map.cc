@@ -78,11 +78,12 @@ void NearestColour::MakeList(uint32_t cell) {
 }
 
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
-                                  const std::vector<Rgb>& palette) {
+                                  const std::vector<Rgb>& palette,
+                                  size_t threads) {
   std::vector<uint8_t> indices(image.pixel_count());
-  // The pixels are shared out in equal runs among the processors, each
-  // with a search table of its own.
-  size_t parts = std::clamp<size_t>(UsableCpuCount(), 1, kMaxThreads);
+  // The pixels are shared out in equal runs among the threads, each with
+  // a search table of its own.
+  size_t parts = std::clamp<size_t>(threads, 1, kMaxThreads);
   if (indices.size() < kPixelsPerThread * parts) {
     parts = std::max<size_t>(1, indices.size() / kPixelsPerThread);
   }

@@ -72,10 +72,11 @@ class NearestColour {
 
 // For each pixel of IMAGE, 1 + the position in PALETTE (1 to 127 entries)
 // of the colour nearest to it in squared RGB distance; ties go to the
-// earlier colour.  Large images are shared out among the processors; each
-// remembers the answers for recent colours, which photographs repeat.
+// earlier colour.  Large images are shared out among up to THREADS threads;
+// each remembers the answers for recent colours, which photographs repeat.
 std::vector<uint8_t> MapToPalette(const RgbImage& image,
-                                  const std::vector<Rgb>& palette);
+                                  const std::vector<Rgb>& palette,
+                                  size_t threads);
 
 // The peak signal-to-noise ratio, in decibels, of the palette image
 // (INDICES into PALETTE, counted from 1) against IMAGE, over all three

@@ -80,7 +80,7 @@ int Run(const Options& options, const std::string& folder) {
   } else {
     MakeChartFile(ResolvePath(folder, options.image), options.sheet,
                   options.hemisphere, ResolvePath(folder, options.header),
-                  ResolvePath(folder, options.output));
+                  ResolvePath(folder, options.output), options.threads);
   }
   return kExitOk;
 }

@@ -21,6 +21,9 @@ struct Options {
   std::string image;
   std::string header;
   std::string output;
+  // The threads the chart may be made on: not read from the command line
+  // but set by the caller (main takes GdalSession::threads()).
+  size_t threads = 1;
 };
 
 // Reads the command line ARGS (without the program name).  Throws

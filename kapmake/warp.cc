@@ -1,5 +1,6 @@
 #include "kapmake/warp.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ SheetImage OpenSheetImage(const std::string& path) {
 }  // namespace
 
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid) {
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        size_t threads) {
   CPLErrorReset();
   SheetImage source = OpenSheetImage(image_path);
   int bands = source.bands;
@@ -173,9 +175,11 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   }
   options->papszWarpOptions =
       CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", fill.c_str());
-  // The chunks of the chart are resampled on all processors.
-  options->papszWarpOptions =
-      CSLSetNameValue(options->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
+  // The chunks of the chart are resampled on the threads the run may use.
+  std::string thread_count =
+      IntegerText(static_cast<int64_t>(std::max<size_t>(threads, 1)));
+  options->papszWarpOptions = CSLSetNameValue(
+      options->papszWarpOptions, "NUM_THREADS", thread_count.c_str());
 
   GDALWarpOperationH warp = GDALCreateWarpOperation(options.get());
   bool warped =

@@ -3,6 +3,7 @@
 #ifndef CHARTKIT_KAPMAKE_WARP_H_
 #define CHARTKIT_KAPMAKE_WARP_H_
 
+#include <cstddef>
 #include <string>
 
 #include "kapmake/chart_grid.h"
@@ -20,9 +21,11 @@ inline constexpr Rgb kFillColour = {255, 255, 255};
 // north bounds, its bottom-right at the east and south bounds), and
 // resamples it with cubic convolution onto GRID.  Chart pixels whose centre
 // falls outside the image get kFillColour.  Throws Error naming IMAGE_PATH
-// when it cannot be read or has another kind of samples.
+// when it cannot be read or has another kind of samples.  The warper runs
+// on THREADS threads (at least 1).
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid);
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        size_t threads);
 
 }  // namespace chartkit::kapmake
 

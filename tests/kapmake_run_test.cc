@@ -58,7 +58,7 @@ TEST_F(KapmakeRunTest, MakesAChartThatGdalReadsAsMade) {
   // The same chart made in-process: GDAL must read back exactly it.
   ChartHeader header = ReadChartHeader(folder_ / "new.hdr");
   PaletteImage made = BuildChart(folder_ / "sheet.jpg", ParseSheetLine(kLine),
-                                 Hemisphere::kNorth, header, "new.hdr");
+                                 Hemisphere::kNorth, header, "new.hdr", 2);
   test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
   ASSERT_TRUE(kap.opened);
   EXPECT_EQ(kap.width, 600);
