@@ -1,0 +1,9 @@
+# Tests of gridrun; see CMakeLists.txt for chartkit_test().  Its processes
+# are checked with sh scripts as children; the whole chain with the real
+# per-chart script, tplfill and kapmake in gridrun_chain_test.sh.
+chartkit_test(gridrun_test
+  SOURCES gridrun_process_test.cc gridrun_rules_test.cc gridrun_run_test.cc
+  LIBS gridrun_lib chartkit_test_support)
+target_compile_definitions(gridrun_test PRIVATE
+  GRIDRUN_BINARY="$<TARGET_FILE:gridrun>")
+add_dependencies(gridrun_test gridrun)
