@@ -7,3 +7,11 @@ chartkit_test(gridrun_test
 target_compile_definitions(gridrun_test PRIVATE
   GRIDRUN_BINARY="$<TARGET_FILE:gridrun>")
 add_dependencies(gridrun_test gridrun)
+
+# The whole batch with the real per-chart script, tplfill and kapmake.
+add_test(NAME gridrun_chain
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/gridrun_chain_test.sh
+          ${PROJECT_SOURCE_DIR}
+          $<TARGET_FILE:gridplan> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake> $<TARGET_FILE:sheetimage>
+          $<TARGET_FILE:gridrun>)
