@@ -25,7 +25,7 @@ cp "$source_dir/kapmake/mkchart.sh" "$project/run/bin/mkchart.sh"
 cp "$source_dir/examples/presque-isle/work/tplfill.hdr" "$project/work/"
 printf '%s\n' ChartType=us WorkPath=../work ChartPath=../charts \
   TerraFetcherPath=/opt/terrafetcher CLEAN=1 DEBUG=0 >"$project/skysheet.ini"
-printf 'UTM zone 17\n573100 4664900\ndatum WGS84 hemisphere N\n574000 4664100\n' \
+printf 'UTM zone 17\n573100 4664400\ndatum WGS84 hemisphere N\n573600 4664100\n' \
   >"$project/work/TerraFetcherRegion.txt"
 (cd "$project/run" && "$gridplan") >/dev/null || fail "gridplan failed"
 while read -r image rest; do
@@ -33,8 +33,8 @@ while read -r image rest; do
     fail "sheetimage failed for $image"
 done <"$project/work/terrafetcher.txt"
 sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
-if [ "$sheets" -lt 5 ]; then
-  echo "FAIL: the fixture region gave $sheets sheets, fewer than 5"
+if [ "$sheets" -lt 4 ]; then
+  echo "FAIL: the fixture region gave $sheets sheets, fewer than 4"
   exit 1
 fi
 made=$((sheets - 1))

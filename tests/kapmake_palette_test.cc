@@ -99,7 +99,7 @@ TEST(MapToPaletteTest, EveryPixelGetsItsNearestColour) {
     image.pixels.insert(image.pixels.end(), {c.r, c.g, c.b});
   }
   // On one thread, or shared among several, the answer is the same.
-  for (size_t threads : {1, 4}) {
+  for (size_t threads : {size_t{1}, size_t{4}}) {
     std::vector<uint8_t> indices = MapToPalette(image, palette, threads);
     ASSERT_EQ(indices.size(), image.pixel_count());
     size_t wrong = 0;
