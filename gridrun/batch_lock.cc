@@ -61,7 +61,8 @@ BatchLock::BatchLock(const std::string& folder)
   while (true) {
     fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-      throw Error(SystemErrorMessage(path_, "cannot open the lock file", errno));
+      throw Error(
+          SystemErrorMessage(path_, "cannot open the lock file", errno));
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       int error_number = errno;
@@ -79,14 +80,13 @@ BatchLock::BatchLock(const std::string& folder)
     close(fd_);
   }
   std::string pid = std::to_string(getpid()) + "\n";
-  if (ftruncate(fd_, 0) != 0 ||
-      pwrite(fd_, pid.data(), pid.size(), 0) !=
-          static_cast<ssize_t>(pid.size())) {
+  if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) !=
+                                    static_cast<ssize_t>(pid.size())) {
     int error_number = errno;
     unlink(path_.c_str());
     close(fd_);
-    throw Error(SystemErrorMessage(path_, "cannot write the lock file",
-                                   error_number));
+    throw Error(
+        SystemErrorMessage(path_, "cannot write the lock file", error_number));
   }
 }
 

@@ -92,8 +92,7 @@ Child::Child(const ChildCommand& command) {
   }
 
   std::vector<std::string> argv_texts = {command.program};
-  argv_texts.insert(argv_texts.end(), command.args.begin(),
-                    command.args.end());
+  argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
   std::vector<std::string> environment = command.environment;
   std::vector<char*> argv = PointerList(&argv_texts);
   std::vector<char*> envp = PointerList(&environment);
@@ -159,8 +158,8 @@ bool Child::Reap(bool block) {
 ChildRun RunChild(const ChildCommand& command) {
   Child child(command);
   while (child.PipesOpen()) {
-    std::array<pollfd, 2> fds = {{{child.out_fd(), POLLIN, 0},
-                                  {child.err_fd(), POLLIN, 0}}};
+    std::array<pollfd, 2> fds = {
+        {{child.out_fd(), POLLIN, 0}, {child.err_fd(), POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       throw Error(SystemErrorMessage(command.program, "cannot wait", errno));

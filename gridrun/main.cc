@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
       [](const std::vector<std::string>& args) {
         chartkit::gridrun::Options options =
             chartkit::gridrun::ParseOptions(args);
-        chartkit::gridrun::RunResult result = chartkit::gridrun::Run(
-            options, ".", std::cout, std::cerr,
-            chartkit::IsTerminal(STDOUT_FILENO));
+        chartkit::gridrun::RunResult result =
+            chartkit::gridrun::Run(options, ".", std::cout, std::cerr,
+                                   chartkit::IsTerminal(STDOUT_FILENO));
         if (result.stop_signal != 0) {
           chartkit::gridrun::EndWithSignal(result.stop_signal);
         }

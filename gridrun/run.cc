@@ -31,10 +31,10 @@ constexpr std::string_view kProgram = "gridrun";
 void CheckScript(const std::string& folder) {
   std::string script = ResolvePath(folder, std::string(kScriptPath));
   if (access(script.c_str(), X_OK) != 0) {
-    throw Error(SystemErrorMessage(std::string(kScriptPath), "cannot run it",
-                                   errno) +
-                "; link or copy the toolkit's per-chart script there (see "
-                "gridrun(1))");
+    throw Error(
+        SystemErrorMessage(std::string(kScriptPath), "cannot run it", errno) +
+        "; link or copy the toolkit's per-chart script there (see "
+        "gridrun(1))");
   }
 }
 
@@ -134,8 +134,8 @@ RunResult Run(const Options& options, const std::string& folder,
         commands, parallel, stop, [&](size_t index, const JobResult& ended) {
           const SheetCall& call = calls[to_make[index]];
           JobResult result = ended;
-          bool failed = !result.stopped && (result.not_started ||
-                                            result.end.exit_status != 0);
+          bool failed = !result.stopped &&
+                        (result.not_started || result.end.exit_status != 0);
           if (!failed && !result.stopped && !ChartExists(folder, call)) {
             failed = true;
             result.err += std::string(kProgram) + ": " +

@@ -87,8 +87,8 @@ BatchEnd RunCommands(
     }
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) {
-      throw Error(SystemErrorMessage("poll", "cannot wait for the sheets",
-                                     errno));
+      throw Error(
+          SystemErrorMessage("poll", "cannot wait for the sheets", errno));
     }
 
     if (ready > 0) {

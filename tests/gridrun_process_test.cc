@@ -69,18 +69,17 @@ TEST(GridrunChildTest, EndsAndFailuresToStart) {
 
 TEST(GridrunSchedulerTest, RunsAtMostParallelAtOnce) {
   test::TempFolder folder;
-  std::string program = Script(
-      folder, "job",
-      "echo + >>\"$1\"\nsleep 0.3\necho - >>\"$1\"\n");
+  std::string program =
+      Script(folder, "job", "echo + >>\"$1\"\nsleep 0.3\necho - >>\"$1\"\n");
   std::vector<ChildCommand> commands(6, Command(program, {folder / "log"}));
   std::vector<size_t> order;
-  BatchEnd end = RunCommands(commands, 2, {},
-                             [&](size_t index, const JobResult& result) {
-                               EXPECT_EQ(result.end.exit_status, 0);
-                               EXPECT_FALSE(result.stopped);
-                               EXPECT_GT(result.seconds, 0.2);
-                               order.push_back(index);
-                             });
+  BatchEnd end =
+      RunCommands(commands, 2, {}, [&](size_t index, const JobResult& result) {
+        EXPECT_EQ(result.end.exit_status, 0);
+        EXPECT_FALSE(result.stopped);
+        EXPECT_GT(result.seconds, 0.2);
+        order.push_back(index);
+      });
   EXPECT_EQ(end.stop_signal, 0);
   EXPECT_EQ(order.size(), 6u);
   int running = 0;
@@ -95,10 +94,10 @@ TEST(GridrunSchedulerTest, RunsAtMostParallelAtOnce) {
 TEST(GridrunSchedulerTest, KeepsEachOutputWholeAndApart) {
   test::TempFolder folder;
   // More than a pipe holds, on both outputs, from three at once.
-  std::string program = Script(
-      folder, "chatty",
-      "awk -v n=\"$1\" 'BEGIN { for (i = 0; i < 20000; i++) {"
-      " print n, i; print n, i > \"/dev/stderr\" } }'\nexit \"$2\"\n");
+  std::string program =
+      Script(folder, "chatty",
+             "awk -v n=\"$1\" 'BEGIN { for (i = 0; i < 20000; i++) {"
+             " print n, i; print n, i > \"/dev/stderr\" } }'\nexit \"$2\"\n");
   std::vector<ChildCommand> commands;
   for (const char* name : {"a", "b", "c"}) {
     commands.push_back(Command(program, {name, name[0] == 'b' ? "1" : "0"}));
@@ -158,9 +157,8 @@ TEST(GridrunSchedulerTest, StoppingEndsTheRunningGroupsAndStartsNoMore) {
                      }};
   std::map<size_t, JobResult> results;
   BatchEnd end = RunCommands(
-      commands, 3, stop, [&](size_t index, const JobResult& result) {
-        results[index] = result;
-      });
+      commands, 3, stop,
+      [&](size_t index, const JobResult& result) { results[index] = result; });
   close(stop_pipe[0]);
   close(stop_pipe[1]);
   EXPECT_EQ(end.stop_signal, SIGINT);
@@ -214,9 +212,9 @@ TEST(GridrunBatchLockTest, OneBatchAtATime) {
   test::WriteFile(folder / "file", "");
   std::string message =
       test::ErrorOf([&] { BatchLock lock(folder / "file/charts"); });
-  EXPECT_EQ(message.rfind(folder / "file/charts: cannot make the chart folder",
-                          0),
-            0u)
+  EXPECT_EQ(
+      message.rfind(folder / "file/charts: cannot make the chart folder", 0),
+      0u)
       << message;
 }
 

@@ -103,8 +103,8 @@ TEST(GridrunSheetCallsTest, EmptySettingsAreNoArguments) {
 }
 
 TEST(GridrunSheetCallsTest, CallsNameTheImageAndChartAsTheScriptDoes) {
-  Sheet sheet = ParseSheetLine(
-      "usq573046640.jpg = 17 573000 4664499 573749 4664000");
+  Sheet sheet =
+      ParseSheetLine("usq573046640.jpg = 17 573000 4664499 573749 4664000");
   std::vector<TileListEntry> entries = {{"line", sheet}};
   std::vector<SheetCall> calls = SheetCalls(entries, FullSettings());
   ASSERT_EQ(calls.size(), 1u);
@@ -134,17 +134,16 @@ TEST(GridrunSheetCallsTest, ChartIsUpToDateWhenNewerThanImageAndTemplate) {
     bool up_to_date;
   } cases[] = {
       {t3, t1, t2, true},
-      {t3, t2, none, true},    // the template not known: not compared
-      {none, t1, t1, false},   // no chart
-      {t3, none, t1, false},   // no image: the script must say so
-      {t2, t2, t1, false},     // as old as the image
-      {t2, t3, t1, false},     // older than the image
-      {t2, t1, t2, false},     // as old as the template
-      {t2, t1, t3, false},     // the template changed since
+      {t3, t2, none, true},   // the template not known: not compared
+      {none, t1, t1, false},  // no chart
+      {t3, none, t1, false},  // no image: the script must say so
+      {t2, t2, t1, false},    // as old as the image
+      {t2, t3, t1, false},    // older than the image
+      {t2, t1, t2, false},    // as old as the template
+      {t2, t1, t3, false},    // the template changed since
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChartIsUpToDate(c.chart, c.image, c.template_time),
-              c.up_to_date)
+    EXPECT_EQ(ChartIsUpToDate(c.chart, c.image, c.template_time), c.up_to_date)
         << (c.chart ? c.chart->count() : -1) << " "
         << (c.image ? c.image->count() : -1) << " "
         << (c.template_time ? c.template_time->count() : -1);

@@ -77,8 +77,9 @@ class GridrunRunTest : public ::testing::Test {
 
 TEST_F(GridrunRunTest, CallsTheScriptAsTheBatchScriptWould) {
   // The batch script gridplan would write for these settings.
-  std::string batch = "CPATH=\"../w*[o]rk?\"\nKPATH=\"../ch?rts\"\n"
-                      "CLEAN=\"*\"\nDEBUG=\"\"\nIPATH=\"/opt/[tf]\"\n\nset -f\n";
+  std::string batch =
+      "CPATH=\"../w*[o]rk?\"\nKPATH=\"../ch?rts\"\n"
+      "CLEAN=\"*\"\nDEBUG=\"\"\nIPATH=\"/opt/[tf]\"\n\nset -f\n";
   for (const char* name : kNames) {
     batch += std::string("./bin/mkchart.sh ") + name +
              " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n";
@@ -177,9 +178,9 @@ TEST_F(GridrunRunTest, SkipsUpToDateChartsAndReportsFailures) {
 }
 
 TEST_F(GridrunRunTest, AScriptThatWritesNoChartFailsTheSheet) {
-  test::WriteFile(root_ / "run/bin/mkchart.sh",
-                  "#!/bin/sh\n[ \"$1\" != --template ] || echo ../template.hdr\n",
-                  0755);
+  test::WriteFile(
+      root_ / "run/bin/mkchart.sh",
+      "#!/bin/sh\n[ \"$1\" != --template ] || echo ../template.hdr\n", 0755);
   Options options;
   options.jobs = 1;
   RunResult result = RunBatch(options);
@@ -214,8 +215,8 @@ TEST_F(GridrunRunTest, AScriptWithoutTemplateQueryIsWarnedAbout) {
 TEST(GridrunProgramTest, CommandLineAndErrors) {
   test::TempFolder root;
   test::MakeFolder(root / "run");
-  test::RunResult usage = test::RunProgramIn(GRIDRUN_BINARY, {"--jobs=0"},
-                                             root / "run");
+  test::RunResult usage =
+      test::RunProgramIn(GRIDRUN_BINARY, {"--jobs=0"}, root / "run");
   EXPECT_EQ(usage.status, kExitUsage);
   EXPECT_EQ(usage.err,
             "gridrun: --jobs takes a whole number from 1 to 256, not '0'\n"
