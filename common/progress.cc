@@ -14,8 +14,11 @@ namespace {
 // Erases the terminal's current line and puts the cursor at its start.
 constexpr std::string_view kClearLine = "\r\x1b[K";
 
+// Texts are built with append: g++ 12 warns falsely (-Wrestrict) about
+// operator+ with a literal on the left at -O3.
 std::string TwoDigits(int64_t value) {
-  return (value < 10 ? "0" : "") + IntegerText(value);
+  std::string text = value < 10 ? "0" : "";
+  return text.append(IntegerText(value));
 }
 
 }  // namespace
@@ -33,9 +36,13 @@ std::string DurationText(double seconds) {
 
 std::string ProgressLine(size_t done, size_t total, size_t failed,
                          double elapsed) {
-  std::string line = "[" + IntegerText(static_cast<int64_t>(done)) + "/" +
-                     IntegerText(static_cast<int64_t>(total)) + "]";
-  line += " " + IntegerText(static_cast<int64_t>(failed)) + " failed";
+  std::string line = "[";
+  line.append(IntegerText(static_cast<int64_t>(done)))
+      .append("/")
+      .append(IntegerText(static_cast<int64_t>(total)))
+      .append("] ")
+      .append(IntegerText(static_cast<int64_t>(failed)))
+      .append(" failed");
   if (done > 0 && elapsed > 0) {
     double rate = static_cast<double>(done) / elapsed;
     line += ", " + FixedText(rate, rate < 10 ? 2 : 1) + " sheets/s";

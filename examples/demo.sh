@@ -3,23 +3,24 @@
 # from the settings to finished KAP charts, and prints what each step made:
 #
 #   sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE SHEETIMAGE MKCHART
+#              GRIDRUN
 #
 # EXAMPLES is this folder, SCRATCH a folder that is emptied and refilled
-# (the tracked example is never written to), GRIDPLAN, TPLFILL, KAPMAKE and
-# SHEETIMAGE the built programs, MKCHART the per-chart script.  SCRATCH
-# keeps every output whole: presque-isle/ with the planner's files, the
-# sheet images, the charts and one chart folder, and gridplan.out,
-# gridplan-preview.out, runall.out and mkchart-debug.out with what the
-# steps printed.
+# (the tracked example is never written to), GRIDPLAN, TPLFILL, KAPMAKE,
+# SHEETIMAGE and GRIDRUN the built programs, MKCHART the per-chart script.
+# SCRATCH keeps every output whole: presque-isle/ with the planner's files,
+# the sheet images, the charts and one chart folder, and gridplan.out,
+# gridplan-preview.out, gridrun.out, gridrun-again.out and mkchart-debug.out
+# with what the steps printed.
 set -eu
 
-if [ "$#" -ne 7 ]; then
+if [ "$#" -ne 8 ]; then
   echo "usage: sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE" \
-    "SHEETIMAGE MKCHART" >&2
+    "SHEETIMAGE MKCHART GRIDRUN" >&2
   exit 2
 fi
 examples=$1 scratch=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
-mkchart=$7
+mkchart=$7 gridrun=$8
 
 project=$scratch/presque-isle
 first=usq573046640
@@ -82,24 +83,34 @@ printf '\n== sheetimage: %s sheet images of 3000 x 2000 pixels in work/\n' \
   "$sheets"
 (cd "$project/work" && ls -- *.jpg | head -n 3)
 
-# The batch script calls ./bin/mkchart.sh, so the shell runs it from run/,
-# where the relative WorkPath and ChartPath mean the same as for the
-# planner.  mkchart.sh prints nothing when a sheet goes well.
-(cd "$project/run" && sh ../runall.sh) >"$scratch/runall.out" 2>&1
-cat "$scratch/runall.out"
+# gridrun calls ./bin/mkchart.sh for every sheet, as the batch script
+# would, from run/, where the relative WorkPath and ChartPath mean the same
+# as for the planner; one sheet per processor at a time.  Off a terminal it
+# prints a line per sheet; their times vary from run to run.
+(cd "$project/run" && "$gridrun") >"$scratch/gridrun.out"
+lines=$(wc -l <"$scratch/gridrun.out" | tr -d ' ')
+printf '\n== gridrun, started in run/ (first 4 and last of %s lines)\n' "$lines"
+head -n 4 "$scratch/gridrun.out"
+echo "..."
+tail -n 1 "$scratch/gridrun.out"
 charts=0 bytes=0
 for chart in "$project"/charts/*.kap; do
   [ -f "$chart" ] || continue
   charts=$((charts + 1))
   bytes=$((bytes + $(wc -c <"$chart")))
 done
-printf '\n== sh ../runall.sh, started in run/: %s charts in charts/, %s bytes\n' \
+printf '\n== gridrun, started in run/: %s charts in charts/, %s bytes\n' \
   "$charts" "$bytes"
 (cd "$project/charts" && ls -l -- *.kap | awk '{ print $5, $NF }' | head -n 3)
 if [ "$charts" -ne "$sheets" ]; then
   echo "demo.sh: $sheets sheets but $charts charts" >&2
   exit 1
 fi
+
+# A second run finds every chart newer than its image and template.
+(cd "$project/run" && "$gridrun") >"$scratch/gridrun-again.out"
+printf '\n== gridrun again\n'
+cat "$scratch/gridrun-again.out"
 
 # A chart's text header, up to the byte that ends it.
 LC_ALL=C awk 'index($0, "\032") { exit } { sub(/\r$/, ""); print }' \

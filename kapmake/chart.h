@@ -30,8 +30,8 @@ std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
                                           const ChartHeader& header,
                                           const std::string& header_path);
 
-// Reads the header HEADER_PATH, builds the chart and writes it to
-// OUTPUT_PATH.
+// Reads the header HEADER_PATH, builds the chart on up to THREADS threads
+// and writes it to OUTPUT_PATH.
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
                    const std::string& output_path, unsigned threads = 0);

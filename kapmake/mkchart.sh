@@ -2,8 +2,10 @@
 # Makes the finished chart of one sheet from its fetched image:
 #
 #   ./bin/mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]
+#   ./bin/mkchart.sh --template CPATH
 #
-# as the batch script that gridplan writes calls it, from the run folder.
+# as the batch script that gridplan writes (or gridrun) calls it, from the
+# run folder.
 # NAME is the sheet's name, CPATH the folder that holds the tile list
 # terrafetcher.txt and the image NAME.jpg, KPATH the folder for NAME.kap.
 # CLEAN=1 removes the sheet's chart folder CPATH/NAME once the chart is
@@ -15,11 +17,16 @@
 # In the chart folder the script writes gridplan.ini (the chart type, the
 # name's first two letters), tplfill.inf (the sheet's corners, from
 # kapmake --corners, for the hemisphere that kapmake --setting=Hemisphere
-# reads from ../skysheet.ini, which must exist) and tplfill.hdr (CPATH/tplfill.hdr when the project has
-# one, otherwise the template installed beside this script, or beside the
-# script a link to it points at), then runs tplfill there, and kapmake to
-# turn image and header into the chart.  tplfill and kapmake are found on
-# PATH.
+# reads from ../skysheet.ini, which must exist) and tplfill.hdr
+# (CPATH/tplfill.hdr when the project has one, otherwise the template beside
+# this script, or beside the script a link to it points at, otherwise the
+# installed toolkit's template, whose path the install step writes into the
+# script), then runs tplfill there, and kapmake to turn image and header into
+# the chart.  tplfill and kapmake are found on PATH; kapmake uses as many
+# threads as GDAL_NUM_THREADS says (all processors when it is unset), which
+# gridrun sets when it runs several sheets at once.  With --template, the
+# script only prints the path of the template it would use for the sheets of
+# CPATH.
 #
 # Exit status 0 when the chart is made.  Any failure stops the sheet with
 # one line "mkchart.sh: error: NAME: STEP: WHAT" on standard error and
@@ -35,11 +42,53 @@ trap '' XFSZ
 
 program=mkchart.sh
 
+# The installed toolkit's header template; the install step writes its
+# path here, so that a copy of the installed script still finds it.
+installed_template=
+
 usage() {
   printf '%s\n' "$program: $1" \
     "usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]" >&2
   exit 2
 }
+
+# The folder of the script itself, where a template may lie beside it: a
+# symbolic link, such as run/bin/mkchart.sh pointing at the installed
+# script, is followed.
+script=$0
+while [ -L "$script" ]; do
+  target=$(readlink "$script") || break
+  case $target in
+    /*) script=$target ;;
+    *) script=$(dirname "$script")/$target ;;
+  esac
+done
+script_folder=$(dirname "$script")
+
+# find_template CPATH: sets template to the header template for the sheets
+# of CPATH, or to nothing when there is none, and looked to the places
+# tried, in order.
+find_template() {
+  looked=
+  for template in "$1/tplfill.hdr" "$script_folder/tplfill.hdr" \
+      ${installed_template:+"$installed_template"}; do
+    looked="${looked:+$looked, }$template"
+    [ -f "$template" ] && return 0
+  done
+  template=
+}
+
+if [ "$#" -eq 2 ] && [ "$1" = --template ]; then
+  case $2 in -*) set -- "$1" "./$2" ;; esac
+  find_template "$2"
+  if [ -z "$template" ]; then
+    printf '%s: error: template: no header template: looked for %s\n' \
+      "$program" "$looked" >&2
+    exit 1
+  fi
+  printf '%s\n' "$template"
+  exit 0
+fi
 
 if [ "$#" -lt 3 ] || [ "$#" -gt 6 ]; then
   usage "expected 3 to 6 arguments, got $#"
@@ -56,19 +105,6 @@ esac
 # A folder named like an option would be read as one by the tools.
 case $cpath in -*) cpath=./$cpath ;; esac
 case $kpath in -*) kpath=./$kpath ;; esac
-
-# The folder of the script itself, where the installed template lies: a
-# symbolic link, such as run/bin/mkchart.sh pointing at the installed
-# script, is followed.
-script=$0
-while [ -L "$script" ]; do
-  target=$(readlink "$script") || break
-  case $target in
-    /*) script=$target ;;
-    *) script=$(dirname "$script")/$target ;;
-  esac
-done
-script_folder=$(dirname "$script")
 
 fail() {
   printf '%s: error: %s: %s: %s\n' "$program" "$name" "$1" "$2" >&2
@@ -140,10 +176,8 @@ case $hemisphere in
 esac
 note "settings: Hemisphere=$hemisphere"
 
-template=$cpath/tplfill.hdr
-[ -f "$template" ] || template=$script_folder/tplfill.hdr
-[ -f "$template" ] ||
-  fail template "neither $cpath/tplfill.hdr nor $template exists"
+find_template "$cpath"
+[ -n "$template" ] || fail template "no header template: looked for $looked"
 
 # The chart type is the name's first two letters.
 rest=${name#??}

@@ -3,6 +3,7 @@
 #ifndef CHARTKIT_KAPMAKE_WARP_H_
 #define CHARTKIT_KAPMAKE_WARP_H_
 
+#include <cstddef>
 #include <string>
 
 #include "kapmake/chart_grid.h"

@@ -1,17 +1,17 @@
 #!/bin/sh
 # Runs the demo chain on a scratch copy of the bundled example (the planner
-# in run/, its preview, the sheet images, the batch script it wrote under
-# /bin/sh with the real per-chart script, then the first sheet again with
-# DEBUG=1 and CLEAN=0) and compares the text outputs with the fixtures, byte
-# for byte.  Every chart is checked through GDAL (check_charts.py); the
+# in run/, its preview, the sheet images, gridrun with the real per-chart
+# script, gridrun again, then the first sheet again with DEBUG=1 and
+# CLEAN=0) and compares the text outputs with the fixtures, byte for byte.
+# Every chart is checked through GDAL (check_charts.py); the
 # preview's pictures and the sheet images are only checked to be there:
 # their own tests look inside.
 #
 #   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL KAPMAKE
-#                            SHEETIMAGE KAP_RULES_CHECK
+#                            SHEETIMAGE KAP_RULES_CHECK GRIDRUN
 set -u
 source_dir=$1 fixtures=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
-kap_rules_check=$7
+kap_rules_check=$7 gridrun=$8
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
@@ -21,7 +21,8 @@ cp -R "$source_dir/examples" "$tmp/before"
 scratch=$tmp/scratch
 if ! sh "$source_dir/examples/demo.sh" "$source_dir/examples" "$scratch" \
     "$gridplan" "$tplfill" "$kapmake" "$sheetimage" \
-    "$source_dir/kapmake/mkchart.sh" >"$tmp/demo.out" 2>"$tmp/demo.err"; then
+    "$source_dir/kapmake/mkchart.sh" "$gridrun" \
+    >"$tmp/demo.out" 2>"$tmp/demo.err"; then
   cat "$tmp/demo.out" "$tmp/demo.err"
   echo "FAIL: demo.sh failed"
   exit 1
@@ -58,13 +59,41 @@ if ! cmp -s "$fixtures/files.txt" "$tmp/files.txt"; then
   diff "$fixtures/files.txt" "$tmp/files.txt"
 fi
 
-# The per-chart script prints nothing when all goes well.
-for quiet in "$scratch/runall.out" "$tmp/demo.err"; do
-  if [ -s "$quiet" ]; then
-    fail "$quiet is not empty:"
-    cat "$quiet"
-  fi
-done
+# Nothing on standard error; gridrun's plan, a counted line for each
+# sheet (the per-chart script said nothing more) and its summary; then
+# every chart up to date.
+if [ -s "$tmp/demo.err" ]; then
+  fail "the demo printed on standard error:"
+  cat "$tmp/demo.err"
+fi
+sed -e 's/ ok [0-9.]* s$/ ok/' -e 's/ in [0-9.]* s\.$/ in T./' \
+  -e 's/ in [0-9]* min [0-9]* s\.$/ in T./' -e 's/[0-9]* at a time/J at a time/' \
+  "$scratch/gridrun.out" >"$tmp/gridrun.out"
+{
+  echo "30 sheets: 0 up to date, 30 to make, J at a time."
+  i=0
+  while read -r image rest; do
+    i=$((i + 1))
+    echo "[$i/30] ${image%.jpg} ok"
+  done <"$project/work/terrafetcher.txt"
+  echo "30 made, 0 up to date, 0 failed (30 sheets) in T."
+} >"$tmp/gridrun.expected"
+# The sheets end in any order; their lines are counted in order.
+sed 's/^\[[0-9]*\/30\] //' "$tmp/gridrun.out" | LC_ALL=C sort >"$tmp/a"
+sed 's/^\[[0-9]*\/30\] //' "$tmp/gridrun.expected" | LC_ALL=C sort >"$tmp/b"
+grep -o '^\[[0-9]*/30\]' "$tmp/gridrun.out" >"$tmp/counts"
+grep -o '^\[[0-9]*/30\]' "$tmp/gridrun.expected" >"$tmp/counts.expected"
+if ! cmp -s "$tmp/a" "$tmp/b" || ! cmp -s "$tmp/counts" "$tmp/counts.expected"
+then
+  fail "gridrun printed other lines than expected:"
+  cat "$scratch/gridrun.out"
+fi
+sed 's/ in [0-9.]* s\.$/ in T./' "$scratch/gridrun-again.out" \
+  >"$tmp/again.out"
+printf '%s\n' "30 sheets: 30 up to date, 0 to make." \
+  "0 made, 30 up to date, 0 failed (30 sheets) in T." >"$tmp/again.expected"
+cmp -s "$tmp/again.out" "$tmp/again.expected" ||
+  fail "the second gridrun was not all up to date: $(cat "$scratch/gridrun-again.out")"
 
 # The demo shows the report, the count of images and charts, the filled
 # header and where the outputs are.
@@ -75,7 +104,7 @@ for line in "Configuration generated for 30 charts." \
     "All outputs are kept whole in $scratch"; do
   grep -qxF -- "$line" "$tmp/demo.out" || fail "the demo did not print: $line"
 done
-grep -q '^== sh \.\./runall\.sh, started in run/: 30 charts in charts/, [0-9]* bytes$' \
+grep -q '^== gridrun, started in run/: 30 charts in charts/, [0-9]* bytes$' \
   "$tmp/demo.out" || fail "the demo did not count 30 charts"
 
 if ! diff -r "$tmp/before" "$source_dir/examples" >"$tmp/changes"; then

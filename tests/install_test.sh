@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the installed tree:
-# exactly the three programs, their manual pages, the example template and
+# exactly the four programs, their manual pages, the example template and
 # the per-chart script, programs that run, and manual pages that groff
-# renders without a warning.
+# renders without a warning.  Then a copy of the installed per-chart script
+# makes a chart with the installed template, through the installed gridrun.
 #
-#   sh install_test.sh BUILD_DIR SOURCE_DIR
+#   sh install_test.sh BUILD_DIR SOURCE_DIR SHEETIMAGE
 set -u
-build_dir=$1 source_dir=$2
+build_dir=$1 source_dir=$2 sheetimage=$3
 
 . "$(dirname "$0")/shell_test_lib.sh"
 prefix=$tmp/prefix
@@ -20,11 +21,13 @@ fi
 (cd "$prefix" && find . -type f | LC_ALL=C sort) >"$tmp/found"
 cat >"$tmp/expected" <<LIST
 ./bin/gridplan
+./bin/gridrun
 ./bin/kapmake
 ./bin/tplfill
 ./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
 ./share/man/man1/gridplan.1
+./share/man/man1/gridrun.1
 ./share/man/man1/kapmake.1
 ./share/man/man1/tplfill.1
 LIST
@@ -33,7 +36,7 @@ if ! cmp -s "$tmp/expected" "$tmp/found"; then
   diff "$tmp/expected" "$tmp/found"
 fi
 
-for program in gridplan tplfill kapmake; do
+for program in gridplan tplfill kapmake gridrun; do
   if [ ! -x "$prefix/bin/$program" ]; then
     fail "bin/$program is not executable"
     continue
@@ -59,9 +62,38 @@ done
 cmp -s "$prefix/share/chartkit/tplfill.hdr" \
   "$source_dir/examples/presque-isle/work/tplfill.hdr" ||
   fail "share/chartkit/tplfill.hdr is not the example template"
+# The installed script is the source with the installed template's path
+# written in.
 script=$prefix/share/chartkit/mkchart.sh
-cmp -s "$script" "$source_dir/kapmake/mkchart.sh" ||
-  fail "share/chartkit/mkchart.sh is not kapmake/mkchart.sh"
+sed "s|^installed_template=\$|installed_template='$prefix/share/chartkit/tplfill.hdr'|" \
+  "$source_dir/kapmake/mkchart.sh" >"$tmp/mkchart.expected"
+cmp -s "$script" "$tmp/mkchart.expected" ||
+  fail "share/chartkit/mkchart.sh is not kapmake/mkchart.sh with the template's path"
 [ -x "$script" ] || fail "share/chartkit/mkchart.sh is not executable"
+
+# A copy of it, in a project without a template of its own, finds the
+# installed one, and gridrun makes the chart with it.
+project=$tmp/project
+mkdir -p "$project/run/bin" "$project/work"
+cp "$script" "$project/run/bin/mkchart.sh"
+printf '%s\n' ChartType=us WorkPath=../work ChartPath=../charts CLEAN=0 \
+  DEBUG=0 >"$project/skysheet.ini"
+line='usq573046640.jpg = 17 573000 4664499 573749 4664000'
+echo "$line" >"$project/work/terrafetcher.txt"
+"$sheetimage" --sheet="$line" "$project/work/usq573046640.jpg" ||
+  fail "sheetimage failed"
+named=$(cd "$project/run" && ./bin/mkchart.sh --template ../work)
+[ "$named" = "$prefix/share/chartkit/tplfill.hdr" ] ||
+  fail "the copied script names the template '$named'"
+if (cd "$project/run" && PATH=$prefix/bin:$PATH "$prefix/bin/gridrun") \
+    >"$tmp/gridrun.out" 2>&1; then
+  [ -s "$project/charts/usq573046640.kap" ] ||
+    fail "the copied script made no chart"
+  cmp -s "$project/work/usq573046640/tplfill.hdr" \
+    "$prefix/share/chartkit/tplfill.hdr" ||
+    fail "the copied script used another template"
+else
+  fail "gridrun with the copied script failed: $(cat "$tmp/gridrun.out")"
+fi
 
 [ "$failures" -eq 0 ]

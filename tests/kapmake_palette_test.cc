@@ -99,13 +99,16 @@ TEST(MapToPaletteTest, EveryPixelGetsItsNearestColour) {
     const Rgb& c = colours[pick(random)];
     image.pixels.insert(image.pixels.end(), {c.r, c.g, c.b});
   }
-  std::vector<uint8_t> indices = MapToPalette(image, palette);
-  ASSERT_EQ(indices.size(), image.pixel_count());
-  size_t wrong = 0;
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (indices[i] != PlainNearest(palette, image.at(i)) + 1) ++wrong;
+  // On one thread, or shared among several, the answer is the same.
+  for (unsigned threads : {1u, 4u}) {
+    std::vector<uint8_t> indices = MapToPalette(image, palette, threads);
+    ASSERT_EQ(indices.size(), image.pixel_count());
+    size_t wrong = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+      if (indices[i] != PlainNearest(palette, image.at(i)) + 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << threads << " threads";
   }
-  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
@@ -122,7 +125,7 @@ TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
   }
   std::vector<Rgb> palette = ChoosePalette(image, kMaxPaletteColours);
   EXPECT_EQ(palette, colours);
-  std::vector<uint8_t> indices = MapToPalette(image, palette);
+  std::vector<uint8_t> indices = MapToPalette(image, palette, 4);
   EXPECT_EQ(PaletteImagePsnr(image, indices, palette),
             std::numeric_limits<double>::infinity());
 
@@ -130,7 +133,7 @@ TEST(ChoosePaletteTest, KeepsTheColoursOfAnImageOfFewColours) {
   image.pixels[0] ^= 0x55;
   palette = ChoosePalette(image, kMaxPaletteColours);
   EXPECT_LE(palette.size(), 127u);
-  EXPECT_LT(PaletteImagePsnr(image, MapToPalette(image, palette), palette),
+  EXPECT_LT(PaletteImagePsnr(image, MapToPalette(image, palette, 4), palette),
             std::numeric_limits<double>::infinity());
 }
 
@@ -186,7 +189,7 @@ double GdalMedianCutPsnr(const RgbImage& image, size_t colours) {
   GDALDestroyColorTable(table);
   GDALClose(memory);
   EXPECT_EQ(palette.size(), colours);
-  return PaletteImagePsnr(image, MapToPalette(image, palette), palette);
+  return PaletteImagePsnr(image, MapToPalette(image, palette, 4), palette);
 }
 
 TEST(ChoosePaletteTest, BeatsGdalsMedianCutOnPhotographLikePictures) {
@@ -198,9 +201,9 @@ TEST(ChoosePaletteTest, BeatsGdalsMedianCutOnPhotographLikePictures) {
     std::vector<Rgb> palette = ChoosePalette(image, kMaxPaletteColours);
     ASSERT_LE(palette.size(), kMaxPaletteColours);
     double ours =
-        PaletteImagePsnr(image, MapToPalette(image, palette), palette);
+        PaletteImagePsnr(image, MapToPalette(image, palette, 4), palette);
     double median_cut =
-        PaletteImagePsnr(image, MapToPalette(image, seeded), seeded);
+        PaletteImagePsnr(image, MapToPalette(image, seeded, 4), seeded);
     double gdal = GdalMedianCutPsnr(image, kMaxPaletteColours);
     std::cout << "picture " << seed << ": PSNR " << ours
               << " dB; our median cut alone " << median_cut

@@ -144,6 +144,15 @@ charts-is-file|chart path
 gridplan-ini-disk-full|gridplan.ini
 CASES
 
+# Without a template the error says where the script looked.
+grep -qF "mkchart.sh: error: $first: template: no header template: looked for ../work/tplfill.hdr, ./bin/tplfill.hdr" \
+  "$tmp/no-template.err" || fail "no-template: $(cat "$tmp/no-template.err")"
+(cd "$tmp/no-template/run" && "$shell" ./bin/mkchart.sh --template ../work \
+  >"$tmp/query.out" 2>"$tmp/query.err")
+[ "$?" -eq 1 ] && [ ! -s "$tmp/query.out" ] &&
+  grep -qxF "mkchart.sh: error: template: no header template: looked for ../work/tplfill.hdr, ./bin/tplfill.hdr" \
+    "$tmp/query.err" || fail "no-template: --template: $(cat "$tmp/query.err")"
+
 # Without a settings file the message names the folder it was looked for
 # from, rather than taking the northern hemisphere.
 grep -qF "../skysheet.ini: cannot open: No such file or directory; kapmake runs in the folder below the settings file; the current folder is $(cd "$tmp/no-settings/run" && pwd -P)" \
@@ -226,6 +235,10 @@ while IFS='|' read -r label settings template; do
   [ "$(cat "$folder/gridplan.ini")" = us ] || fail "$label: gridplan.ini"
   cmp -s "$case/$template" "$folder/tplfill.hdr" ||
     fail "$label: tplfill.hdr is not $template"
+  # --template names the same file.
+  named=$(cd "$case/run" && "$shell" ./bin/mkchart.sh --template ../work) &&
+    (cd "$case/run" && cmp -s "$named" "$case/$template") ||
+    fail "$label: --template names '$named', not $template"
   [ -s "$folder/new.hdr" ] || fail "$label: no new.hdr"
   hemisphere=${settings#Hemisphere=}
   [ -n "$hemisphere" ] || hemisphere=N

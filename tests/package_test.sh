@@ -27,11 +27,13 @@ dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
   awk '$1 ~ /^-/ { print $NF }' | LC_ALL=C sort >"$tmp/files"
 cat >"$tmp/expected" <<LIST
 ./usr/bin/gridplan
+./usr/bin/gridrun
 ./usr/bin/kapmake
 ./usr/bin/tplfill
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/man/man1/gridplan.1
+./usr/share/man/man1/gridrun.1
 ./usr/share/man/man1/kapmake.1
 ./usr/share/man/man1/tplfill.1
 LIST
@@ -43,6 +45,13 @@ fi
 dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
   grep -q '^-rwxr-xr-x .* \./usr/share/chartkit/mkchart\.sh$' ||
   fail "usr/share/chartkit/mkchart.sh is not executable in the package"
+# It finds the template where the package puts it, not in the staging
+# folder cpack installed into.
+dpkg-deb --fsys-tarfile "$package" |
+  tar -xOf - ./usr/share/chartkit/mkchart.sh >"$tmp/mkchart.sh"
+grep -qx "installed_template='/usr/share/chartkit/tplfill.hdr'" "$tmp/mkchart.sh" ||
+  fail "the packaged mkchart.sh does not name /usr/share/chartkit/tplfill.hdr:" \
+    "$(grep '^installed_template=' "$tmp/mkchart.sh")"
 
 [ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
   fail "the package is not named chartkit"

@@ -1,0 +1,39 @@
+// One batch at a time on a chart folder: an flock() lock on a file in it
+// that holds the process id of the batch that has it.  The kernel lets the
+// lock go when its holder ends, however it ends, so a file left by a
+// killed run never blocks the next.
+#ifndef CHARTKIT_GRIDRUN_BATCH_LOCK_H_
+#define CHARTKIT_GRIDRUN_BATCH_LOCK_H_
+
+#include <string>
+#include <string_view>
+
+namespace chartkit::gridrun {
+
+// The lock file, inside the chart folder; hidden, so that it is never
+// taken for a chart.
+inline constexpr std::string_view kLockFileName = ".gridrun.lock";
+
+// Holds the lock of a chart folder while it exists.  Not thread-safe.
+class BatchLock {
+ public:
+  // Takes the lock of FOLDER, making the folder (and its parents) when it
+  // is missing, and writes this process's id into the lock file.  Throws
+  // Error naming the folder when it cannot, and, when another batch holds
+  // the lock, naming that batch's process id.
+  explicit BatchLock(const std::string& folder);
+  BatchLock(const BatchLock&) = delete;
+  BatchLock& operator=(const BatchLock&) = delete;
+  // Removes the lock file, then lets the lock go.
+  ~BatchLock();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace chartkit::gridrun
+
+#endif  // CHARTKIT_GRIDRUN_BATCH_LOCK_H_

@@ -1,0 +1,27 @@
+// The gridrun command line.
+#ifndef CHARTKIT_GRIDRUN_OPTIONS_H_
+#define CHARTKIT_GRIDRUN_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace chartkit::gridrun {
+
+// The most sheets gridrun runs at once: each takes two pipes and a
+// process group, and far more than the processors only adds contention.
+inline constexpr size_t kMaxJobs = 256;
+
+struct Options {
+  size_t jobs = 0;     // sheets at once; 0: one per usable processor
+  bool force = false;  // remake charts that are up to date
+};
+
+// Reads ARGS (without the program name): --jobs=N (1 to kMaxJobs, also
+// "-j N" and "-jN") and --force, each at most once.  Throws UsageError
+// naming the argument for anything else.
+Options ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace chartkit::gridrun
+
+#endif  // CHARTKIT_GRIDRUN_OPTIONS_H_

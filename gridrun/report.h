@@ -1,0 +1,57 @@
+// What gridrun prints: each sheet's verdict and messages, and the summary
+// of the batch.  Pure functions of the results.
+#ifndef CHARTKIT_GRIDRUN_REPORT_H_
+#define CHARTKIT_GRIDRUN_REPORT_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "gridrun/scheduler.h"
+
+namespace chartkit::gridrun {
+
+// The line that says why a sheet failed: the last line of its standard
+// error (the script's "mkchart.sh: error: ..." line), or, when that is
+// empty, how the script ended ("exit status 3", "ended by SIGKILL").
+std::string FailureLine(const JobResult& result);
+
+// What happened to a sheet, for its progress line: "ok", "stopped",
+// "failed: LINE".
+std::string Verdict(const JobResult& result, bool failed);
+
+// A sheet's messages, printed with the sheet: its standard output, then its
+// standard error, whole, each line indented by two spaces, after a line
+// "NAME VERDICT:" naming it.  Empty when there is nothing to add: when the
+// sheet printed nothing, or when it failed with just the one line its
+// progress line shows (SHOWN_WITH_VERDICT: off a terminal, where every
+// sheet has a progress line).
+std::string SheetMessages(const std::string& name, const std::string& verdict,
+                          const JobResult& result, bool failed,
+                          bool shown_with_verdict);
+
+// The counts of a batch.
+struct Tally {
+  size_t sheets = 0;      // in the tile list
+  size_t up_to_date = 0;  // skipped
+  size_t made = 0;
+  std::vector<std::string> failed;   // names
+  std::vector<std::string> stopped;  // names of sheets cut short
+  size_t never_started = 0;          // left when the batch was stopped
+  int stop_signal = 0;
+  double seconds = 0;
+};
+
+// The lines printed before the sheets: "24 sheets: 4 up to date, 20 to
+// make, 2 at a time."
+std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
+                     size_t parallel, bool forced);
+
+// The summary after the batch, one or more whole lines: the counts and the
+// time, the failed sheets by name, and, for a stopped batch, what was
+// left and that running gridrun again makes it.
+std::string SummaryText(const Tally& tally);
+
+}  // namespace chartkit::gridrun
+
+#endif  // CHARTKIT_GRIDRUN_REPORT_H_

@@ -1,0 +1,17 @@
+# Tests of gridrun; see CMakeLists.txt for chartkit_test().  Its processes
+# are checked with sh scripts as children; the whole chain with the real
+# per-chart script, tplfill and kapmake in gridrun_chain_test.sh.
+chartkit_test(gridrun_test
+  SOURCES gridrun_process_test.cc gridrun_rules_test.cc gridrun_run_test.cc
+  LIBS gridrun_lib chartkit_test_support)
+target_compile_definitions(gridrun_test PRIVATE
+  GRIDRUN_BINARY="$<TARGET_FILE:gridrun>")
+add_dependencies(gridrun_test gridrun)
+
+# The whole batch with the real per-chart script, tplfill and kapmake.
+add_test(NAME gridrun_chain
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/gridrun_chain_test.sh
+          ${PROJECT_SOURCE_DIR}
+          $<TARGET_FILE:gridplan> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake> $<TARGET_FILE:sheetimage>
+          $<TARGET_FILE:gridrun>)

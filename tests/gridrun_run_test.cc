@@ -1,0 +1,255 @@
+// A whole gridrun run on a project whose per-chart script is a stub: the
+// calls it gets, the same as the batch script's; what is skipped as up to
+// date; the exit status and what is printed.  Then the built program's
+// command line and the errors before a batch starts.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "gridrun/run.h"
+#include "gtest/gtest.h"
+#include "tests/test_support.h"
+
+namespace chartkit::gridrun {
+namespace {
+
+// A stub for ./bin/mkchart.sh: it logs its arguments, each in <>, and the
+// thread variable it got, fails for the sheets named in ../fail, and
+// otherwise writes an empty chart KPATH/NAME.kap.  Asked for the template,
+// it names ../template.hdr.
+constexpr char kStub[] =
+    "#!/bin/sh\n"
+    "if [ \"$1\" = --template ]; then echo ../template.hdr; exit 0; fi\n"
+    "{ printf '<%s>' \"$@\"; echo \" ${GDAL_NUM_THREADS-unset}\"; } "
+    ">>../calls.log\n"
+    "if grep -qx \"$1\" ../fail 2>/dev/null; then\n"
+    "  echo \"mkchart.sh: error: $1: image: made to fail\" >&2; exit 1\n"
+    "fi\n"
+    "echo \"note for $1\" >&2\n"
+    ": >\"$3/$1.kap\"\n";
+
+// Settings whose values hold the characters a shell would expand, and an
+// empty DEBUG, which the batch script passes as no argument.
+constexpr char kSettings[] =
+    "ChartType=us\nWorkPath=../w*[o]rk?\nChartPath=../ch?rts\nCLEAN=*\n"
+    "DEBUG=\nTerraFetcherPath=/opt/[tf]\n";
+
+class GridrunRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeFolder(root_ / "run");
+    test::MakeFolder(root_ / "run/bin");
+    test::MakeFolder(root_ / "w*[o]rk?");
+    test::MakeFolder(root_ / "ch?rts");
+    test::WriteFile(root_ / "skysheet.ini", kSettings);
+    test::WriteFile(root_ / "run/bin/mkchart.sh", kStub, 0755);
+    test::WriteFile(root_ / "template.hdr", "template\n");
+    // Files that '*', '?' and '[' would match, were they expanded.
+    test::WriteFile(root_ / "run/x", "");
+    std::string list;
+    for (const char* name : kNames) {
+      list += std::string(name) + ".jpg = 17 573000 4664499 573749 4664000\n";
+      test::WriteFile(root_ / ("w*[o]rk?/" + std::string(name) + ".jpg"), "");
+    }
+    test::WriteFile(root_ / "w*[o]rk?/terrafetcher.txt", list);
+  }
+
+  RunResult RunBatch(const Options& options) {
+    out_.str("");
+    err_.str("");
+    return gridrun::Run(options, root_ / "run", out_, err_, false);
+  }
+
+  // The calls logged since the last look, and the log emptied.
+  std::string TakeCalls() {
+    std::string calls = test::ReadFile(root_ / "calls.log");
+    test::WriteFile(root_ / "calls.log", "");
+    return calls;
+  }
+
+  static constexpr const char* kNames[] = {"usq1", "usq2", "usq3", "usq4"};
+  test::TempFolder root_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(GridrunRunTest, CallsTheScriptAsTheBatchScriptWould) {
+  // The batch script gridplan would write for these settings.
+  std::string batch =
+      "CPATH=\"../w*[o]rk?\"\nKPATH=\"../ch?rts\"\n"
+      "CLEAN=\"*\"\nDEBUG=\"\"\nIPATH=\"/opt/[tf]\"\n\nset -f\n";
+  for (const char* name : kNames) {
+    batch += std::string("./bin/mkchart.sh ") + name +
+             " $CPATH $KPATH $CLEAN $DEBUG $IPATH\n";
+  }
+  test::WriteFile(root_ / "runall.sh", batch + "\nexit\n");
+  test::RunResult shell =
+      test::RunProgramIn("/bin/sh", {"../runall.sh"}, root_ / "run");
+  ASSERT_EQ(shell.status, 0) << shell.err;
+  std::string by_shell = TakeCalls();
+  EXPECT_EQ(by_shell.substr(0, by_shell.find('\n')),
+            "<usq1><../w*[o]rk?><../ch?rts><*></opt/[tf]> unset");
+
+  Options options;
+  options.jobs = 1;
+  options.force = true;
+  RunResult result = RunBatch(options);
+  EXPECT_EQ(result.status, kExitOk) << out_.str() << err_.str();
+  EXPECT_EQ(TakeCalls(), by_shell);
+}
+
+TEST_F(GridrunRunTest, SkipsUpToDateChartsAndReportsFailures) {
+  test::WriteFile(root_ / "fail", "usq3\n");
+  Options options;
+  options.jobs = 2;
+  RunResult first = RunBatch(options);
+  EXPECT_EQ(first.status, kExitError);
+  EXPECT_EQ(first.stop_signal, 0);
+  std::string out = out_.str();
+  EXPECT_EQ(out.rfind("4 sheets: 0 up to date, 4 to make, 2 at a time.\n", 0),
+            0u)
+      << out;
+  // One counted line per sheet; each sheet's messages with it.
+  for (const char* name : {"usq1", "usq2", "usq4"}) {
+    EXPECT_NE(out.find("] " + std::string(name) + " ok "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n  note for " + std::string(name) + "\n"),
+              std::string::npos)
+        << out;
+  }
+  EXPECT_NE(out.find("] usq3 failed: mkchart.sh: error: usq3: image: made to "
+                     "fail\n"),
+            std::string::npos)
+      << out;
+  for (const char* count : {"[1/4] ", "[2/4] ", "[3/4] ", "[4/4] "}) {
+    EXPECT_NE(out.find(count), std::string::npos) << count;
+  }
+  EXPECT_NE(out.find("3 made, 0 up to date, 1 failed (4 sheets) in "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nFailed: usq3\n"), std::string::npos) << out;
+  // Two at once: each gets half the processors, at least one thread.
+  std::string calls = TakeCalls();
+  if (getenv("GDAL_NUM_THREADS") == nullptr) {
+    EXPECT_EQ(calls.find("unset"), std::string::npos) << calls;
+  }
+
+  // Only the failed sheet again; once mended, nothing is left to do.
+  RunResult second = RunBatch(options);
+  EXPECT_EQ(second.status, kExitError);
+  EXPECT_EQ(out_.str().rfind("4 sheets: 3 up to date, 1 to make, 1 at a "
+                             "time.\n",
+                             0),
+            0u)
+      << out_.str();
+  // A lone sheet keeps all processors: no thread count is set.
+  EXPECT_EQ(TakeCalls(), "<usq3><../w*[o]rk?><../ch?rts><*></opt/[tf]> " +
+                             std::string(getenv("GDAL_NUM_THREADS") == nullptr
+                                             ? "unset"
+                                             : getenv("GDAL_NUM_THREADS")) +
+                             "\n");
+  test::WriteFile(root_ / "fail", "");
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(out_.str().rfind("4 sheets: 4 up to date, 0 to make.\n0 made, 4 "
+                             "up to date, 0 failed (4 sheets) in ",
+                             0),
+            0u)
+      << out_.str();
+  TakeCalls();
+
+  // A newer image, or a newer template, makes a chart out of date.
+  test::WriteFile(root_ / "w*[o]rk?/usq2.jpg", "new");
+  RunBatch(options);
+  EXPECT_EQ(TakeCalls().substr(0, 6), "<usq2>");
+  test::WriteFile(root_ / "template.hdr", "changed\n");
+  RunBatch(options);
+  EXPECT_NE(out_.str().find("4 sheets: 0 up to date, 4 to make"),
+            std::string::npos)
+      << out_.str();
+  options.force = true;
+  RunBatch(options);
+  EXPECT_NE(out_.str().find("4 sheets: 4 to make (--force)"),
+            std::string::npos);
+  // The lock file is gone after each batch.
+  EXPECT_EQ(test::FolderEntries(root_ / "ch?rts").count(".gridrun.lock"), 0u);
+}
+
+TEST_F(GridrunRunTest, AScriptThatWritesNoChartFailsTheSheet) {
+  test::WriteFile(
+      root_ / "run/bin/mkchart.sh",
+      "#!/bin/sh\n[ \"$1\" != --template ] || echo ../template.hdr\n", 0755);
+  Options options;
+  options.jobs = 1;
+  RunResult result = RunBatch(options);
+  EXPECT_EQ(result.status, kExitError);
+  EXPECT_NE(out_.str().find("] usq1 failed: gridrun: ./bin/mkchart.sh ended "
+                            "well but wrote no ../ch?rts/usq1.kap\n"),
+            std::string::npos)
+      << out_.str();
+}
+
+TEST_F(GridrunRunTest, AScriptWithoutTemplateQueryIsWarnedAbout) {
+  // An older per-chart script: --template is a wrong call to it.
+  test::WriteFile(root_ / "run/bin/mkchart.sh",
+                  "#!/bin/sh\nif [ $# -lt 3 ]; then echo 'usage' >&2; exit 2; "
+                  "fi\n: >\"$3/$1.kap\"\n",
+                  0755);
+  Options options;
+  EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str();
+  EXPECT_EQ(err_.str(),
+            "gridrun: warning: ./bin/mkchart.sh --template cannot tell which "
+            "header template the charts are made from (usage); charts are "
+            "compared with their images only\n");
+  // The images still count.
+  RunBatch(options);
+  EXPECT_NE(out_.str().find("4 sheets: 4 up to date, 0 to make"),
+            std::string::npos)
+      << out_.str();
+}
+
+// The built program: its command line, and the errors that stop a batch
+// before it starts.
+TEST(GridrunProgramTest, CommandLineAndErrors) {
+  test::TempFolder root;
+  test::MakeFolder(root / "run");
+  test::RunResult usage =
+      test::RunProgramIn(GRIDRUN_BINARY, {"--jobs=0"}, root / "run");
+  EXPECT_EQ(usage.status, kExitUsage);
+  EXPECT_EQ(usage.err,
+            "gridrun: --jobs takes a whole number from 1 to 256, not '0'\n"
+            "usage: gridrun [--jobs=N] [--force]\n"
+            "Try 'gridrun --help' for more information.\n");
+  test::RunResult help =
+      test::RunProgramIn(GRIDRUN_BINARY, {"--help"}, root / "run");
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_EQ(help.out.rfind("usage: gridrun [--jobs=N] [--force]\n", 0), 0u);
+
+  test::RunResult no_settings =
+      test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
+  test::CheckFailedRun("gridrun", no_settings, "../skysheet.ini", false);
+
+  test::WriteFile(root / "skysheet.ini",
+                  "ChartType=us\nWorkPath=../work\nChartPath=../charts\n");
+  test::MakeFolder(root / "work");
+  test::RunResult no_list =
+      test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
+  test::CheckFailedRun("gridrun", no_list, "../work/terrafetcher.txt", false);
+
+  test::WriteFile(root / "work/terrafetcher.txt",
+                  "usq1.jpg = 17 573000 4664499 573749 4664000\n");
+  test::RunResult no_script =
+      test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
+  test::CheckFailedRun("gridrun", no_script,
+                       "./bin/mkchart.sh: cannot run it: No such file or "
+                       "directory; link or copy the toolkit's per-chart "
+                       "script there",
+                       false);
+  // Nothing was made: no chart folder, no lock.
+  EXPECT_FALSE(test::FileExists(root / "charts"));
+}
+
+}  // namespace
+}  // namespace chartkit::gridrun
