@@ -13,11 +13,7 @@ source_dir=$1 gridplan=$2 tplfill=$3 kapmake=$4 sheetimage=$5 gridrun=$6
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
-mkdir "$tmp/bin"
-ln -s "$tplfill" "$tmp/bin/tplfill"
-ln -s "$kapmake" "$tmp/bin/kapmake"
-PATH=$tmp/bin:$PATH
-export PATH
+tools_on_path "$tplfill" "$kapmake"
 
 project=$tmp/project
 mkdir -p "$project/run/bin" "$project/work"

@@ -16,11 +16,7 @@ source_dir=$1 shell=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
-mkdir "$tmp/bin"
-ln -s "$tplfill" "$tmp/bin/tplfill"
-ln -s "$kapmake" "$tmp/bin/kapmake"
-PATH=$tmp/bin:$PATH
-export PATH
+tools_on_path "$tplfill" "$kapmake"
 
 bom=$(printf '\357\273\277')
 

@@ -7,3 +7,14 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+
+# tools_on_path PROGRAM...: puts the built PROGRAMs first on PATH under their
+# own names, as the per-chart script finds tplfill and kapmake.
+tools_on_path() {
+  mkdir -p "$tmp/bin"
+  for program in "$@"; do
+    ln -s "$program" "$tmp/bin/$(basename "$program")"
+  done
+  PATH=$tmp/bin:$PATH
+  export PATH
+}
