@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,39 @@ void CheckContinuation(const std::string& path, int line_number,
   }
 }
 
+// The first field of FIELDS ("NA=x,RA=3000,2000,DU=254") whose key, less
+// blanks around it, is KEY: its key as written and the comma-separated
+// pieces of its value, which runs to the next field that has the form
+// KEY=.
+struct FieldText {
+  std::string_view raw_key;
+  std::vector<std::string_view> pieces;  // "3000", "2000" for RA=
+};
+
+std::optional<FieldText> FindField(std::string_view fields,
+                                   std::string_view key) {
+  std::optional<FieldText> field;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t comma = fields.find(',', start);
+    std::string_view piece = fields.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos
+                                               : comma - start);
+    size_t equals = piece.find('=');
+    if (equals != std::string_view::npos) {
+      if (field) break;  // the value ends at the next key
+      if (Trim(piece.substr(0, equals)) == key) {
+        field = FieldText{piece.substr(0, equals), {piece.substr(equals + 1)}};
+      }
+    } else if (field) {
+      field->pieces.push_back(piece);
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return field;
+}
+
 bool HasBlank(std::string_view text) {
   return text.find_first_of(" \t") != std::string_view::npos;
 }
@@ -133,29 +167,11 @@ bool HasBlank(std::string_view text) {
 void CheckFieldWritten(const std::string& path, const Record& record,
                        std::string_view key, bool whole,
                        std::string_view example) {
-  const std::string_view fields = record.fields;
-  bool in_key = false;
-  bool bad = false;
-  size_t start = 0;
-  while (start <= fields.size()) {
-    size_t comma = fields.find(',', start);
-    std::string_view piece = fields.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos
-                                               : comma - start);
-    size_t equals = piece.find('=');
-    if (equals != std::string_view::npos) {
-      if (in_key) break;  // the value ends at the next key
-      std::string_view raw_key = piece.substr(0, equals);
-      in_key = Trim(raw_key) == key;
-      if (in_key) {
-        bad = raw_key != key || (whole && HasBlank(piece.substr(equals + 1)));
-        if (!whole) break;
-      }
-    } else if (in_key) {
-      bad = bad || HasBlank(piece);
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+  std::optional<FieldText> field = FindField(record.fields, key);
+  if (!field) return;
+  bool bad = field->raw_key != key;
+  for (size_t i = 0; whole && i < field->pieces.size(); ++i) {
+    bad = bad || HasBlank(field->pieces[i]);
   }
   if (!bad) return;
   FailLine(path, record.line_number, record.line,
@@ -224,27 +240,12 @@ bool IsContinuationLine(std::string_view line) {
 
 std::string FieldValue(std::string_view fields, std::string_view key,
                        bool* found) {
+  std::optional<FieldText> field = FindField(fields, key);
+  *found = field.has_value();
   std::string value;
-  *found = false;
-  bool in_key = false;
-  size_t start = 0;
-  while (start <= fields.size()) {
-    size_t comma = fields.find(',', start);
-    std::string_view piece = fields.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos
-                                               : comma - start);
-    size_t equals = piece.find('=');
-    if (equals != std::string_view::npos) {
-      in_key = !*found && Trim(piece.substr(0, equals)) == key;
-      if (in_key) {
-        *found = true;
-        value = piece.substr(equals + 1);
-      }
-    } else if (in_key) {
-      value.append(",").append(piece);
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+  for (size_t i = 0; field && i < field->pieces.size(); ++i) {
+    if (i > 0) value += ',';
+    value.append(field->pieces[i]);
   }
   return value;
 }
