@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the installed tree:
-# exactly the three programs, their manual pages, the example template and
+# exactly the four programs, their manual pages, the example template and
 # the per-chart script, programs that run, and manual pages that groff
 # renders without a warning.
 #
@@ -21,11 +21,13 @@ fi
 cat >"$tmp/expected" <<LIST
 ./bin/gridplan
 ./bin/kapmake
+./bin/sheetfetch
 ./bin/tplfill
 ./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
 ./share/man/man1/gridplan.1
 ./share/man/man1/kapmake.1
+./share/man/man1/sheetfetch.1
 ./share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/found"; then
@@ -33,7 +35,7 @@ if ! cmp -s "$tmp/expected" "$tmp/found"; then
   diff "$tmp/expected" "$tmp/found"
 fi
 
-for program in gridplan tplfill kapmake; do
+for program in gridplan tplfill kapmake sheetfetch; do
   if [ ! -x "$prefix/bin/$program" ]; then
     fail "bin/$program is not executable"
     continue

@@ -28,11 +28,13 @@ dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
 cat >"$tmp/expected" <<LIST
 ./usr/bin/gridplan
 ./usr/bin/kapmake
+./usr/bin/sheetfetch
 ./usr/bin/tplfill
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/man/man1/gridplan.1
 ./usr/share/man/man1/kapmake.1
+./usr/share/man/man1/sheetfetch.1
 ./usr/share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/files"; then
@@ -48,7 +50,7 @@ dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
   fail "the package is not named chartkit"
 depends=$(dpkg-deb -f "$package" Depends)
 # The runtime libraries, PROJ for the planner's preview and GDAL for
-# kapmake.
+# kapmake and sheetfetch.
 for library in libc6 libstdc++6 libproj libgdal; do
   case ", $depends," in
     *", $library"[0-9\ ,]*) ;;
