@@ -7,8 +7,9 @@
 
 namespace chartkit::sheetfetch {
 
-// Working memory of one warp, in megabytes; one per job.
-inline constexpr int kWarpMemoryMb = 64;
+// Working memory of one warp, in megabytes; one per job.  Small chunks
+// keep the peak memory of several jobs low and cost no speed.
+inline constexpr int kWarpMemoryMb = 16;
 
 // Resamples SOURCE_VIEW (an open view from OpenSource, used by this thread
 // alone) with cubic convolution onto TARGET's grid, in memory: red, green
