@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "common/gdal_session.h"
+#include "common/workers.h"
+#include "cpl_conv.h"
+#include "gdal.h"
 #include "common/program.h"
 #include "common/progress.h"
 #include "sheetfetch/options.h"
@@ -58,6 +61,16 @@ int main(int argc, char** argv) {
       [](const std::vector<std::string>& args) {
         chartkit::sheetfetch::Options options =
             chartkit::sheetfetch::ParseArguments(args);
+        if (options.jobs == 0) options.jobs = chartkit::UsableCpuCount();
+        // Each job warps from its own handle of the source, and the blocks
+        // of one sheet's source window must stay cached while the warper
+        // reads them chunk by chunk: a block cache of the usual size
+        // shared by several jobs would decode the same blocks again and
+        // again.
+        if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
+          GDALSetCacheMax64(chartkit::kGdalBlockCache *
+                            static_cast<long long>(options.jobs));
+        }
         return chartkit::sheetfetch::Run(options, ".", std::cout, std::cerr,
                                          chartkit::IsTerminal(STDERR_FILENO));
       });
