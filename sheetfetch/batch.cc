@@ -23,8 +23,8 @@ Outcome FetchOne(const SheetTarget& target, const Batch& batch,
   pool->Use([&](void* view) { warped = WarpSheet(view, target); });
   size_t uncovered = UncoveredPixels(warped.get(), target);
   if (uncovered > 0) {
-    size_t total = static_cast<size_t>(target.width) *
-                   static_cast<size_t>(target.height);
+    size_t total =
+        static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
     throw Error("the image source has no data for " +
                 IntegerText(static_cast<int64_t>(uncovered)) + " of the " +
                 IntegerText(static_cast<int64_t>(total)) + " pixels (" +
@@ -52,8 +52,8 @@ std::string_view Verdict(Outcome outcome) {
 }  // namespace
 
 std::vector<SheetResult> FetchSheets(const Batch& batch,
-                                     const SourceInfo& source,
-                                     SourcePool* pool, Progress* progress) {
+                                     const SourceInfo& source, SourcePool* pool,
+                                     Progress* progress) {
   std::vector<SheetResult> results(batch.targets.size());
   RunTasks(batch.targets.size(), batch.jobs, [&](size_t index) {
     const SheetTarget& target = batch.targets[index];
@@ -67,9 +67,9 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
       progress->Print(std::string(kProgramName) + ": error: " + target.name +
                       ": " + result.message);
     }
-    double seconds = std::chrono::duration<double>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
     progress->SheetDone(target.name, Verdict(result.outcome), seconds,
                         result.outcome == Outcome::kFailed);
   });

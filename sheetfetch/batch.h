@@ -36,8 +36,8 @@ struct Batch {
 // Returns one result per target, in the targets' order.  Throws only what
 // no single sheet can be blamed for (running out of memory).
 std::vector<SheetResult> FetchSheets(const Batch& batch,
-                                     const SourceInfo& source,
-                                     SourcePool* pool, Progress* progress);
+                                     const SourceInfo& source, SourcePool* pool,
+                                     Progress* progress);
 
 // The closing summary, ending in a line end: "Fetched 23, kept 0, failed 1
 // of 24 sheets in 12.4 s." and, when any failed, "Failed: NAME NAME ...".

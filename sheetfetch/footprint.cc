@@ -17,7 +17,9 @@ namespace {
 constexpr int kEdgeSteps = 32;
 
 struct SrsDestroyer {
-  void operator()(OGRSpatialReferenceH srs) const { OSRDestroySpatialReference(srs); }
+  void operator()(OGRSpatialReferenceH srs) const {
+    OSRDestroySpatialReference(srs);
+  }
 };
 using Srs = std::unique_ptr<void, SrsDestroyer>;
 
@@ -101,17 +103,16 @@ std::string LonLatBoxText(const LonLatBox& box) {
 std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
                                         Hemisphere hemisphere) {
   Points points = SheetEdgePoints(sheet);
-  if (!TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
-                                  FromEpsg(4326)),
-                    &points)) {
+  if (!TransformAll(
+          MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)), FromEpsg(4326)),
+          &points)) {
     return std::nullopt;
   }
   return BoxOf(points);
 }
 
 std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
-  Transform transform =
-      MakeTransform(FromWkt(source.wkt), FromEpsg(4326));
+  Transform transform = MakeTransform(FromWkt(source.wkt), FromEpsg(4326));
   if (!transform) return std::nullopt;
   LonLatBox box;
   if (OCTTransformBounds(transform.get(), source.min_x, source.min_y,
@@ -125,10 +126,10 @@ std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
 void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
                        const SourceInfo& source) {
   Points points = SheetEdgePoints(sheet);
-  bool placed = TransformAll(
-      MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
-                    FromWkt(source.wkt)),
-      &points);
+  bool placed =
+      TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
+                                 FromWkt(source.wkt)),
+                   &points);
   // A billionth of the rectangle's size absorbs the rounding of a sheet
   // edge that lies exactly on the source's edge.
   double slack_x = (source.max_x - source.min_x) * 1e-9;

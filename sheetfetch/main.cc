@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "common/gdal_session.h"
+#include "common/program.h"
+#include "common/progress.h"
 #include "common/workers.h"
 #include "cpl_conv.h"
 #include "gdal.h"
-#include "common/program.h"
-#include "common/progress.h"
 #include "sheetfetch/options.h"
 #include "sheetfetch/run.h"
 
@@ -25,7 +25,8 @@ constexpr std::string_view kUsage =
     "file, after gridplan.\n"
     "\n"
     "Reads:\n"
-    "  ../skysheet.ini            ChartType, WorkPath, Hemisphere (N or S) and\n"
+    "  ../skysheet.ini            ChartType, WorkPath, Hemisphere (N or S) "
+    "and\n"
     "                             ImageSource (the dataset; a relative path\n"
     "                             is taken from this folder)\n"
     "  WORKPATH/terrafetcher.txt  the tile list, one line per sheet\n"

@@ -19,8 +19,8 @@ size_t ParseJobs(std::string_view text) {
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
       jobs < 1 || jobs > kMaxJobs) {
     throw UsageError("--jobs wants a whole number from 1 to " +
-                     IntegerText(static_cast<int64_t>(kMaxJobs)) +
-                     ", not '" + std::string(text) + "'");
+                     IntegerText(static_cast<int64_t>(kMaxJobs)) + ", not '" +
+                     std::string(text) + "'");
   }
   return jobs;
 }

@@ -20,9 +20,9 @@ std::vector<SheetTarget> PlanTargets(const Settings& settings,
                                      const std::string& source) {
   const ChartType* chart_type = FindChartType(settings.ChartType);
   if (chart_type == nullptr) {
-    throw Error(std::string(kSettingsPath) + ": ChartType '" +
-                settings.ChartType + "' is not a chart type code; the codes are " +
-                ChartTypeCodeList());
+    throw Error(
+        std::string(kSettingsPath) + ": ChartType '" + settings.ChartType +
+        "' is not a chart type code; the codes are " + ChartTypeCodeList());
   }
   Hemisphere hemisphere = SettingsHemisphere(settings);
   std::vector<SheetTarget> targets;
@@ -44,8 +44,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
         std::ostream& err, bool terminal) {
   Settings settings = ReadSettings(folder, kProgramName);
   CheckRequiredSettings(settings);
-  std::string given = options.source.empty() ? settings.ImageSource
-                                             : options.source;
+  std::string given =
+      options.source.empty() ? settings.ImageSource : options.source;
   if (given.empty()) {
     throw Error(std::string(kSettingsPath) +
                 ": ImageSource is not set; set ImageSource=DATASET there or "
@@ -54,8 +54,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   std::string source_name = ResolveSource(folder, given);
   std::string work_folder = ResolvePath(folder, settings.WorkPath);
   std::vector<SheetTarget> targets = PlanTargets(
-      settings, work_folder,
-      work_folder + "/" + std::string(kTileListFileName), source_name);
+      settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
+      source_name);
 
   SourceHandle first = OpenSource(source_name);
   SourceInfo source = DescribeSource(source_name, first);

@@ -62,8 +62,8 @@ class TemporaryPair {
 
 void RenameOrThrow(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw Error(SystemErrorMessage(to, "cannot rename " + from + " to it",
-                                   errno));
+    throw Error(
+        SystemErrorMessage(to, "cannot rename " + from + " to it", errno));
   }
 }
 
@@ -95,8 +95,9 @@ bool SameCoordinateSystem(const char* wkt, int epsg) {
 
 std::array<double, 6> SheetGeoTransform(const SheetTarget& target) {
   const Sheet& s = target.sheet;
-  return {s.east_min, (s.east_max - s.east_min) / target.width, 0,
-          s.north_max, 0, -(s.north_max - s.north_min) / target.height};
+  return {s.east_min, (s.east_max - s.east_min) / target.width,
+          0,          s.north_max,
+          0,          -(s.north_max - s.north_min) / target.height};
 }
 
 std::string SidecarPath(const std::string& path) {
@@ -107,12 +108,14 @@ void WriteSheetImage(void* warped, const SheetTarget& target) {
   GDALSetMetadataItem(warped, kSourceItem, target.source.c_str(), nullptr);
   TemporaryPair temp(target.path);
   std::string quality = "QUALITY=" + IntegerText(kJpegQuality);
-  const char* args[] = {"-of", "JPEG", "-b", "1", "-b", "2", "-b", "3",
-                        "-co", quality.c_str(), nullptr};
+  const char* args[] = {"-of",  "JPEG", "-b", "1",   "-b",
+                        "2",    "-b",   "3",  "-co", quality.c_str(),
+                        nullptr};
   GDALTranslateOptions* options =
       GDALTranslateOptionsNew(const_cast<char**>(args), nullptr);
   CPLErrorReset();
-  Dataset written(GDALTranslate(temp.image().c_str(), warped, options, nullptr));
+  Dataset written(
+      GDALTranslate(temp.image().c_str(), warped, options, nullptr));
   GDALTranslateOptionsFree(options);
   bool complete = written != nullptr;
   written.reset();  // closes the file and writes the sidecar
@@ -156,7 +159,8 @@ bool ImageUpToDate(const SheetTarget& target, std::time_t source_modified) {
   if (GDALGetGeoTransform(d, found) != CE_None) return false;
   std::array<double, 6> expected = SheetGeoTransform(target);
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (std::fabs(found[i] - expected[i]) > 1e-9 * (1 + std::fabs(expected[i]))) {
+    if (std::fabs(found[i] - expected[i]) >
+        1e-9 * (1 + std::fabs(expected[i]))) {
       return false;
     }
   }

@@ -25,9 +25,9 @@ inline constexpr int kJpegQuality = 90;
 // One sheet image to fetch.
 struct SheetTarget {
   Sheet sheet;
-  std::string name;    // "psq4024864"
-  std::string path;    // "WORK/psq4024864.jpg"
-  int width = 0;       // pixels, from the chart type
+  std::string name;  // "psq4024864"
+  std::string path;  // "WORK/psq4024864.jpg"
+  int width = 0;     // pixels, from the chart type
   int height = 0;
   int epsg = 0;        // the UTM zone in the plan's hemisphere
   std::string source;  // the source's name, recorded in the sidecar

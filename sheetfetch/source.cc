@@ -49,8 +49,8 @@ std::vector<std::string> ViewArguments(const std::string& name,
   }
   GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
   GDALRasterBandH last = GDALGetRasterBand(dataset, count);
-  bool alpha = count > 1 &&
-               GDALGetRasterColorInterpretation(last) == GCI_AlphaBand;
+  bool alpha =
+      count > 1 && GDALGetRasterColorInterpretation(last) == GCI_AlphaBand;
   std::vector<std::string> args = {"-of", "VRT"};
   if (GDALGetRasterColorTable(first) != nullptr) {
     args.insert(args.end(), {"-b", "1", "-expand", "rgba"});
@@ -97,7 +97,8 @@ SourceHandle OpenSource(const std::string& name) {
       name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
       nullptr, nullptr, nullptr));
   if (!handle.dataset) {
-    Fail(name, "cannot open it: " + GdalErrorMessage("not a raster GDAL reads"));
+    Fail(name,
+         "cannot open it: " + GdalErrorMessage("not a raster GDAL reads"));
   }
   handle.view = MakeView(name, handle.dataset.get());
   return handle;
@@ -109,8 +110,9 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
   info.name = name;
   const char* wkt = GDALGetProjectionRef(dataset);
   if (wkt == nullptr || *wkt == '\0') {
-    Fail(name, "it has no coordinate system, so the sheets cannot be found "
-               "in it");
+    Fail(name,
+         "it has no coordinate system, so the sheets cannot be found "
+         "in it");
   }
   info.wkt = wkt;
   double transform[6];
@@ -118,8 +120,9 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
     Fail(name, "it has no geotransform, so the sheets cannot be found in it");
   }
   if (transform[2] != 0 || transform[4] != 0) {
-    Fail(name, "it is rotated against its coordinate system; warp it north "
-               "up first (gdalwarp -of VRT)");
+    Fail(name,
+         "it is rotated against its coordinate system; warp it north "
+         "up first (gdalwarp -of VRT)");
   }
   double x0 = transform[0];
   double x1 = x0 + transform[1] * GDALGetRasterXSize(dataset);

@@ -44,7 +44,8 @@ std::string UtmWkt(int epsg) {
 // the URL, the HTTP status) and ends with a hint on hiding such errors,
 // which is not what a fetch of a whole sheet wants.
 std::string OneLine(std::string message) {
-  size_t hint = message.find("Add the HTTP status code to <ZeroBlockHttpCodes>");
+  size_t hint =
+      message.find("Add the HTTP status code to <ZeroBlockHttpCodes>");
   if (hint != std::string::npos) message.erase(hint);
   std::string line;
   bool space = false;
@@ -80,9 +81,8 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   std::string memory_mb = IntegerText(kWarpMemoryMb);
   // The source's alpha band, when its view has one, is found by the
   // warper itself; the coverage goes to the last band.
-  const char* args[] = {"-r",  "cubic",         "-dstalpha",
-                        "-wo", "INIT_DEST=0",   "-wm",
-                        memory_mb.c_str(),      nullptr};
+  const char* args[] = {"-r",          "cubic", "-dstalpha",       "-wo",
+                        "INIT_DEST=0", "-wm",   memory_mb.c_str(), nullptr};
   GDALWarpAppOptions* options =
       GDALWarpAppOptionsNew(const_cast<char**>(args), nullptr);
   GDALDatasetH sources[1] = {source_view};

@@ -169,8 +169,8 @@ TEST(SheetfetchRun, TargetsFromThePlan) {
   Settings settings;
   settings.ChartType = "tb";
   settings.Hemisphere = "S";
-  std::vector<SheetTarget> targets = PlanTargets(
-      settings, "WORK", folder / "terrafetcher.txt", "mosaic.tif");
+  std::vector<SheetTarget> targets =
+      PlanTargets(settings, "WORK", folder / "terrafetcher.txt", "mosaic.tif");
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[1].name, "tbg3525000");
   EXPECT_EQ(targets[1].path, "WORK/tbg3525000.jpg");
@@ -198,8 +198,8 @@ TEST(SheetfetchBatch, Summary) {
   EXPECT_EQ(SummaryText(targets, results, 12.4),
             "Fetched 0, kept 1, failed 2 of 3 sheets in 12.4 s.\n"
             "Failed: a c\n");
-  results = {{Outcome::kFetched, ""}, {Outcome::kFetched, ""},
-             {Outcome::kKept, ""}};
+  results = {
+      {Outcome::kFetched, ""}, {Outcome::kFetched, ""}, {Outcome::kKept, ""}};
   EXPECT_EQ(SummaryText(targets, results, 0.5),
             "Fetched 2, kept 1, failed 0 of 3 sheets in 0.5 s.\n");
 }
@@ -231,9 +231,9 @@ TEST(SheetfetchImage, WrittenThenUpToDate) {
   target.source = "mosaic.tif";
   EXPECT_FALSE(ImageUpToDate(target, 0));
   WriteSheetImage(WarpedSheet(target).get(), target);
-  EXPECT_EQ(test::FolderEntries(folder.path()),
-            (std::set<std::string>{"usq573046640.jpg",
-                                   "usq573046640.jpg.aux.xml"}));
+  EXPECT_EQ(
+      test::FolderEntries(folder.path()),
+      (std::set<std::string>{"usq573046640.jpg", "usq573046640.jpg.aux.xml"}));
   EXPECT_TRUE(ImageUpToDate(target, 0));
 
   struct stat image;
