@@ -3,24 +3,25 @@
 # from the settings to finished KAP charts, and prints what each step made:
 #
 #   sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE SHEETIMAGE MKCHART
-#              GRIDRUN
+#              GRIDRUN SHEETFETCH
 #
 # EXAMPLES is this folder, SCRATCH a folder that is emptied and refilled
 # (the tracked example is never written to), GRIDPLAN, TPLFILL, KAPMAKE,
-# SHEETIMAGE and GRIDRUN the built programs, MKCHART the per-chart script.
-# SCRATCH keeps every output whole: presque-isle/ with the planner's files,
-# the sheet images, the charts and one chart folder, and gridplan.out,
-# gridplan-preview.out, gridrun.out, gridrun-again.out and mkchart-debug.out
-# with what the steps printed.
+# SHEETIMAGE, GRIDRUN and SHEETFETCH the built programs, MKCHART the
+# per-chart script.  SCRATCH keeps every output whole: presque-isle/ with
+# the planner's files, the imagery mosaic, the sheet images, the charts and
+# one chart folder, and gridplan.out, gridplan-preview.out, sheetfetch.out,
+# gridrun.out, gridrun-again.out and mkchart-debug.out with what the steps
+# printed.
 set -eu
 
-if [ "$#" -ne 8 ]; then
+if [ "$#" -ne 9 ]; then
   echo "usage: sh demo.sh EXAMPLES SCRATCH GRIDPLAN TPLFILL KAPMAKE" \
-    "SHEETIMAGE MKCHART GRIDRUN" >&2
+    "SHEETIMAGE MKCHART GRIDRUN SHEETFETCH" >&2
   exit 2
 fi
 examples=$1 scratch=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
-mkchart=$7 gridrun=$8
+mkchart=$7 gridrun=$8 sheetfetch=$9
 
 project=$scratch/presque-isle
 first=usq573046640
@@ -73,15 +74,58 @@ excerpt "runall.sh" "$project/runall.sh" 14
 printf '\n== gridplan --preview, started in run/ (last line)\n'
 tail -n 1 "$scratch/gridplan-preview.out"
 
-# In place of the image fetcher, one picture per tile list line.
-sheets=0
-while read -r image rest; do
-  "$sheetimage" --sheet="$image $rest" "$project/work/$image"
-  sheets=$((sheets + 1))
-done <"$project/work/terrafetcher.txt"
-printf '\n== sheetimage: %s sheet images of 3000 x 2000 pixels in work/\n' \
-  "$sheets"
-(cd "$project/work" && ls -- *.jpg | head -n 3)
+# The imagery: a mosaic of pictures drawn by sheetimage, one per 750 x
+# 500 m block of the region (the UTM grid every 100 m, labelled), put
+# together as a GDAL VRT in UTM zone 17N at 0.25 m a pixel.  Any raster
+# GDAL opens would do as well: a GeoTIFF, an XYZ tile service, MBTiles.
+imagery=$project/imagery
+mkdir -p "$imagery"
+blocks=0
+while read -r image _ zone xs ye xe ys; do
+  "$sheetimage" --sheet="$image = $zone $xs $ye $xe $ys" \
+    "$imagery/block$blocks.jpg"
+  echo "block$blocks.jpg $xs $ye"
+  blocks=$((blocks + 1))
+done <"$project/work/terrafetcher.txt" >"$imagery/blocks.txt"
+awk -v zone=17 '
+  { name[NR] = $1; x[NR] = $2; y[NR] = $3 + 1 }
+  NR == 1 || $2 < west { west = $2 }
+  NR == 1 || $3 + 1 > north { north = $3 + 1 }
+  NR == 1 || $2 + 750 > east { east = $2 + 750 }
+  NR == 1 || $3 + 1 - 500 < south { south = $3 + 1 - 500 }
+  END {
+    printf "<VRTDataset rasterXSize=\"%d\" rasterYSize=\"%d\">\n",
+      (east - west) * 4, (north - south) * 4
+    printf "  <SRS>EPSG:%d</SRS>\n", 32600 + zone
+    printf "  <GeoTransform>%d, 0.25, 0, %d, 0, -0.25</GeoTransform>\n",
+      west, north
+    split("Red Green Blue", colour, " ")
+    for (band = 1; band <= 3; band++) {
+      printf "  <VRTRasterBand dataType=\"Byte\" band=\"%d\">\n", band
+      printf "    <ColorInterp>%s</ColorInterp>\n", colour[band]
+      for (i = 1; i <= NR; i++) {
+        printf "    <SimpleSource><SourceFilename relativeToVRT=\"1\">%s", name[i]
+        printf "</SourceFilename><SourceBand>%d</SourceBand>", band
+        printf "<SrcRect xOff=\"0\" yOff=\"0\" xSize=\"3000\" ySize=\"2000\"/>"
+        printf "<DstRect xOff=\"%d\" yOff=\"%d\" xSize=\"3000\" ", \
+          (x[i] - west) * 4, (north - y[i]) * 4
+        printf "ySize=\"2000\"/></SimpleSource>\n"
+      }
+      printf "  </VRTRasterBand>\n"
+    }
+    printf "</VRTDataset>\n"
+  }' "$imagery/blocks.txt" >"$imagery/mosaic.vrt"
+rm "$imagery/blocks.txt"
+printf '\n== imagery/mosaic.vrt: %s pictures of 750 x 500 m, 0.25 m a pixel\n' \
+  "$blocks"
+
+# The image fetcher cuts each sheet's image out of the mosaic
+# (ImageSource= in skysheet.ini), in run/ like the planner.
+(cd "$project/run" && "$sheetfetch") >"$scratch/sheetfetch.out" 2>&1
+printf '\n== sheetfetch, started in run/ (first 3 and last lines)\n'
+head -n 3 "$scratch/sheetfetch.out"
+tail -n 1 "$scratch/sheetfetch.out"
+(cd "$project/work" && ls -- *.jpg *.aux.xml | head -n 4)
 
 # gridrun calls ./bin/mkchart.sh for every sheet, as the batch script
 # would, from run/, where the relative WorkPath and ChartPath mean the same
@@ -102,6 +146,7 @@ done
 printf '\n== gridrun, started in run/: %s charts in charts/, %s bytes\n' \
   "$charts" "$bytes"
 (cd "$project/charts" && ls -l -- *.kap | awk '{ print $5, $NF }' | head -n 3)
+sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
 if [ "$charts" -ne "$sheets" ]; then
   echo "demo.sh: $sheets sheets but $charts charts" >&2
   exit 1

@@ -8,10 +8,10 @@
 # their own tests look inside.
 #
 #   sh example_chain_test.sh SOURCE_DIR FIXTURES GRIDPLAN TPLFILL KAPMAKE
-#                            SHEETIMAGE KAP_RULES_CHECK GRIDRUN
+#                            SHEETIMAGE KAP_RULES_CHECK GRIDRUN SHEETFETCH
 set -u
 source_dir=$1 fixtures=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
-kap_rules_check=$7 gridrun=$8
+kap_rules_check=$7 gridrun=$8 sheetfetch=$9
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
@@ -21,7 +21,7 @@ cp -R "$source_dir/examples" "$tmp/before"
 scratch=$tmp/scratch
 if ! sh "$source_dir/examples/demo.sh" "$source_dir/examples" "$scratch" \
     "$gridplan" "$tplfill" "$kapmake" "$sheetimage" \
-    "$source_dir/kapmake/mkchart.sh" "$gridrun" \
+    "$source_dir/kapmake/mkchart.sh" "$gridrun" "$sheetfetch" \
     >"$tmp/demo.out" 2>"$tmp/demo.err"; then
   cat "$tmp/demo.out" "$tmp/demo.err"
   echo "FAIL: demo.sh failed"
@@ -98,12 +98,14 @@ cmp -s "$tmp/again.out" "$tmp/again.expected" ||
 # The demo shows the report, the count of images and charts, the filled
 # header and where the outputs are.
 for line in "Configuration generated for 30 charts." \
-    "== sheetimage: 30 sheet images of 3000 x 2000 pixels in work/" \
+    "== imagery/mosaic.vrt: 30 pictures of 750 x 500 m, 0.25 m a pixel" \
     "mkchart.sh: usq573046640: done: ../charts/usq573046640.kap" \
     "$(grep '^REF/3,' "$fixtures/new.hdr")" \
     "All outputs are kept whole in $scratch"; do
   grep -qxF -- "$line" "$tmp/demo.out" || fail "the demo did not print: $line"
 done
+grep -q '^Fetched 30, kept 0, failed 0 of 30 sheets in .*\.$' \
+  "$tmp/demo.out" || fail "the demo did not fetch 30 sheet images"
 grep -q '^== gridrun, started in run/: 30 charts in charts/, [0-9]* bytes$' \
   "$tmp/demo.out" || fail "the demo did not count 30 charts"
 

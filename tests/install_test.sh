@@ -23,12 +23,14 @@ cat >"$tmp/expected" <<LIST
 ./bin/gridplan
 ./bin/gridrun
 ./bin/kapmake
+./bin/sheetfetch
 ./bin/tplfill
 ./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
 ./share/man/man1/gridplan.1
 ./share/man/man1/gridrun.1
 ./share/man/man1/kapmake.1
+./share/man/man1/sheetfetch.1
 ./share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/found"; then
@@ -36,7 +38,7 @@ if ! cmp -s "$tmp/expected" "$tmp/found"; then
   diff "$tmp/expected" "$tmp/found"
 fi
 
-for program in gridplan tplfill kapmake gridrun; do
+for program in gridplan sheetfetch tplfill kapmake gridrun; do
   if [ ! -x "$prefix/bin/$program" ]; then
     fail "bin/$program is not executable"
     continue

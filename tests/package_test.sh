@@ -29,12 +29,14 @@ cat >"$tmp/expected" <<LIST
 ./usr/bin/gridplan
 ./usr/bin/gridrun
 ./usr/bin/kapmake
+./usr/bin/sheetfetch
 ./usr/bin/tplfill
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/man/man1/gridplan.1
 ./usr/share/man/man1/gridrun.1
 ./usr/share/man/man1/kapmake.1
+./usr/share/man/man1/sheetfetch.1
 ./usr/share/man/man1/tplfill.1
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/files"; then
@@ -57,7 +59,7 @@ grep -qx "installed_template='/usr/share/chartkit/tplfill.hdr'" "$tmp/mkchart.sh
   fail "the package is not named chartkit"
 depends=$(dpkg-deb -f "$package" Depends)
 # The runtime libraries, PROJ for the planner's preview and GDAL for
-# kapmake.
+# kapmake and sheetfetch.
 for library in libc6 libstdc++6 libproj libgdal; do
   case ", $depends," in
     *", $library"[0-9\ ,]*) ;;

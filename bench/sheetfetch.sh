@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Fetches a plan of 24 "ps" sheets (3000 x 2000 pixels each) with
+# sheetfetch and, side by side, with a gdalwarp loop doing the same work
+# per sheet (gdalwarp -r cubic onto the sheet's UTM grid, then
+# gdal_translate to JPEG at quality 90), from two sources: a local GeoTIFF
+# mosaic in Web Mercator (zoom 17 pixels, 0.89 m on the ground here), and
+# the same mosaic as XYZ tiles served by a local Python http.server through
+# a GDAL WMS XML file with a fresh disk cache for each run.  Prints the
+# wall time and peak memory (GNU time) of sheetfetch --jobs=1, sheetfetch
+# with its default jobs and the loop, and the ratio of the default to the
+# loop.  Targets, on two cores: the default at most 0.6 of the loop's
+# time, peak memory under 300 MB.
+#
+# usage: bench/sheetfetch.sh [PATH-TO-SHEETFETCH [PATH-TO-GRIDPLAN]]
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+program="${1:-$root/build/demo/sheetfetch/sheetfetch}"
+gridplan="${2:-$(dirname "$program")/../gridplan/gridplan}"
+for binary in "$program" "$gridplan"; do
+  if [[ ! -x "$binary" ]]; then
+    echo "sheetfetch.sh: no program at $binary; build the demo preset" \
+         "or pass the paths" >&2
+    exit 2
+  fi
+done
+program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+gridplan="$(cd "$(dirname "$gridplan")" && pwd)/$(basename "$gridplan")"
+if [[ ! -x /usr/bin/time ]]; then
+  "$root/quickstart" install bench >/dev/null || true
+fi
+for tool in gdalwarp gdal_translate /usr/bin/python3 /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "sheetfetch.sh: $tool is missing (Debian: gdal-bin," \
+         "python3-gdal, time)" >&2
+    exit 2
+  fi
+done
+
+base=/dev/shm
+[[ -d $base && -w $base ]] || base="${TMPDIR:-/tmp}"
+work="$(mktemp -d "$base/sheetfetch-bench.XXXXXX")"
+server=
+cleanup() {
+  [[ -n "$server" ]] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+# The plan: one region snapped to 5 x 3 sheets, plus the column and the
+# row the planner adds, 6 x 4 = 24 sheets from 570000 E, 4662000 N.
+mkdir -p project/run project/work
+cat >project/skysheet.ini <<INI
+ChartType=ps
+WorkPath=../work
+ChartPath=../charts
+INI
+printf 'UTM zone 17\n570100 4667900\ndatum WGS84 hemisphere N\n584900 4662100\n' \
+  >project/work/TerraFetcherRegion.txt
+(cd project/run && "$gridplan" >/dev/null)
+sheets=$(wc -l <project/work/terrafetcher.txt)
+
+echo "Making the sources (a mosaic of the plan's 18 x 8 km, and its tiles)..."
+/usr/bin/python3 "$root/tests/sheetfetch_sources.py" sources 17 \
+  570000 4662000 588000 4670000 17 --no-mbtiles
+
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+(cd sources && exec /usr/bin/python3 -m http.server "$port" \
+  --bind 127.0.0.1 >/dev/null 2>&1) &
+server=$!
+cat >tiles.xml <<XML
+<GDAL_WMS>
+  <Service name="TMS">
+    <ServerUrl>http://127.0.0.1:$port/tiles/\${z}/\${x}/\${y}.png</ServerUrl>
+  </Service>
+  <DataWindow>
+    <UpperLeftX>-20037508.34</UpperLeftX>
+    <UpperLeftY>20037508.34</UpperLeftY>
+    <LowerRightX>20037508.34</LowerRightX>
+    <LowerRightY>-20037508.34</LowerRightY>
+    <TileLevel>17</TileLevel>
+    <TileCountX>1</TileCountX>
+    <TileCountY>1</TileCountY>
+    <YOrigin>top</YOrigin>
+  </DataWindow>
+  <Projection>EPSG:3857</Projection>
+  <BlockSizeX>256</BlockSizeX>
+  <BlockSizeY>256</BlockSizeY>
+  <BandsCount>3</BandsCount>
+  <Cache/>
+</GDAL_WMS>
+XML
+sleep 1
+
+# The loop a user would write: each sheet's box and size by hand.
+cat >loop.sh <<'LOOP'
+source=$1 out=$2
+mkdir -p "$out"
+while read -r image _ zone xs ye xe ys; do
+  gdalwarp -q -overwrite -t_srs "EPSG:$((32600 + zone))" \
+    -te "$xs" "$ys" "$((xe + 1))" "$((ye + 1))" -ts 3000 2000 -r cubic \
+    -of VRT "$source" "$out/sheet.vrt"
+  gdal_translate -q -of JPEG -co QUALITY=90 "$out/sheet.vrt" "$out/$image"
+done <project/work/terrafetcher.txt
+LOOP
+
+# Runs "$@" under GNU time; prints "SECONDS PEAK_MB".
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null 2>"$work/err.out" ||
+    { cat "$work/err.out" >&2; echo "sheetfetch.sh: $1 failed" >&2; exit 1; }
+  awk '{ printf "%.1f %.0f\n", $1, $2 / 1024 }' "$work/time.out"
+}
+
+fresh_cache() { rm -rf "$work/cache"; export GDAL_DEFAULT_WMS_CACHE_PATH="$work/cache"; }
+
+printf '\n%d sheets of 3000 x 2000 pixels on %s processors\n' "$sheets" \
+  "$(nproc)"
+printf '%-10s %-22s %10s %10s\n' source run seconds "peak MB"
+for source in mosaic tiles; do
+  if [[ $source == mosaic ]]; then dataset=$work/sources/mosaic.tif; else dataset=$work/tiles.xml; fi
+  fresh_cache
+  read -r one_s one_mb < <(cd project/run && measure "$program" --force --jobs=1 "--source=$dataset")
+  fresh_cache
+  read -r all_s all_mb < <(cd project/run && measure "$program" --force "--source=$dataset")
+  fresh_cache
+  read -r loop_s loop_mb < <(measure bash loop.sh "$dataset" "$work/loop")
+  printf '%-10s %-22s %10s %10s\n' "$source" "sheetfetch --jobs=1" "$one_s" "$one_mb"
+  printf '%-10s %-22s %10s %10s\n' "$source" "sheetfetch (default)" "$all_s" "$all_mb"
+  printf '%-10s %-22s %10s %10s\n' "$source" "gdalwarp loop" "$loop_s" "$loop_mb"
+  printf '%-10s default / loop = %s (target: at most 0.6)\n' "$source" \
+    "$(awk -v a="$all_s" -v b="$loop_s" 'BEGIN { printf "%.2f", a / b }')"
+done

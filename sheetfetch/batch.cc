@@ -1,0 +1,99 @@
+#include "sheetfetch/batch.h"
+
+#include <chrono>
+
+#include "common/error.h"
+#include "common/number_text.h"
+#include "common/workers.h"
+#include "sheetfetch/footprint.h"
+#include "sheetfetch/options.h"
+#include "sheetfetch/warp.h"
+
+namespace chartkit::sheetfetch {
+
+namespace {
+
+Outcome FetchOne(const SheetTarget& target, const Batch& batch,
+                 const SourceInfo& source, SourcePool* pool) {
+  if (!batch.force && ImageUpToDate(target, source.modified)) {
+    return Outcome::kKept;
+  }
+  CheckInsideSource(target.sheet, batch.hemisphere, source);
+  Dataset warped;
+  pool->Use([&](void* view) { warped = WarpSheet(view, target); });
+  size_t uncovered = UncoveredPixels(warped.get(), target);
+  if (uncovered > 0) {
+    size_t total =
+        static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
+    throw Error("the image source has no data for " +
+                IntegerText(static_cast<int64_t>(uncovered)) + " of the " +
+                IntegerText(static_cast<int64_t>(total)) + " pixels (" +
+                FixedText(100.0 * static_cast<double>(uncovered) /
+                              static_cast<double>(total),
+                          1) +
+                " %): " + ExtentsText(target.sheet, batch.hemisphere, source));
+  }
+  WriteSheetImage(warped.get(), target);
+  return Outcome::kFetched;
+}
+
+std::string_view Verdict(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kFetched:
+      return "fetched";
+    case Outcome::kKept:
+      return "kept";
+    case Outcome::kFailed:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace
+
+std::vector<SheetResult> FetchSheets(const Batch& batch,
+                                     const SourceInfo& source, SourcePool* pool,
+                                     Progress* progress) {
+  std::vector<SheetResult> results(batch.targets.size());
+  RunTasks(batch.targets.size(), batch.jobs, [&](size_t index) {
+    const SheetTarget& target = batch.targets[index];
+    auto start = std::chrono::steady_clock::now();
+    SheetResult& result = results[index];
+    try {
+      result.outcome = FetchOne(target, batch, source, pool);
+    } catch (const Error& error) {
+      result.outcome = Outcome::kFailed;
+      result.message = error.what();
+      progress->Print(std::string(kProgramName) + ": error: " + target.name +
+                      ": " + result.message);
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+    progress->SheetDone(target.name, Verdict(result.outcome), seconds,
+                        result.outcome == Outcome::kFailed);
+  });
+  return results;
+}
+
+std::string SummaryText(const std::vector<SheetTarget>& targets,
+                        const std::vector<SheetResult>& results,
+                        double seconds) {
+  int64_t counts[3] = {0, 0, 0};
+  std::string failed;
+  for (size_t i = 0; i < results.size(); ++i) {
+    ++counts[static_cast<int>(results[i].outcome)];
+    if (results[i].outcome == Outcome::kFailed) {
+      failed += " " + targets[i].name;
+    }
+  }
+  std::string text = "Fetched " + IntegerText(counts[0]) + ", kept " +
+                     IntegerText(counts[1]) + ", failed " +
+                     IntegerText(counts[2]) + " of " +
+                     IntegerText(static_cast<int64_t>(results.size())) +
+                     " sheets in " + DurationText(seconds) + ".\n";
+  if (!failed.empty()) text += "Failed:" + failed + "\n";
+  return text;
+}
+
+}  // namespace chartkit::sheetfetch

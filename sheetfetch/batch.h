@@ -1,0 +1,50 @@
+// Fetching every sheet of a plan: the sheets shared out among worker
+// threads, each failure reported with its sheet's name and the batch going
+// on, the progress shown as sheets finish, and the closing summary.
+#ifndef CHARTKIT_SHEETFETCH_BATCH_H_
+#define CHARTKIT_SHEETFETCH_BATCH_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+#include "common/utm_zone.h"
+#include "sheetfetch/sheet_image.h"
+#include "sheetfetch/source.h"
+
+namespace chartkit::sheetfetch {
+
+enum class Outcome { kFetched, kKept, kFailed };
+
+struct SheetResult {
+  Outcome outcome = Outcome::kFailed;
+  std::string message;  // why it failed
+};
+
+struct Batch {
+  std::vector<SheetTarget> targets;
+  Hemisphere hemisphere = Hemisphere::kNorth;
+  size_t jobs = 1;
+  bool force = false;
+};
+
+// Fetches every target of BATCH from the source of POOL (described by
+// SOURCE), BATCH.jobs at a time; a target whose image is up to date is
+// kept unless BATCH.force.  Each sheet's failure is printed through
+// PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
+// Returns one result per target, in the targets' order.  Throws only what
+// no single sheet can be blamed for (running out of memory).
+std::vector<SheetResult> FetchSheets(const Batch& batch,
+                                     const SourceInfo& source, SourcePool* pool,
+                                     Progress* progress);
+
+// The closing summary, ending in a line end: "Fetched 23, kept 0, failed 1
+// of 24 sheets in 12.4 s." and, when any failed, "Failed: NAME NAME ...".
+std::string SummaryText(const std::vector<SheetTarget>& targets,
+                        const std::vector<SheetResult>& results,
+                        double seconds);
+
+}  // namespace chartkit::sheetfetch
+
+#endif  // CHARTKIT_SHEETFETCH_BATCH_H_

@@ -1,0 +1,167 @@
+#include "sheetfetch/footprint.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/error.h"
+#include "common/number_text.h"
+#include "ogr_srs_api.h"
+
+namespace chartkit::sheetfetch {
+
+namespace {
+
+// Points per edge of a sheet: enough that the curved image of an edge in
+// another coordinate system is followed to well under a pixel.
+constexpr int kEdgeSteps = 32;
+
+struct SrsDestroyer {
+  void operator()(OGRSpatialReferenceH srs) const {
+    OSRDestroySpatialReference(srs);
+  }
+};
+using Srs = std::unique_ptr<void, SrsDestroyer>;
+
+struct TransformDestroyer {
+  void operator()(OGRCoordinateTransformationH t) const {
+    OCTDestroyCoordinateTransformation(t);
+  }
+};
+using Transform = std::unique_ptr<void, TransformDestroyer>;
+
+// Every coordinate system here takes easting or longitude first.
+Srs FromEpsg(int code) {
+  Srs srs(OSRNewSpatialReference(nullptr));
+  if (OSRImportFromEPSG(srs.get(), code) != OGRERR_NONE) return nullptr;
+  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+Srs FromWkt(const std::string& wkt) {
+  Srs srs(OSRNewSpatialReference(wkt.c_str()));
+  if (srs) OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+Transform MakeTransform(const Srs& from, const Srs& to) {
+  if (!from || !to) return nullptr;
+  return Transform(OCTNewCoordinateTransformation(from.get(), to.get()));
+}
+
+struct Points {
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+// Points along the edges of the rectangle, corners included.
+Points EdgePoints(double min_x, double min_y, double max_x, double max_y) {
+  Points points;
+  for (int i = 0; i < kEdgeSteps; ++i) {
+    double t = static_cast<double>(i) / kEdgeSteps;
+    double x = min_x + t * (max_x - min_x);
+    double y = min_y + t * (max_y - min_y);
+    points.x.insert(points.x.end(), {x, max_x, max_x - (x - min_x), min_x});
+    points.y.insert(points.y.end(), {min_y, y, max_y, max_y - (y - min_y)});
+  }
+  return points;
+}
+
+// POINTS taken through TRANSFORM; false when any cannot be.
+bool TransformAll(const Transform& transform, Points* points) {
+  if (!transform) return false;
+  std::vector<int> ok(points->x.size(), 0);
+  OCTTransformEx(transform.get(), static_cast<int>(points->x.size()),
+                 points->x.data(), points->y.data(), nullptr, ok.data());
+  return std::all_of(ok.begin(), ok.end(), [](int v) { return v != 0; });
+}
+
+std::optional<LonLatBox> BoxOf(const Points& points) {
+  if (points.x.empty()) return std::nullopt;
+  auto [west, east] = std::minmax_element(points.x.begin(), points.x.end());
+  auto [south, north] = std::minmax_element(points.y.begin(), points.y.end());
+  return LonLatBox{*west, *south, *east, *north};
+}
+
+Points SheetEdgePoints(const Sheet& sheet) {
+  return EdgePoints(sheet.east_min, sheet.north_min, sheet.east_max,
+                    sheet.north_max);
+}
+
+int SheetEpsg(const Sheet& sheet, Hemisphere hemisphere) {
+  return UtmEpsgCode(SheetZone(sheet, hemisphere));
+}
+
+}  // namespace
+
+std::string LonLatBoxText(const LonLatBox& box) {
+  return "latitude " + FixedText(box.south, 4) + " to " +
+         FixedText(box.north, 4) + ", longitude " + FixedText(box.west, 4) +
+         " to " + FixedText(box.east, 4);
+}
+
+std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
+                                        Hemisphere hemisphere) {
+  Points points = SheetEdgePoints(sheet);
+  if (!TransformAll(
+          MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)), FromEpsg(4326)),
+          &points)) {
+    return std::nullopt;
+  }
+  return BoxOf(points);
+}
+
+std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
+  Transform transform = MakeTransform(FromWkt(source.wkt), FromEpsg(4326));
+  if (!transform) return std::nullopt;
+  LonLatBox box;
+  if (OCTTransformBounds(transform.get(), source.min_x, source.min_y,
+                         source.max_x, source.max_y, &box.west, &box.south,
+                         &box.east, &box.north, 21) == 0) {
+    return std::nullopt;
+  }
+  return box;
+}
+
+void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
+                       const SourceInfo& source) {
+  Points points = SheetEdgePoints(sheet);
+  bool placed =
+      TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
+                                 FromWkt(source.wkt)),
+                   &points);
+  // A billionth of the rectangle's size absorbs the rounding of a sheet
+  // edge that lies exactly on the source's edge.
+  double slack_x = (source.max_x - source.min_x) * 1e-9;
+  double slack_y = (source.max_y - source.min_y) * 1e-9;
+  size_t outside = 0;
+  for (size_t i = 0; placed && i < points.x.size(); ++i) {
+    if (points.x[i] < source.min_x - slack_x ||
+        points.x[i] > source.max_x + slack_x ||
+        points.y[i] < source.min_y - slack_y ||
+        points.y[i] > source.max_y + slack_y) {
+      ++outside;
+    }
+  }
+  if (placed && outside == 0) return;
+  std::string where =
+      !placed ? "cannot be placed in the image source's coordinate system"
+      : outside == points.x.size() ? "lies outside the image source"
+                                   : "lies partly outside the image source";
+  throw Error("the sheet " + where + ": " +
+              ExtentsText(sheet, hemisphere, source));
+}
+
+std::string ExtentsText(const Sheet& sheet, Hemisphere hemisphere,
+                        const SourceInfo& source) {
+  std::optional<LonLatBox> sheet_box = SheetLonLatBox(sheet, hemisphere);
+  std::optional<LonLatBox> source_box = SourceLonLatBox(source);
+  return "the sheet covers " +
+         (sheet_box ? LonLatBoxText(*sheet_box)
+                    : std::string("no latitude and longitude")) +
+         ", the source " +
+         (source_box ? LonLatBoxText(*source_box)
+                     : std::string("an extent without latitude and longitude"));
+}
+
+}  // namespace chartkit::sheetfetch

@@ -1,0 +1,50 @@
+// Whether a sheet lies inside the image source, and the latitude and
+// longitude extents that say where each lies when it does not.
+#ifndef CHARTKIT_SHEETFETCH_FOOTPRINT_H_
+#define CHARTKIT_SHEETFETCH_FOOTPRINT_H_
+
+#include <optional>
+#include <string>
+
+#include "common/tile_list.h"
+#include "common/utm_zone.h"
+#include "sheetfetch/source.h"
+
+namespace chartkit::sheetfetch {
+
+// A rectangle of latitude and longitude on WGS 84, in degrees.
+struct LonLatBox {
+  double west = 0;
+  double south = 0;
+  double east = 0;
+  double north = 0;
+};
+
+// "latitude 42.1246 to 42.1292, longitude -80.1168 to -80.1077".
+std::string LonLatBoxText(const LonLatBox& box);
+
+// The smallest rectangle that holds the sheet, from points along its
+// edges; nullopt when PROJ cannot convert them.
+std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
+                                        Hemisphere hemisphere);
+
+// The same for the source's rectangle, in its own coordinate system.
+std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source);
+
+// Throws Error when the sheet is not wholly inside the source's
+// rectangle: when a point along its edges, taken into the source's
+// coordinate system, falls outside it or cannot be taken there.  The
+// message gives both extents in latitude and longitude, which shows a
+// plan made for another zone or hemisphere at once.  Safe to call from
+// several threads.
+void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
+                       const SourceInfo& source);
+
+// "the sheet covers latitude ..., longitude ..., the source latitude ...,
+// longitude ...", for messages about a sheet the source does not cover.
+std::string ExtentsText(const Sheet& sheet, Hemisphere hemisphere,
+                        const SourceInfo& source);
+
+}  // namespace chartkit::sheetfetch
+
+#endif  // CHARTKIT_SHEETFETCH_FOOTPRINT_H_

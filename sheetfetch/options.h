@@ -1,0 +1,38 @@
+// The command line of the image fetcher: which source, how many sheets at
+// a time, and whether images already there are fetched again.
+#ifndef CHARTKIT_SHEETFETCH_OPTIONS_H_
+#define CHARTKIT_SHEETFETCH_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace chartkit::sheetfetch {
+
+inline constexpr char kProgramName[] = "sheetfetch";
+
+struct Options {
+  // --source=DATASET: the image source for this run, in place of the
+  // ImageSource= setting; empty when not given.
+  std::string source;
+  // --jobs=N: sheets fetched at a time; 0 when not given (then the CPUs
+  // the process may use).
+  size_t jobs = 0;
+  // --force: fetch every sheet again, even one whose image is up to date.
+  bool force = false;
+
+  bool operator==(const Options&) const = default;
+};
+
+// Reads ARGS (without the program name; --help and --version are handled
+// before).  Throws UsageError naming the argument for an unknown option,
+// a repeated one, an empty --source, or a --jobs that is not a whole
+// number from 1 to kMaxJobs.
+Options ParseArguments(const std::vector<std::string>& args);
+
+// More threads than this gains nothing and only costs memory.
+inline constexpr size_t kMaxJobs = 256;
+
+}  // namespace chartkit::sheetfetch
+
+#endif  // CHARTKIT_SHEETFETCH_OPTIONS_H_

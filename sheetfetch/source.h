@@ -1,0 +1,82 @@
+// The image source: any raster GDAL opens (a GeoTIFF or VRT mosaic, a GDAL
+// WMS XML file for an XYZ, TMS or WMS tile service, an MBTiles file, a
+// connection string), seen as 8-bit red, green and blue with, where the
+// source has one, its alpha band.
+#ifndef CHARTKIT_SHEETFETCH_SOURCE_H_
+#define CHARTKIT_SHEETFETCH_SOURCE_H_
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace chartkit::sheetfetch {
+
+// The dataset name for GDAL when NAME is given in a program working in
+// FOLDER: a relative file path is taken from FOLDER, as WorkPath is;
+// an absolute path, inline XML ("<GDAL_WMS>..."), a URL or a connection
+// string with a driver prefix ("WMS:...", "MBTILES:...", "/vsicurl/...")
+// is left as it is.
+std::string ResolveSource(const std::string& folder, const std::string& name);
+
+struct DatasetCloser {
+  void operator()(void* dataset) const;
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+// One open handle of the source: the dataset and the view of it that the
+// warper reads.  The view reads through the dataset, so both live
+// together.  A handle is used by one thread at a time: GDAL datasets are
+// not thread-safe.
+struct SourceHandle {
+  Dataset dataset;
+  Dataset view;  // red, green, blue (and alpha when the source has one)
+};
+
+// Opens NAME (as ResolveSource gives it).  Throws Error naming NAME with
+// GDAL's reason when it cannot be opened, or when it is no raster of 8-bit
+// samples with a coordinate system and a geotransform.
+SourceHandle OpenSource(const std::string& name);
+
+// Where the source lies: its coordinate system and the rectangle its
+// pixels cover in it.
+struct SourceInfo {
+  std::string name;
+  std::string wkt;
+  double min_x = 0;
+  double min_y = 0;
+  double max_x = 0;
+  double max_y = 0;
+  // The time the source file was last changed, for a source that is a
+  // local file; 0 for a service or a connection string.
+  std::time_t modified = 0;
+};
+
+SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle);
+
+// Handles of one source shared among worker threads: each Use gets a
+// handle no other thread is using, opening a new one when all are taken,
+// so there are at most as many as threads that use them at once.  Safe to
+// call from several threads; the pool must outlive every call.
+class SourcePool {
+ public:
+  // FIRST, already open, is the first handle lent.
+  SourcePool(std::string name, SourceHandle first);
+  SourcePool(const SourcePool&) = delete;
+  SourcePool& operator=(const SourcePool&) = delete;
+
+  // Calls WORK with the view of a handle.  Throws what OpenSource or WORK
+  // throws; the handle goes back to the pool either way.
+  void Use(const std::function<void(void* view)>& work);
+
+ private:
+  const std::string name_;
+  std::mutex mutex_;
+  std::vector<SourceHandle> free_;
+};
+
+}  // namespace chartkit::sheetfetch
+
+#endif  // CHARTKIT_SHEETFETCH_SOURCE_H_

@@ -1,0 +1,18 @@
+# Tests of sheetfetch; see CMakeLists.txt for chartkit_test().
+chartkit_test(sheetfetch_test
+  SOURCES sheetfetch_test.cc
+  LIBS sheetfetch_lib chartkit_test_support)
+
+# The built program on a GeoTIFF mosaic, XYZ tiles served by a local HTTP
+# server, and an MBTiles file, each through the whole chain (gridplan,
+# sheetfetch, the batch script with tplfill and kapmake) with the charts
+# checked by check_charts.py.  The sources are made with GDAL's Python
+# bindings, so the system's interpreter runs it (CHARTKIT_GDAL_PYTHON,
+# preview.cmake).
+add_test(NAME sheetfetch_chain
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/sheetfetch_chain_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:sheetfetch> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake>)
+set_tests_properties(sheetfetch_chain PROPERTIES TIMEOUT 900)

@@ -1,0 +1,318 @@
+"""The image fetcher on real sources, through the real chain: a plan of
+four sheets by gridplan, the images fetched by sheetfetch, the charts made
+by the batch script and the per-chart script (tplfill, kapmake), and the
+charts checked by check_charts.py, whose marks (the UTM grid lines drawn
+into the source mosaic) must land within a pixel of their place.
+
+    python3 sheetfetch_chain_test.py SOURCE_DIR GRIDPLAN SHEETFETCH TPLFILL
+                                     KAPMAKE
+
+Sources: a GeoTIFF mosaic in EPSG:3857, the same as XYZ tiles served by a
+local http.server and read through a GDAL WMS XML file (with GDAL's disk
+cache), and an MBTiles file; also a mosaic with a hole over one sheet, a
+plan for the wrong hemisphere, a tile the server does not have, and a
+stopped server.  Prints one FAIL line per fault; exit status 1 if any.
+"""
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+
+SOURCE_DIR, GRIDPLAN, SHEETFETCH, TPLFILL, KAPMAKE = (
+    os.path.abspath(a) for a in sys.argv[1:6])
+TESTS = os.path.join(SOURCE_DIR, "tests")
+PYTHON = sys.executable
+ZONE = 17
+# One sheet's region: the plan snaps it outward and adds a column and a
+# row, four "ps" sheets of 3000 x 2000 m from 570000 E, 4662000 N.
+REGION = "UTM zone 17\n570100 4663900\ndatum WGS84 hemisphere N\n572900 4662100\n"
+SHEETS = ["psq5704662", "psq5704664", "psq5734662", "psq5734664"]
+HOLED_SHEET = "psq5734664"
+ZOOM = 17
+
+faults = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    faults.append(text)
+
+
+def run(args, cwd, env=None):
+    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
+                          env=env)
+
+
+class Project:
+    """A chart project: skysheet.ini, run/ with bin/mkchart.sh, work/."""
+
+    def __init__(self, root, name, settings=""):
+        self.root = os.path.join(root, name)
+        self.run_dir = os.path.join(self.root, "run")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(os.path.join(self.run_dir, "bin"))
+        os.makedirs(self.work)
+        shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"),
+                    os.path.join(self.run_dir, "bin", "mkchart.sh"))
+        with open(os.path.join(self.root, "skysheet.ini"), "w") as f:
+            f.write("ChartType=ps\nWorkPath=../work\nChartPath=../charts\n"
+                    "CLEAN=1\nDEBUG=0\n" + settings)
+        with open(os.path.join(self.work, "TerraFetcherRegion.txt"), "w") as f:
+            f.write(REGION)
+        shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle",
+                                 "work", "tplfill.hdr"), self.work)
+        done = run([GRIDPLAN], self.run_dir)
+        if done.returncode != 0:
+            fail("%s: gridplan: %s" % (name, done.stderr))
+
+    def fetch(self, *args, env=None):
+        return run([SHEETFETCH] + list(args), self.run_dir, env)
+
+    def files(self):
+        return sorted(os.listdir(self.work))
+
+    def snapshot(self):
+        return {name: os.stat(os.path.join(self.work, name)).st_mtime_ns
+                for name in self.files()}
+
+    def make_charts(self, label):
+        env = dict(os.environ)
+        env["PATH"] = os.path.dirname(TPLFILL) + os.pathsep + \
+            os.path.dirname(KAPMAKE) + os.pathsep + env["PATH"]
+        done = run(["sh", "../runall.sh"], self.run_dir, env)
+        if done.returncode != 0 or done.stdout or done.stderr:
+            fail("%s: the batch script: %s%s" % (label, done.stdout,
+                                                 done.stderr))
+        check = run([PYTHON, os.path.join(TESTS, "check_charts.py"),
+                     os.path.join(self.work, "terrafetcher.txt"),
+                     os.path.join(self.root, "charts"), "3000", "2000", "N"],
+                    self.run_dir)
+        if check.returncode != 0:
+            fail("%s: the charts are not right:\n%s" % (label, check.stdout))
+
+
+def expect_status(label, done, status):
+    if done.returncode != status:
+        fail("%s: exit status %d, not %d\n%s%s" % (
+            label, done.returncode, status, done.stdout, done.stderr))
+
+
+def check_images(label, project, names):
+    """Each image is a 3000 x 2000 JPEG whose sidecar puts it exactly on
+    its sheet in UTM zone 17N, as gdalinfo reads it."""
+    for name in names:
+        path = os.path.join(project.work, name + ".jpg")
+        done = run(["gdalinfo", "-json", path], project.work)
+        if done.returncode != 0:
+            fail("%s: gdalinfo cannot read %s" % (label, path))
+            continue
+        info = json.loads(done.stdout)
+        west, south = int(name[3:6]) * 1000, int(name[6:10]) * 1000
+        expected = [west, 1.0, 0, south + 2000, 0, -1.0]
+        if (info["driverShortName"] != "JPEG" or info["size"] != [3000, 2000]
+                or len(info["bands"]) != 3 or
+                any(abs(a - b) > 1e-9 for a, b in
+                    zip(info["geoTransform"], expected)) or
+                '"EPSG",32617]]' not in info["coordinateSystem"]["wkt"].replace(
+                    "\n", "").replace(" ", "")[-20:]):
+            fail("%s: %s is not the sheet's image: %s %s %s" % (
+                label, path, info["driverShortName"], info["size"],
+                info.get("geoTransform")))
+
+
+def no_temporaries(label, project):
+    left = [n for n in project.files() if n.startswith(".")]
+    if left:
+        fail("%s: temporary files left: %s" % (label, left))
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    requests = []
+
+    def log_message(self, *args):
+        QuietHandler.requests.append(self.path)
+
+
+def start_server(folder):
+    handler = lambda *a, **k: QuietHandler(*a, directory=folder, **k)
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server
+
+
+def wms_xml(path, port):
+    with open(path, "w") as f:
+        f.write("""<GDAL_WMS>
+  <Service name="TMS">
+    <ServerUrl>http://127.0.0.1:%d/tiles/${z}/${x}/${y}.png</ServerUrl>
+  </Service>
+  <DataWindow>
+    <UpperLeftX>-20037508.34</UpperLeftX>
+    <UpperLeftY>20037508.34</UpperLeftY>
+    <LowerRightX>20037508.34</LowerRightX>
+    <LowerRightY>-20037508.34</LowerRightY>
+    <TileLevel>%d</TileLevel>
+    <TileCountX>1</TileCountX>
+    <TileCountY>1</TileCountY>
+    <YOrigin>top</YOrigin>
+  </DataWindow>
+  <Projection>EPSG:3857</Projection>
+  <BlockSizeX>256</BlockSizeX>
+  <BlockSizeY>256</BlockSizeY>
+  <BandsCount>3</BandsCount>
+  <Cache/>
+</GDAL_WMS>
+""" % (port, ZOOM))
+
+
+def main():
+    root = tempfile.mkdtemp()
+    try:
+        test(root)
+    finally:
+        shutil.rmtree(root)
+    return 1 if faults else 0
+
+
+def test(root):
+    sources = os.path.join(root, "sources")
+    made = run([PYTHON, os.path.join(TESTS, "sheetfetch_sources.py"), sources,
+                str(ZONE), "570000", "4662000", "576000", "4666000",
+                str(ZOOM), "--hole", "573000", "4664000", "576000",
+                "4666000"], root)
+    if made.returncode != 0:
+        fail("cannot make the sources: " + made.stderr)
+        return
+
+    # A GeoTIFF mosaic, named by ImageSource= relative to the run folder.
+    tiff = Project(root, "tiff", "ImageSource=../../sources/mosaic.tif\n")
+    done = tiff.fetch()
+    expect_status("GeoTIFF", done, 0)
+    if "Fetched 4, kept 0, failed 0 of 4 sheets in " not in done.stdout:
+        fail("GeoTIFF: summary: " + done.stdout)
+    lines = [l for l in done.stderr.splitlines() if l.startswith("[")]
+    if len(lines) != 4 or not all(" fetched " in l for l in lines):
+        fail("GeoTIFF: not one progress line per sheet: " + done.stderr)
+    check_images("GeoTIFF", tiff, SHEETS)
+    no_temporaries("GeoTIFF", tiff)
+    # A second run only checks; --force fetches again.
+    before = tiff.snapshot()
+    again = tiff.fetch()
+    expect_status("GeoTIFF again", again, 0)
+    if "Fetched 0, kept 4, failed 0 of 4 sheets" not in again.stdout or \
+            tiff.snapshot() != before:
+        fail("GeoTIFF: the second run did not keep every image: " +
+             again.stdout)
+    forced = tiff.fetch("--force", "--jobs=1")
+    if "Fetched 4, kept 0" not in forced.stdout:
+        fail("GeoTIFF: --force did not fetch again: " + forced.stdout)
+    tiff.make_charts("GeoTIFF")
+
+    # XYZ tiles over HTTP, through GDAL's disk cache.
+    cache = os.path.join(root, "wmscache")
+    env = dict(os.environ, GDAL_DEFAULT_WMS_CACHE_PATH=cache)
+    server = start_server(sources)
+    xml = os.path.join(root, "xyz.xml")
+    wms_xml(xml, server.server_address[1])
+    xyz = Project(root, "xyz")
+    done = xyz.fetch("--source=" + xml, "--jobs=2", env=env)
+    expect_status("XYZ", done, 0)
+    check_images("XYZ", xyz, SHEETS)
+    xyz.make_charts("XYZ")
+    fetched = len(QuietHandler.requests)
+    if fetched == 0 or not os.path.isdir(cache):
+        fail("XYZ: %d requests, cache %s" % (fetched, os.listdir(root)))
+    forced = xyz.fetch("--source=" + xml, "--force", env=env)
+    expect_status("XYZ from the cache", forced, 0)
+    if len(QuietHandler.requests) != fetched:
+        fail("XYZ: the second run asked the server again for %d tiles" %
+             (len(QuietHandler.requests) - fetched))
+    # A sheet beyond the tiles the server has: its 404 is that sheet's
+    # error.
+    with open(os.path.join(xyz.work, "terrafetcher.txt"), "a") as f:
+        f.write("psq5824662.jpg = 17 582000 4663999 584999 4662000\n")
+    missing = xyz.fetch("--source=" + xml, env=env)
+    expect_status("XYZ missing tiles", missing, 1)
+    if "sheetfetch: error: psq5824662: cannot read the image source: " \
+            not in missing.stderr or "404" not in missing.stderr or \
+            "Fetched 0, kept 4, failed 1 of 5 sheets" not in missing.stdout:
+        fail("XYZ: no 404 error for the sheet without tiles: %s%s" %
+             (missing.stdout, missing.stderr))
+
+    # The server stopped: every sheet fails with the connection's reason,
+    # and nothing is written, not even a temporary file.
+    server.shutdown()
+    server.server_close()
+    stopped = Project(root, "stopped")
+    done = stopped.fetch("--source=" + xml,
+                         env=dict(env, GDAL_DEFAULT_WMS_CACHE_PATH=os.path.join(
+                             root, "emptycache")))
+    expect_status("stopped server", done, 1)
+    for name in SHEETS:
+        if "sheetfetch: error: %s: cannot read the image source: " % name \
+                not in done.stderr:
+            fail("stopped server: no error for %s" % name)
+    if "Couldn't connect to server" not in done.stderr or "\\x0a" in done.stderr:
+        fail("stopped server: no clear reason: " + done.stderr)
+    if "Failed: " + " ".join(SHEETS) not in done.stdout:
+        fail("stopped server: summary: " + done.stdout)
+    if stopped.files() != ["TerraFetcherRegion.txt", "terrafetcher.txt",
+                           "tplfill.hdr"]:
+        fail("stopped server: files written: %s" % stopped.files())
+
+    # MBTiles.
+    mbtiles = Project(root, "mbtiles")
+    done = mbtiles.fetch("--source=" + os.path.join(sources, "mosaic.mbtiles"))
+    expect_status("MBTiles", done, 0)
+    check_images("MBTiles", mbtiles, SHEETS)
+    mbtiles.make_charts("MBTiles")
+
+    # A source that misses one sheet: that sheet's error, the others'
+    # images, status 1.
+    holed = Project(root, "holed")
+    done = holed.fetch("--source=../../sources/holed.tif")
+    expect_status("holed", done, 1)
+    if ("sheetfetch: error: %s: the image source has no data for 6000000 of "
+            "the 6000000 pixels (100.0 %%): the sheet covers latitude 42."
+            % HOLED_SHEET) not in done.stderr or \
+            "Failed: %s\n" % HOLED_SHEET not in done.stdout:
+        fail("holed: %s%s" % (done.stdout, done.stderr))
+    others = [n for n in SHEETS if n != HOLED_SHEET]
+    check_images("holed", holed, others)
+    if HOLED_SHEET + ".jpg" in holed.files():
+        fail("holed: an image for the sheet without data")
+    no_temporaries("holed", holed)
+
+    # The plan for the wrong hemisphere lies wholly outside the mosaic,
+    # and the message shows where each lies.
+    south = Project(root, "south", "Hemisphere=S\n")
+    done = south.fetch("--source=" + os.path.join(sources, "mosaic.tif"))
+    expect_status("southern plan", done, 1)
+    if ("sheetfetch: error: psq5704662: the sheet lies outside the image "
+            "source: the sheet covers latitude -48.") not in done.stderr or \
+            ", the source latitude 42." not in done.stderr:
+        fail("southern plan: " + done.stderr)
+
+    # No source at all is an error of the run.
+    none = Project(root, "none")
+    done = none.fetch()
+    expect_status("no source", done, 1)
+    if "ImageSource is not set" not in done.stderr:
+        fail("no source: " + done.stderr)
+    done = none.fetch("--source=" + os.path.join(root, "nothing.tif"))
+    expect_status("no such source", done, 1)
+    if not done.stderr.startswith("sheetfetch: error: image source " +
+                                  os.path.join(root, "nothing.tif") +
+                                  ": cannot open it: "):
+        fail("no such source: " + done.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
