@@ -55,6 +55,8 @@ cat >project/skysheet.ini <<INI
 ChartType=ps
 WorkPath=../work
 ChartPath=../charts
+CLEAN=1
+DEBUG=0
 INI
 printf 'UTM zone 17\n570100 4667900\ndatum WGS84 hemisphere N\n584900 4662100\n' \
   >project/work/TerraFetcherRegion.txt
