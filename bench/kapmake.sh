@@ -116,17 +116,6 @@ read -r north west south east < <(awk -F'[/,]' '
   /^REF\/1,/ { n = $5; w = $6 }
   /^REF\/3,/ { s = $5; e = $6 }
   END { print n, w, s, e }' new.hdr)
-!Color Photo - not for navigational use
-VER/3.0
-BSB/NA= Color Photo - not for navigational use,RA=3000,2000,DU=254
-KNP/SC=15000,GD=WGS84,PR=MERCATOR,PP=$north,PI=UNKNOWN,SP=UNKNOWN
-    SK=0.0,TA=90.0,UN=METERS,SD=UNKNOWN
-REF/1,0,0,$north,$west
-REF/2,3000,0,$north,$east
-REF/3,3000,2000,$south,$east
-REF/4,0,2000,$south,$west
-DTM/0.0,0.0
-HEADER
 
 # The same grid for gdalwarp: the image placed by a world file, the chart's
 # corners in World Mercator metres.
