@@ -71,28 +71,7 @@ port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0
 (cd sources && exec /usr/bin/python3 -m http.server "$port" \
   --bind 127.0.0.1 >/dev/null 2>&1) &
 server=$!
-cat >tiles.xml <<XML
-<GDAL_WMS>
-  <Service name="TMS">
-    <ServerUrl>http://127.0.0.1:$port/tiles/\${z}/\${x}/\${y}.png</ServerUrl>
-  </Service>
-  <DataWindow>
-    <UpperLeftX>-20037508.34</UpperLeftX>
-    <UpperLeftY>20037508.34</UpperLeftY>
-    <LowerRightX>20037508.34</LowerRightX>
-    <LowerRightY>-20037508.34</LowerRightY>
-    <TileLevel>17</TileLevel>
-    <TileCountX>1</TileCountX>
-    <TileCountY>1</TileCountY>
-    <YOrigin>top</YOrigin>
-  </DataWindow>
-  <Projection>EPSG:3857</Projection>
-  <BlockSizeX>256</BlockSizeX>
-  <BlockSizeY>256</BlockSizeY>
-  <BandsCount>3</BandsCount>
-  <Cache/>
-</GDAL_WMS>
-XML
+/usr/bin/python3 "$root/tests/sheetfetch_sources.py" wms-xml tiles.xml "$port" 17
 sleep 1
 
 # The loop a user would write: each sheet's box and size by hand.

@@ -23,6 +23,9 @@ import sys
 import tempfile
 import threading
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sheetfetch_sources  # noqa: E402  (the sources and their WMS file)
+
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, TPLFILL, KAPMAKE = (
     os.path.abspath(a) for a in sys.argv[1:6])
 TESTS = os.path.join(SOURCE_DIR, "tests")
@@ -147,31 +150,6 @@ def start_server(folder):
     return server
 
 
-def wms_xml(path, port):
-    with open(path, "w") as f:
-        f.write("""<GDAL_WMS>
-  <Service name="TMS">
-    <ServerUrl>http://127.0.0.1:%d/tiles/${z}/${x}/${y}.png</ServerUrl>
-  </Service>
-  <DataWindow>
-    <UpperLeftX>-20037508.34</UpperLeftX>
-    <UpperLeftY>20037508.34</UpperLeftY>
-    <LowerRightX>20037508.34</LowerRightX>
-    <LowerRightY>-20037508.34</LowerRightY>
-    <TileLevel>%d</TileLevel>
-    <TileCountX>1</TileCountX>
-    <TileCountY>1</TileCountY>
-    <YOrigin>top</YOrigin>
-  </DataWindow>
-  <Projection>EPSG:3857</Projection>
-  <BlockSizeX>256</BlockSizeX>
-  <BlockSizeY>256</BlockSizeY>
-  <BandsCount>3</BandsCount>
-  <Cache/>
-</GDAL_WMS>
-""" % (port, ZOOM))
-
-
 def main():
     root = tempfile.mkdtemp()
     try:
@@ -220,7 +198,7 @@ def test(root):
     env = dict(os.environ, GDAL_DEFAULT_WMS_CACHE_PATH=cache)
     server = start_server(sources)
     xml = os.path.join(root, "xyz.xml")
-    wms_xml(xml, server.server_address[1])
+    sheetfetch_sources.wms_xml(xml, server.server_address[1], ZOOM)
     xyz = Project(root, "xyz")
     done = xyz.fetch("--source=" + xml, "--jobs=2", env=env)
     expect_status("XYZ", done, 0)

@@ -6,6 +6,7 @@ tiles and as an MBTiles file.
     python3 sheetfetch_sources.py OUT ZONE WEST SOUTH EAST NORTH ZOOM
                                   [--hole WEST SOUTH EAST NORTH]
                                   [--no-tiles] [--no-mbtiles]
+    python3 sheetfetch_sources.py wms-xml PATH PORT ZOOM
 
 WEST .. NORTH is a rectangle of UTM zone ZONE (northern hemisphere) in
 metres; the mosaic covers it and 200 m around it, on the pixel grid of XYZ
@@ -16,6 +17,9 @@ zoom level ZOOM (so that its tiles are cut without resampling).  Writes:
                           0 over the hole's rectangle (UTM metres)
   OUT/tiles/Z/X/Y.png     the mosaic's XYZ tiles of 256 x 256 pixels
   OUT/mosaic.mbtiles      the same tiles, by gdal_translate -of MBTILES
+
+With wms-xml, writes only PATH: the GDAL WMS file that reads those tiles
+from a local HTTP server on PORT serving OUT.
 
 A pixel is dark when its centre lies within LINE_HALF_WIDTH metres of a
 grid line; the UTM position of each pixel centre comes from PROJ (through
@@ -118,8 +122,38 @@ def write_tile(memory, png, data, zoom, col, row, out):
     png.CreateCopy(os.path.join(folder, "%d.png" % row), tile)
 
 
+def wms_xml(path, port, zoom):
+    """Writes PATH, a GDAL WMS file that reads the tiles of zoom ZOOM from
+    the local HTTP server on PORT, through GDAL's disk cache."""
+    with open(path, "w") as f:
+        f.write("""<GDAL_WMS>
+  <Service name="TMS">
+    <ServerUrl>http://127.0.0.1:%d/tiles/${z}/${x}/${y}.png</ServerUrl>
+  </Service>
+  <DataWindow>
+    <UpperLeftX>-20037508.34</UpperLeftX>
+    <UpperLeftY>20037508.34</UpperLeftY>
+    <LowerRightX>20037508.34</LowerRightX>
+    <LowerRightY>-20037508.34</LowerRightY>
+    <TileLevel>%d</TileLevel>
+    <TileCountX>1</TileCountX>
+    <TileCountY>1</TileCountY>
+    <YOrigin>top</YOrigin>
+  </DataWindow>
+  <Projection>EPSG:3857</Projection>
+  <BlockSizeX>256</BlockSizeX>
+  <BlockSizeY>256</BlockSizeY>
+  <BandsCount>3</BandsCount>
+  <Cache/>
+</GDAL_WMS>
+""" % (port, zoom))
+
+
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["wms-xml"]:
+        wms_xml(args[1], int(args[2]), int(args[3]))
+        return
     hole = None
     tiles = "--no-tiles" not in args
     mbtiles = "--no-mbtiles" not in args
