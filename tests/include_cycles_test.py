@@ -1,5 +1,5 @@
-"""No include cycle between the units of common, gridplan, tplfill and
-kapmake: a unit is a file pair NAME.h and NAME.cc (or one of them), and
+"""No include cycle between the units of common and of each program
+folder: a unit is a file pair NAME.h and NAME.cc (or one of them), and
 unit A depends on unit B when a file of A includes B's header.  A cycle
 means two units that each need the other, so neither can be read, tested
 or changed alone.  Prints each cycle found; the exit status is 1 when
@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-FOLDERS = ("common", "gridplan", "tplfill", "kapmake")
+FOLDERS = ("common", "gridplan", "tplfill", "kapmake", "sheetfetch", "gridrun")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
