@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/output_file.h"
+#include "common/sheet_edges.h"
 #include "common/utm_projection.h"
 #include "common/utm_zone.h"
 
@@ -20,26 +21,9 @@ constexpr int kStepsPerEdge = 1024;
 }  // namespace
 
 LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
-  std::vector<double> x;
-  std::vector<double> y;
-  x.reserve(4 * kStepsPerEdge);
-  y.reserve(4 * kStepsPerEdge);
-  // The outline counter-clockwise from the south-west corner; each edge
-  // from its first corner up to (not including) the next.
-  const double corners[5][2] = {{sheet.east_min, sheet.north_min},
-                                {sheet.east_max, sheet.north_min},
-                                {sheet.east_max, sheet.north_max},
-                                {sheet.east_min, sheet.north_max},
-                                {sheet.east_min, sheet.north_min}};
-  for (int edge = 0; edge < 4; ++edge) {
-    for (int step = 0; step < kStepsPerEdge; ++step) {
-      double t = step / static_cast<double>(kStepsPerEdge);
-      x.push_back(corners[edge][0] +
-                  t * (corners[edge + 1][0] - corners[edge][0]));
-      y.push_back(corners[edge][1] +
-                  t * (corners[edge + 1][1] - corners[edge][1]));
-    }
-  }
+  EdgePoints edges = SheetEdgePoints(sheet, kStepsPerEdge);
+  std::vector<double>& x = edges.x;
+  std::vector<double>& y = edges.y;
   UtmZone zone = SheetZone(sheet, hemisphere);
   UtmToLonLat projection(zone);
   if (projection.Transform(x.data(), y.data(), x.size()) != x.size()) {

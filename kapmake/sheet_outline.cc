@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "common/sheet_edges.h"
 #include "kapmake/projection.h"
 
 namespace chartkit::kapmake {
@@ -52,26 +54,12 @@ void KeepFarPoints(const std::vector<Pixel>& pixels, size_t first, size_t last,
 
 std::vector<LatLon> SheetOutline(const Sheet& sheet, Hemisphere hemisphere,
                                  const MercatorGrid& grid) {
-  // Clockwise from the north-west corner, each edge from its first corner
-  // up to, not including, the next; the north-west corner closes the ring.
-  const double corners[5][2] = {{sheet.east_min, sheet.north_max},
-                                {sheet.east_max, sheet.north_max},
-                                {sheet.east_max, sheet.north_min},
-                                {sheet.east_min, sheet.north_min},
-                                {sheet.east_min, sheet.north_max}};
-  std::vector<double> lon;
-  std::vector<double> lat;
-  for (int edge = 0; edge < 4; ++edge) {
-    for (int step = 0; step < kStepsPerEdge; ++step) {
-      double t = step / static_cast<double>(kStepsPerEdge);
-      lon.push_back(corners[edge][0] +
-                    t * (corners[edge + 1][0] - corners[edge][0]));
-      lat.push_back(corners[edge][1] +
-                    t * (corners[edge + 1][1] - corners[edge][1]));
-    }
-  }
-  lon.push_back(corners[4][0]);
-  lat.push_back(corners[4][1]);
+  // Clockwise from the north-west corner, which closes the ring.
+  EdgePoints edges = SheetEdgePoints(sheet, kStepsPerEdge);
+  std::vector<double> lon = std::move(edges.x);
+  std::vector<double> lat = std::move(edges.y);
+  lon.push_back(lon.front());
+  lat.push_back(lat.front());
   TransformPoints(UtmEpsgCode(SheetZone(sheet, hemisphere)), kWgs84, &lon,
                   &lat);
   std::vector<double> x = lon;

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/sheet_edges.h"
 #include "ogr_srs_api.h"
 
 namespace chartkit::sheetfetch {
@@ -49,26 +50,8 @@ Transform MakeTransform(const Srs& from, const Srs& to) {
   return Transform(OCTNewCoordinateTransformation(from.get(), to.get()));
 }
 
-struct Points {
-  std::vector<double> x;
-  std::vector<double> y;
-};
-
-// Points along the edges of the rectangle, corners included.
-Points EdgePoints(double min_x, double min_y, double max_x, double max_y) {
-  Points points;
-  for (int i = 0; i < kEdgeSteps; ++i) {
-    double t = static_cast<double>(i) / kEdgeSteps;
-    double x = min_x + t * (max_x - min_x);
-    double y = min_y + t * (max_y - min_y);
-    points.x.insert(points.x.end(), {x, max_x, max_x - (x - min_x), min_x});
-    points.y.insert(points.y.end(), {min_y, y, max_y, max_y - (y - min_y)});
-  }
-  return points;
-}
-
 // POINTS taken through TRANSFORM; false when any cannot be.
-bool TransformAll(const Transform& transform, Points* points) {
+bool TransformAll(const Transform& transform, EdgePoints* points) {
   if (!transform) return false;
   std::vector<int> ok(points->x.size(), 0);
   OCTTransformEx(transform.get(), static_cast<int>(points->x.size()),
@@ -76,16 +59,11 @@ bool TransformAll(const Transform& transform, Points* points) {
   return std::all_of(ok.begin(), ok.end(), [](int v) { return v != 0; });
 }
 
-std::optional<LonLatBox> BoxOf(const Points& points) {
+std::optional<LonLatBox> BoxOf(const EdgePoints& points) {
   if (points.x.empty()) return std::nullopt;
   auto [west, east] = std::minmax_element(points.x.begin(), points.x.end());
   auto [south, north] = std::minmax_element(points.y.begin(), points.y.end());
   return LonLatBox{*west, *south, *east, *north};
-}
-
-Points SheetEdgePoints(const Sheet& sheet) {
-  return EdgePoints(sheet.east_min, sheet.north_min, sheet.east_max,
-                    sheet.north_max);
 }
 
 int SheetEpsg(const Sheet& sheet, Hemisphere hemisphere) {
@@ -102,7 +80,7 @@ std::string LonLatBoxText(const LonLatBox& box) {
 
 std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
                                         Hemisphere hemisphere) {
-  Points points = SheetEdgePoints(sheet);
+  EdgePoints points = SheetEdgePoints(sheet, kEdgeSteps);
   if (!TransformAll(
           MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)), FromEpsg(4326)),
           &points)) {
@@ -125,7 +103,7 @@ std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
 
 void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
                        const SourceInfo& source) {
-  Points points = SheetEdgePoints(sheet);
+  EdgePoints points = SheetEdgePoints(sheet, kEdgeSteps);
   bool placed =
       TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
                                  FromWkt(source.wkt)),
