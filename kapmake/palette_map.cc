@@ -11,8 +11,6 @@ namespace chartkit::kapmake {
 namespace {
 
 constexpr size_t kMaxThreads = 16;
-constexpr int kCacheBits = 16;
-constexpr size_t kCacheSize = size_t{1} << kCacheBits;
 // Below this many pixels a thread costs more than it saves.
 constexpr size_t kPixelsPerThread = 1 << 18;
 
@@ -83,8 +81,8 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
   std::vector<uint8_t> indices(image.pixel_count());
   // The pixels are shared out in equal runs among the processors, each
   // with a search table of its own.
-  size_t parts = std::clamp<size_t>(
-      threads > 0 ? threads : UsableCpuCount(), 1, kMaxThreads);
+  size_t parts = std::clamp<size_t>(threads > 0 ? threads : UsableCpuCount(), 1,
+                                    kMaxThreads);
   if (indices.size() < kPixelsPerThread * parts) {
     parts = std::max<size_t>(1, indices.size() / kPixelsPerThread);
   }
@@ -94,16 +92,15 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
     // Fine cells: short lists for millions of look-ups.
     NearestColour nearest(palette, 6);
     const uint8_t* p = image.pixels.data() + 3 * begin;
-    // Answers for recent colours, by a hash of the colour: each slot holds
-    // the colour plus one (so that 0 means empty) and the index.
-    std::vector<uint32_t> cache(kCacheSize, 0);
+    RecentColours recent;
     for (size_t i = begin; i < end; ++i, p += 3) {
-      uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-      uint32_t& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
-      if ((slot >> 8) != key + 1) {
-        slot = (key + 1) << 8 | (nearest.Find(p[0], p[1], p[2]) + 1u);
+      uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      uint8_t index = recent.Find(colour);
+      if (index == 0) {
+        index = static_cast<uint8_t>(nearest.Find(p[0], p[1], p[2]) + 1u);
+        recent.Store(colour, index);
       }
-      indices[i] = static_cast<uint8_t>(slot & 0xff);
+      indices[i] = index;
     }
   };
   RunTasks(parts, parts, map_part);

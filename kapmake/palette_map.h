@@ -70,6 +70,34 @@ class NearestColour {
   std::vector<int> cell_near_;
 };
 
+// The answers for recently seen colours, kept by a hash of the colour.
+// Each slot holds the colour in its top 24 bits and the answer in its low
+// 8; an answer of 0 marks an empty slot, so every colour, pure white (the
+// fill colour) and black included, can be held.  Not thread-safe: one per
+// thread.
+class RecentColours {
+ public:
+  RecentColours() : slots_(kSize, 0) {}
+
+  // The answer stored for COLOUR (0xRRGGBB), or 0 when there is none.
+  uint8_t Find(uint32_t colour) const {
+    uint32_t slot = slots_[SlotOf(colour)];
+    return (slot >> 8) == colour ? static_cast<uint8_t>(slot & 0xff) : 0;
+  }
+  // Stores ANSWER (1 to 255) for COLOUR, in place of what its slot held.
+  void Store(uint32_t colour, uint8_t answer) {
+    slots_[SlotOf(colour)] = colour << 8 | answer;
+  }
+
+ private:
+  static constexpr int kBits = 16;
+  static constexpr size_t kSize = size_t{1} << kBits;
+  static size_t SlotOf(uint32_t colour) {
+    return (colour * 2654435761u) >> (32 - kBits);
+  }
+  std::vector<uint32_t> slots_;
+};
+
 // For each pixel of IMAGE, 1 + the position in PALETTE (1 to 127 entries)
 // of the colour nearest to it in squared RGB distance; ties go to the
 // earlier colour.  Large images are shared out among THREADS threads (0:

@@ -80,6 +80,31 @@ TEST(NearestColourTest, AgreesWithLookingAtEveryColour) {
   }
 }
 
+// Every colour is held once stored, the corners of the colour cube among
+// them: pure white, the fill colour, once overflowed its slot's key to that
+// of an empty slot and was looked up afresh at every pixel.
+TEST(RecentColoursTest, HoldsEveryColourOnceStored) {
+  const uint32_t colours[] = {0x000000, 0xffffff, 0xfffffe, 0xff0000,
+                              0x00ff00, 0x0000ff, 0x7f7f7f, 0x010203};
+  RecentColours recent;
+  for (uint32_t colour : colours) {
+    EXPECT_EQ(recent.Find(colour), 0) << std::hex << colour;
+  }
+  uint8_t answer = 1;
+  for (uint32_t colour : colours) recent.Store(colour, answer++);
+  answer = 1;
+  for (uint32_t colour : colours) {
+    EXPECT_EQ(recent.Find(colour), answer++) << std::hex << colour;
+  }
+  // A colour sharing no slot with the stored ones is still unknown, and one
+  // that replaces another in its slot takes the slot over.
+  RecentColours one;
+  one.Store(0xffffff, 127);
+  EXPECT_EQ(one.Find(0xffffff), 127);
+  EXPECT_EQ(one.Find(0x000000), 0);
+  EXPECT_EQ(one.Find(0xfffffe), 0);
+}
+
 TEST(MapToPaletteTest, EveryPixelGetsItsNearestColour) {
   std::mt19937 random(6);
   std::vector<Rgb> palette;
