@@ -13,27 +13,34 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: gridrun [--jobs=N] [--force]\n"
+    "usage: gridrun [--jobs=N] [--force] [NAME...]\n"
+    "       gridrun --status [NAME...]\n"
     "       gridrun --help | --version\n"
     "\n"
     "Makes the chart of every sheet of the plan, as the batch script\n"
     "../runall.sh does, several sheets at once.  Run it in the run folder:\n"
     "it reads ../skysheet.ini and the tile list WorkPath/terrafetcher.txt,\n"
     "and runs ./bin/mkchart.sh NAME CPATH KPATH CLEAN DEBUG IPATH for each\n"
-    "sheet whose chart KPATH/NAME.kap is missing or older than its image or\n"
-    "its header template.\n"
+    "sheet whose chart KPATH/NAME.kap is not up to date: made, by this\n"
+    "plan, from exactly the inputs it would be made from now (the sheet's\n"
+    "tile-list line, the hemisphere, the chart type, the folders, the\n"
+    "header template's content, the image as it is now and the per-chart\n"
+    "script), as the record KPATH/.gridrun.records says.  NAMEs make only\n"
+    "those sheets.\n"
     "\n"
     "Options:\n"
     "  -j, --jobs=N  run N sheets at once (default: one per processor)\n"
     "  --force       remake every chart, up to date or not\n"
+    "  --status      make nothing: print which charts are up to date and\n"
+    "                which are to be made and why (also --dry-run)\n"
     "  -h, --help    print this text\n"
     "  --version     print the version\n"
     "\n"
     "Progress, each sheet's messages and a summary go to standard output.\n"
     "Ctrl-C stops the batch; the finished charts stay and a second run\n"
     "makes the rest.  Exit status: 0 when every chart is made and up to\n"
-    "date, 1 when a sheet failed or the batch could not start, 2 for a bad\n"
-    "command line.\n";
+    "date, 1 when a sheet failed, the batch could not start or (--status)\n"
+    "a chart is to be made, 2 for a bad command line.\n";
 
 }  // namespace
 

@@ -42,10 +42,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (options.force) throw UsageError("option '--force' given twice");
       options.force = true;
       continue;
+    } else if (arg == "--status" || arg == "--dry-run") {
+      if (options.status) throw UsageError("option '--status' given twice");
+      options.status = true;
+      continue;
     } else if (arg.starts_with("-")) {
       throw UsageError("unknown option '" + std::string(arg) + "'");
     } else {
-      throw UsageError("unexpected argument '" + std::string(arg) + "'");
+      options.names.emplace_back(arg);
+      continue;
     }
     if (have_jobs) throw UsageError("option '--jobs' given twice");
     have_jobs = true;

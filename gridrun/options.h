@@ -13,13 +13,16 @@ namespace chartkit::gridrun {
 inline constexpr size_t kMaxJobs = 256;
 
 struct Options {
-  size_t jobs = 0;     // sheets at once; 0: one per usable processor
-  bool force = false;  // remake charts that are up to date
+  size_t jobs = 0;      // sheets at once; 0: one per usable processor
+  bool force = false;   // remake charts that are up to date
+  bool status = false;  // --status (--dry-run): make nothing, report
+  std::vector<std::string> names;  // the sheets to make; none: all
 };
 
 // Reads ARGS (without the program name): --jobs=N (1 to kMaxJobs, also
-// "-j N" and "-jN") and --force, each at most once.  Throws UsageError
-// naming the argument for anything else.
+// "-j N" and "-jN"), --force and --status (or --dry-run), each at most
+// once, and sheet names.  Throws UsageError naming the argument for
+// anything else (an argument beginning with '-' that is no option).
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace chartkit::gridrun

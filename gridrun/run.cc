@@ -4,17 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <vector>
 
+#include "common/build_record.h"
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/plan_sheets.h"
 #include "common/program.h"
 #include "common/progress.h"
+#include "common/record_store.h"
 #include "common/settings.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "gridrun/batch_lock.h"
+#include "gridrun/chart_state.h"
 #include "gridrun/child.h"
 #include "gridrun/report.h"
 #include "gridrun/scheduler.h"
@@ -39,8 +44,7 @@ void CheckScript(const std::string& folder) {
 }
 
 // The template the script would copy for the sheets of CPATH, as a path
-// from FOLDER, or "" when the script cannot say; then ERR gets a warning,
-// and charts are compared with their images only.
+// from FOLDER, or "" when the script cannot say; then ERR gets a warning.
 std::string TemplatePath(const std::string& folder, const std::string& cpath,
                          const std::vector<std::string>& environment,
                          std::ostream& err) {
@@ -59,15 +63,58 @@ std::string TemplatePath(const std::string& folder, const std::string& cpath,
                std::string(kScriptPath) +
                    " --template cannot tell which header template the "
                    "charts are made from (" +
-                   FailureLine(failure) +
-                   "); charts are compared with their images only",
+                   FailureLine(failure) + ")",
                err);
   return "";
 }
 
-bool ChartExists(const std::string& folder, const SheetCall& call) {
-  return ModificationTime(ResolvePath(folder, call.chart)).has_value();
+// The inputs every chart of the run shares.
+ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
+                       const std::vector<std::string>& environment,
+                       std::ostream& err) {
+  ChartFacts facts;
+  facts.plan = PlanIdentity(folder);
+  facts.hemisphere =
+      SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
+  facts.type = ChartTypeText(settings.ChartType);
+  facts.settings = "WorkPath=" + settings.WorkPath +
+                   " ChartPath=" + settings.ChartPath +
+                   " TerraFetcherPath=" + settings.TerraFetcherPath;
+  std::string template_path =
+      TemplatePath(folder, SettingArguments(settings)[0], environment, err);
+  facts.template_digest =
+      template_path.empty() ? "unknown" : FileDigest(template_path);
+  facts.script_digest =
+      FileDigest(ResolvePath(folder, std::string(kScriptPath)));
+  facts.version = std::string(ToolkitVersion());
+  return facts;
 }
+
+// Writes the records gathered so far when the batch ends by an exception,
+// so that the charts already made are not made again.
+class FlushAtEnd {
+ public:
+  explicit FlushAtEnd(RecordStore* store) : store_(store) {}
+  FlushAtEnd(const FlushAtEnd&) = delete;
+  FlushAtEnd& operator=(const FlushAtEnd&) = delete;
+  ~FlushAtEnd() {
+    if (!done_) {
+      try {
+        store_->Flush();
+      } catch (const Error&) {
+        // The exception on its way out says what went wrong first.
+      }
+    }
+  }
+  void Flush() {
+    store_->Flush();
+    done_ = true;
+  }
+
+ private:
+  RecordStore* store_;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -75,33 +122,66 @@ RunResult Run(const Options& options, const std::string& folder,
               std::ostream& out, std::ostream& err, bool terminal) {
   Settings settings = ReadSettings(folder, kProgram);
   CheckRequiredSettings(settings);
-  std::vector<SheetCall> calls = SheetCalls(
-      ReadTileList(ResolvePath(
-          folder, settings.WorkPath + "/" + std::string(kTileListFileName))),
-      settings);
+  std::vector<TileListEntry> entries = ReadPlanTileList(ResolvePath(
+      folder, settings.WorkPath + "/" + std::string(kTileListFileName)));
+  std::vector<size_t> picked = PickSheets(entries, options.names);
+  std::vector<SheetCall> calls = SheetCalls(entries, settings);
   CheckScript(folder);
 
-  StopSignals stop_signals;
-  BatchLock lock(ResolvePath(folder, ChartFolder(settings)));
+  std::optional<StopSignals> stop_signals;
+  std::optional<BatchLock> lock;
+  std::string chart_folder = ResolvePath(folder, ChartFolder(settings));
+  if (!options.status) {
+    stop_signals.emplace();
+    lock.emplace(chart_folder);
+  }
   std::vector<std::string> environment = CurrentEnvironment();
 
-  // The sheets whose charts are not up to date, in the list's order.
+  // Each picked sheet judged by its record; the sheets to make in the
+  // list's order.
+  ChartFacts facts = GatherFacts(folder, settings, environment, err);
+  std::string record_path =
+      chart_folder + "/" + std::string(kChartRecordFileName);
+  BuildRecords records = ReadRecordFile(record_path);
+  BuildRecords image_records =
+      ReadRecordFile(ResolvePath(folder, SettingArguments(settings)[0]) + "/" +
+                     std::string(kImageRecordFileName));
+  ProductState state;
+  state.sheets = picked.size();
+  std::vector<BuildInputs> wanted(calls.size());
   std::vector<size_t> to_make;
-  if (options.force) {
-    for (size_t i = 0; i < calls.size(); ++i) to_make.push_back(i);
-  } else {
-    std::string template_path =
-        TemplatePath(folder, SettingArguments(settings)[0], environment, err);
-    FileTime template_time;
-    if (!template_path.empty()) template_time = ModificationTime(template_path);
-    for (size_t i = 0; i < calls.size(); ++i) {
-      if (!ChartIsUpToDate(
-              ModificationTime(ResolvePath(folder, calls[i].chart)),
-              ModificationTime(ResolvePath(folder, calls[i].image)),
-              template_time)) {
-        to_make.push_back(i);
-      }
+  std::vector<std::string> other_plan_notes;
+  for (size_t i : picked) {
+    const SheetCall& call = calls[i];
+    wanted[i] = ChartInputs(facts, entries[i],
+                            FileIdentityText(ResolvePath(folder, call.image)),
+                            ImageRecordDigest(image_records, call.name));
+    auto found = records.find(call.name);
+    Judgement judgement = JudgeProduct(
+        found == records.end() ? nullptr : &found->second, wanted[i],
+        FileIdentityText(ResolvePath(folder, call.chart)), "chart");
+    if (judgement.up_to_date && !options.force) {
+      state.up_to_date.push_back(call.name);
+      continue;
     }
+    if (judgement.up_to_date) judgement.reason = "--force";
+    if (!judgement.other_plan.empty()) {
+      other_plan_notes.push_back(call.name + ": " + judgement.reason +
+                                 "; made again for this plan\n");
+    }
+    state.to_make.emplace_back(call.name, judgement.reason);
+    to_make.push_back(i);
+  }
+  std::vector<std::string> plan_names;
+  plan_names.reserve(calls.size());
+  for (const SheetCall& call : calls) plan_names.push_back(call.name);
+  NoteFolder(ListProducts(chart_folder, kChartExtension), plan_names, records,
+             facts.plan, &state);
+  if (options.status) {
+    out << StatusText(state, ChartFolder(settings), kChartWords) << std::flush;
+    RunResult result;
+    result.status = state.to_make.empty() ? kExitOk : kExitError;
+    return result;
   }
 
   size_t cpus = UsableCpuCount();
@@ -116,38 +196,53 @@ RunResult Run(const Options& options, const std::string& folder,
   }
 
   Tally tally;
-  tally.sheets = calls.size();
-  tally.up_to_date = calls.size() - to_make.size();
-  out << PlanLine(calls.size(), tally.up_to_date, to_make.size(), parallel,
-                  options.force)
-      << std::flush;
+  tally.sheets = picked.size();
+  tally.up_to_date = state.up_to_date.size();
+  out << PlanLine(picked.size(), tally.up_to_date, to_make.size(), parallel,
+                  options.force);
+  for (const std::string& note : other_plan_notes) out << note;
+  out << std::flush;
 
+  RecordStore store(record_path, std::move(records));
+  FlushAtEnd flush(&store);
   Progress progress(out, terminal && !commands.empty(), commands.size());
   // A signal that came while the batch was being planned stops it before
   // any sheet starts.
-  tally.stop_signal = stop_signals.Take();
+  tally.stop_signal = stop_signals->Take();
   if (tally.stop_signal != 0) {
     tally.never_started = commands.size();
   } else if (!commands.empty()) {
-    StopSource stop = {stop_signals.fd(), [&] { return stop_signals.Take(); }};
+    StopSource stop = {stop_signals->fd(),
+                       [&] { return stop_signals->Take(); }};
     BatchEnd end = RunCommands(
         commands, parallel, stop, [&](size_t index, const JobResult& ended) {
-          const SheetCall& call = calls[to_make[index]];
+          size_t sheet = to_make[index];
+          const SheetCall& call = calls[sheet];
           JobResult result = ended;
           bool failed = !result.stopped &&
                         (result.not_started || result.end.exit_status != 0);
-          if (!failed && !result.stopped && !ChartExists(folder, call)) {
+          std::string chart_identity =
+              FileIdentityText(ResolvePath(folder, call.chart));
+          if (!failed && !result.stopped && chart_identity == "none") {
             failed = true;
             result.err += std::string(kProgram) + ": " +
                           std::string(kScriptPath) +
                           " ended well but wrote no " + call.chart + "\n";
           }
+          BuildRecord record;
+          record.name = call.name;
+          record.inputs = wanted[sheet];
           if (result.stopped) {
             tally.stopped.push_back(call.name);
           } else if (failed) {
             tally.failed.push_back(call.name);
+            record.failed = true;
+            record.reason = FailureLine(result);
+            store.Put(std::move(record));
           } else {
             ++tally.made;
+            record.product = chart_identity;
+            store.Put(std::move(record));
           }
           std::string verdict = Verdict(result, failed);
           progress.SheetDone(call.name, verdict, result.seconds, failed);
@@ -158,9 +253,11 @@ RunResult Run(const Options& options, const std::string& folder,
     tally.stop_signal = end.stop_signal;
     tally.never_started = end.never_started;
   }
+  flush.Flush();
   progress.Finish();
   tally.seconds = progress.elapsed();
-  out << SummaryText(tally) << std::flush;
+  out << SummaryText(tally)
+      << FolderNotes(state, ChartFolder(settings), kChartWords) << std::flush;
 
   RunResult result;
   result.stop_signal = tally.stop_signal;

@@ -1,7 +1,5 @@
 #include "gridrun/sheet_calls.h"
 
-#include <sys/stat.h>
-
 #include "common/error.h"
 
 namespace chartkit::gridrun {
@@ -45,20 +43,6 @@ std::vector<SheetCall> SheetCalls(const std::vector<TileListEntry>& entries,
     calls.push_back(std::move(call));
   }
   return calls;
-}
-
-FileTime ModificationTime(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  return std::chrono::seconds(status.st_mtim.tv_sec) +
-         std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-}
-
-bool ChartIsUpToDate(FileTime chart, FileTime image, FileTime template_time) {
-  if (!chart || !image || *chart <= *image) return false;
-  return !template_time || *chart > *template_time;
 }
 
 }  // namespace chartkit::gridrun

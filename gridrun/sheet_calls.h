@@ -1,11 +1,8 @@
 // The sheets of a batch: the per-chart script's call for each, as the
-// batch script that gridplan writes makes it, and whether its chart is
-// already up to date.
+// batch script that gridplan writes makes it.
 #ifndef CHARTKIT_GRIDRUN_SHEET_CALLS_H_
 #define CHARTKIT_GRIDRUN_SHEET_CALLS_H_
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,14 +44,6 @@ std::string ChartFolder(const Settings& settings);
 // third arguments, relative to the run folder.
 std::vector<SheetCall> SheetCalls(const std::vector<TileListEntry>& entries,
                                   const Settings& settings);
-
-// A file's modification time, or none when it is no regular file.
-using FileTime = std::optional<std::chrono::nanoseconds>;
-FileTime ModificationTime(const std::string& path);
-
-// Whether a chart of time CHART is up to date: it exists and is newer than
-// the image, which must exist, and than the template (none: not compared).
-bool ChartIsUpToDate(FileTime chart, FileTime image, FileTime template_time);
 
 }  // namespace chartkit::gridrun
 

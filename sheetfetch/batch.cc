@@ -13,11 +13,10 @@ namespace chartkit::sheetfetch {
 
 namespace {
 
-Outcome FetchOne(const SheetTarget& target, const Batch& batch,
-                 const SourceInfo& source, SourcePool* pool) {
-  if (!batch.force && ImageUpToDate(target, source.modified)) {
-    return Outcome::kKept;
-  }
+Outcome FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
+                 SourcePool* pool) {
+  const SheetTarget& target = batch.targets[index];
+  if (!batch.force && batch.up_to_date[index]) return Outcome::kKept;
   CheckInsideSource(target.sheet, batch.hemisphere, source);
   Dataset warped;
   pool->Use([&](void* view) { warped = WarpSheet(view, target); });
@@ -34,6 +33,11 @@ Outcome FetchOne(const SheetTarget& target, const Batch& batch,
                 " %): " + ExtentsText(target.sheet, batch.hemisphere, source));
   }
   WriteSheetImage(warped.get(), target);
+  BuildRecord record;
+  record.name = target.name;
+  record.product = ImageIdentity(target);
+  record.inputs = batch.inputs[index];
+  batch.records->Put(std::move(record));
   return Outcome::kFetched;
 }
 
@@ -60,10 +64,16 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     auto start = std::chrono::steady_clock::now();
     SheetResult& result = results[index];
     try {
-      result.outcome = FetchOne(target, batch, source, pool);
+      result.outcome = FetchOne(index, batch, source, pool);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
       result.message = error.what();
+      BuildRecord record;
+      record.name = target.name;
+      record.failed = true;
+      record.reason = result.message;
+      record.inputs = batch.inputs[index];
+      batch.records->Put(std::move(record));
       progress->Print(std::string(kProgramName) + ": error: " + target.name +
                       ": " + result.message);
     }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/build_record.h"
 #include "common/progress.h"
+#include "common/record_store.h"
 #include "common/utm_zone.h"
 #include "sheetfetch/sheet_image.h"
 #include "sheetfetch/source.h"
@@ -24,14 +26,21 @@ struct SheetResult {
 
 struct Batch {
   std::vector<SheetTarget> targets;
+  // For each target: the inputs its image is made from, and whether its
+  // image is up to date with them.
+  std::vector<BuildInputs> inputs;
+  std::vector<bool> up_to_date;
   Hemisphere hemisphere = Hemisphere::kNorth;
   size_t jobs = 1;
   bool force = false;
+  // Gets the record of each image fetched or failed; outlives the call.
+  RecordStore* records = nullptr;
 };
 
 // Fetches every target of BATCH from the source of POOL (described by
 // SOURCE), BATCH.jobs at a time; a target whose image is up to date is
-// kept unless BATCH.force.  Each sheet's failure is printed through
+// kept unless BATCH.force.  Each image fetched, and each failure, is
+// recorded in BATCH.records.  Each sheet's failure is printed through
 // PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
 // Returns one result per target, in the targets' order.  Throws only what
 // no single sheet can be blamed for (running out of memory).

@@ -46,6 +46,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
       have_jobs = true;
     } else if (text == "--force") {
       options.force = true;
+    } else if (text == "--status" || text == "--dry-run") {
+      if (options.status) throw UsageError("--status is given twice");
+      options.status = true;
+    } else if (!text.empty() && text[0] != '-') {
+      options.names.push_back(arg);
     } else {
       throw UsageError("unknown argument '" + arg + "'");
     }

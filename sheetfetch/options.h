@@ -20,6 +20,10 @@ struct Options {
   size_t jobs = 0;
   // --force: fetch every sheet again, even one whose image is up to date.
   bool force = false;
+  // --status (--dry-run): fetch nothing, say which images are up to date.
+  bool status = false;
+  // Sheet names: fetch only these; none: every sheet.
+  std::vector<std::string> names;
 
   bool operator==(const Options&) const = default;
 };
@@ -27,7 +31,8 @@ struct Options {
 // Reads ARGS (without the program name; --help and --version are handled
 // before).  Throws UsageError naming the argument for an unknown option,
 // a repeated one, an empty --source, or a --jobs that is not a whole
-// number from 1 to kMaxJobs.
+// number from 1 to kMaxJobs.  Arguments not beginning with '-' are sheet
+// names.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // More threads than this gains nothing and only costs memory.

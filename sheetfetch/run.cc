@@ -2,17 +2,27 @@
 
 #include <ostream>
 
+#include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/plan_sheets.h"
+#include "common/product_state.h"
 #include "common/program.h"
 #include "common/progress.h"
+#include "common/record_store.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
+
+namespace {
+
+constexpr ProductWords kImageWords = {"image", "images", "to fetch"};
+
+}  // namespace
 
 std::vector<SheetTarget> PlanTargets(const Settings& settings,
                                      const std::string& work_folder,
@@ -26,7 +36,7 @@ std::vector<SheetTarget> PlanTargets(const Settings& settings,
   }
   Hemisphere hemisphere = SettingsHemisphere(settings);
   std::vector<SheetTarget> targets;
-  for (TileListEntry& entry : ReadTileList(tile_list_path)) {
+  for (TileListEntry& entry : ReadPlanTileList(tile_list_path)) {
     SheetTarget target;
     target.name = SheetName(entry.sheet);
     target.path = work_folder + "/" + entry.sheet.image_name;
@@ -34,6 +44,7 @@ std::vector<SheetTarget> PlanTargets(const Settings& settings,
     target.height = chart_type->pixel_height;
     target.epsg = UtmEpsgCode(SheetZone(entry.sheet, hemisphere));
     target.source = source;
+    target.line = std::move(entry.line);
     target.sheet = std::move(entry.sheet);
     targets.push_back(std::move(target));
   }
@@ -57,21 +68,82 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
       source_name);
 
+  std::vector<std::string> plan_names;
+  plan_names.reserve(targets.size());
+  for (const SheetTarget& target : targets) plan_names.push_back(target.name);
+  {
+    std::vector<TileListEntry> entries(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+      entries[i].sheet = targets[i].sheet;
+    }
+    std::vector<size_t> picked = PickSheets(entries, options.names);
+    std::vector<SheetTarget> chosen;
+    chosen.reserve(picked.size());
+    for (size_t i : picked) chosen.push_back(std::move(targets[i]));
+    targets = std::move(chosen);
+  }
+
   SourceHandle first = OpenSource(source_name);
   SourceInfo source = DescribeSource(source_name, first);
   SourcePool pool(source_name, std::move(first));
 
+  ImageFacts facts;
+  facts.plan = PlanIdentity(folder);
+  facts.hemisphere =
+      SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
+  facts.source_files = source.files;
+  facts.version = std::string(ToolkitVersion());
+  std::string record_path =
+      work_folder + "/" + std::string(kImageRecordFileName);
+  BuildRecords records = ReadRecordFile(record_path);
+
   Batch batch;
+  ProductState state;
+  state.sheets = targets.size();
+  for (const SheetTarget& target : targets) {
+    BuildInputs inputs = ImageInputs(target, facts);
+    auto found = records.find(target.name);
+    Judgement judgement =
+        JudgeProduct(found == records.end() ? nullptr : &found->second, inputs,
+                     ImageIdentity(target), "image");
+    if (judgement.up_to_date) {
+      state.up_to_date.push_back(target.name);
+    } else {
+      state.to_make.emplace_back(target.name, judgement.reason);
+    }
+    batch.up_to_date.push_back(judgement.up_to_date);
+    batch.inputs.push_back(std::move(inputs));
+  }
+  NoteFolder(ListProducts(work_folder, kSheetImageExtension), plan_names,
+             records, facts.plan, &state);
+  if (options.status) {
+    out << StatusText(state, settings.WorkPath, kImageWords) << std::flush;
+    return state.to_make.empty() ? kExitOk : kExitError;
+  }
+
+  RecordStore store(record_path, std::move(records));
   batch.targets = std::move(targets);
   batch.hemisphere = SettingsHemisphere(settings);
   batch.jobs = options.jobs > 0 ? options.jobs : UsableCpuCount();
   batch.force = options.force;
+  batch.records = &store;
 
   Progress progress(err, terminal, batch.targets.size());
-  std::vector<SheetResult> results =
-      FetchSheets(batch, source, &pool, &progress);
+  std::vector<SheetResult> results;
+  try {
+    results = FetchSheets(batch, source, &pool, &progress);
+  } catch (...) {
+    try {
+      store.Flush();
+    } catch (const Error&) {
+      // The exception on its way out says what went wrong first.
+    }
+    throw;
+  }
+  store.Flush();
   progress.Finish();
-  out << SummaryText(batch.targets, results, progress.elapsed()) << std::flush;
+  out << SummaryText(batch.targets, results, progress.elapsed())
+      << FolderNotes(state, settings.WorkPath, kImageWords) << std::flush;
   for (const SheetResult& result : results) {
     if (result.outcome == Outcome::kFailed) return kExitError;
   }

@@ -1,15 +1,14 @@
 #include "sheetfetch/sheet_image.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "common/build_record.h"
 #include "common/error.h"
 #include "common/gdal_session.h"
 #include "common/number_text.h"
@@ -17,7 +16,6 @@
 #include "cpl_error.h"
 #include "gdal.h"
 #include "gdal_utils.h"
-#include "ogr_srs_api.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
@@ -67,30 +65,6 @@ void RenameOrThrow(const std::string& from, const std::string& to) {
   }
 }
 
-// Whether the file at PATH ends with the JPEG end-of-image marker, which
-// a file cut short lacks.
-bool EndsWithJpegMarker(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char end[2] = {0, 0};
-  off_t size = lseek(fd, 0, SEEK_END);
-  bool read_ok = size >= 2 && pread(fd, end, 2, size - 2) == 2;
-  close(fd);
-  return read_ok && end[0] == 0xff && end[1] == 0xd9;
-}
-
-bool SameCoordinateSystem(const char* wkt, int epsg) {
-  if (wkt == nullptr || *wkt == '\0') return false;
-  OGRSpatialReferenceH found = OSRNewSpatialReference(wkt);
-  OGRSpatialReferenceH expected = OSRNewSpatialReference(nullptr);
-  bool same = found != nullptr &&
-              OSRImportFromEPSG(expected, epsg) == OGRERR_NONE &&
-              OSRIsSame(found, expected) != 0;
-  if (found != nullptr) OSRDestroySpatialReference(found);
-  OSRDestroySpatialReference(expected);
-  return same;
-}
-
 }  // namespace
 
 std::array<double, 6> SheetGeoTransform(const SheetTarget& target) {
@@ -133,38 +107,21 @@ void WriteSheetImage(void* warped, const SheetTarget& target) {
   RenameOrThrow(temp.image(), target.path);
 }
 
-bool ImageUpToDate(const SheetTarget& target, std::time_t source_modified) {
-  struct stat image;
-  if (stat(target.path.c_str(), &image) != 0 || !S_ISREG(image.st_mode)) {
-    return false;
-  }
-  if (source_modified != 0 && image.st_mtime < source_modified) return false;
-  if (!EndsWithJpegMarker(target.path)) return false;
-  const char* drivers[] = {"JPEG", nullptr};
-  Dataset dataset(GDALOpenEx(target.path.c_str(),
-                             GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
-                             nullptr, nullptr));
-  if (!dataset) return false;
-  GDALDatasetH d = dataset.get();
-  if (GDALGetRasterXSize(d) != target.width ||
-      GDALGetRasterYSize(d) != target.height || GDALGetRasterCount(d) != 3) {
-    return false;
-  }
-  const char* source = GDALGetMetadataItem(d, kSourceItem, nullptr);
-  if (source == nullptr || target.source != source) return false;
-  if (!SameCoordinateSystem(GDALGetProjectionRef(d), target.epsg)) {
-    return false;
-  }
-  double found[6];
-  if (GDALGetGeoTransform(d, found) != CE_None) return false;
-  std::array<double, 6> expected = SheetGeoTransform(target);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    if (std::fabs(found[i] - expected[i]) >
-        1e-9 * (1 + std::fabs(expected[i]))) {
-      return false;
-    }
-  }
-  return true;
+std::string ImageIdentity(const SheetTarget& target) {
+  return FileIdentityText(target.path) + "+" +
+         FileIdentityText(SidecarPath(target.path));
+}
+
+BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
+  return {
+      {std::string(kPlanInput), facts.plan},
+      {"line", target.line},
+      {"hemisphere", facts.hemisphere},
+      {"grid", IntegerText(target.width) + "x" + IntegerText(target.height) +
+                   " EPSG:" + IntegerText(target.epsg)},
+      {"source", target.source},
+      {"source-files", ContentDigest(facts.source_files)},
+      {"version", facts.version}};
 }
 
 }  // namespace chartkit::sheetfetch

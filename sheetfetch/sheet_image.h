@@ -1,16 +1,15 @@
 // A fetched sheet image: NAME.jpg in WorkPath, exactly the chart type's
 // pixel size, covering exactly the sheet's UTM rectangle, and its sidecar
 // NAME.jpg.aux.xml that records the georeferencing (the UTM coordinate
-// system and the geotransform) and the source it was fetched from.  The
-// writer and the reader that decides whether an image is up to date are
-// both here.
+// system and the geotransform) and the source it was fetched from; and what
+// its build record keeps of it.
 #ifndef CHARTKIT_SHEETFETCH_SHEET_IMAGE_H_
 #define CHARTKIT_SHEETFETCH_SHEET_IMAGE_H_
 
 #include <array>
-#include <ctime>
 #include <string>
 
+#include "common/build_record.h"
 #include "common/tile_list.h"
 
 namespace chartkit::sheetfetch {
@@ -31,6 +30,7 @@ struct SheetTarget {
   int height = 0;
   int epsg = 0;        // the UTM zone in the plan's hemisphere
   std::string source;  // the source's name, recorded in the sidecar
+  std::string line;    // the sheet's tile-list line
 };
 
 // The geotransform of the image: its top-left corner at the sheet's west
@@ -47,11 +47,22 @@ std::string SidecarPath(const std::string& path);
 // the path with GDAL's reason.
 void WriteSheetImage(void* warped, const SheetTarget& target);
 
-// Whether TARGET.path is a complete image (its JPEG end marker is there)
-// of TARGET's size and georeferencing, fetched from TARGET.source, and not
-// older than SOURCE_MODIFIED (0: not known).  Anything missing or
-// different, or a file GDAL cannot read, means no.
-bool ImageUpToDate(const SheetTarget& target, std::time_t source_modified);
+// The identity of the image and its sidecar (FileIdentityText of each,
+// joined by '+'), which the image's build record keeps.
+std::string ImageIdentity(const SheetTarget& target);
+
+// What every image of a run is made from besides its own sheet.
+struct ImageFacts {
+  std::string plan;          // PlanIdentity of the run folder
+  std::string hemisphere;    // "N" or "S"
+  std::string source_files;  // SourceFilesText of the source
+  std::string version;       // of the toolkit
+};
+
+// The inputs of TARGET's image, as its build record keeps them: the plan,
+// the sheet's tile-list line, the hemisphere, the pixel grid and UTM zone,
+// the source's name and files, the program's version.
+BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts);
 
 }  // namespace chartkit::sheetfetch
 

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <string_view>
 
+#include "common/build_record.h"
 #include "common/error.h"
 #include "common/gdal_session.h"
 #include "common/paths.h"
 #include "cpl_error.h"
+#include "cpl_string.h"
 #include "gdal.h"
 #include "gdal_utils.h"
 #include "ogr_srs_api.h"
@@ -132,11 +134,25 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
   info.max_x = std::max(x0, x1);
   info.min_y = std::min(y0, y1);
   info.max_y = std::max(y0, y1);
-  struct stat status;
-  if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    info.modified = status.st_mtime;
-  }
+  info.files = SourceFilesText(dataset);
   return info;
+}
+
+std::string SourceFilesText(void* dataset) {
+  std::string text;
+  char** files = GDALGetFileList(dataset);
+  for (char** file = files; file != nullptr && *file != nullptr; ++file) {
+    std::string identity = FileIdentityText(*file);
+    text += std::string(*file) + " " + identity;
+    struct stat status;
+    if (identity != "none" && stat(*file, &status) == 0 &&
+        status.st_size <= kDigestedSourceFileSize) {
+      text += " " + FileDigest(*file);
+    }
+    text += "\n";
+  }
+  CSLDestroy(files);
+  return text;
 }
 
 SourcePool::SourcePool(std::string name, SourceHandle first)

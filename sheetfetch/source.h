@@ -5,7 +5,6 @@
 #ifndef CHARTKIT_SHEETFETCH_SOURCE_H_
 #define CHARTKIT_SHEETFETCH_SOURCE_H_
 
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,12 +48,22 @@ struct SourceInfo {
   double min_y = 0;
   double max_x = 0;
   double max_y = 0;
-  // The time the source file was last changed, for a source that is a
-  // local file; 0 for a service or a connection string.
-  std::time_t modified = 0;
+  // The source's files (SourceFilesText), empty for a connection string.
+  std::string files;
 };
 
 SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle);
+
+// Files up to this size are identified by their content too: a VRT, a
+// tile service's XML file.
+inline constexpr long long kDigestedSourceFileSize = 1 << 20;
+
+// The files of the open DATASET as GDAL lists them (a VRT's members, a
+// GeoTIFF's overviews and sidecars, a service's XML file), one line each:
+// "PATH IDENTITY" (FileIdentityText), followed by the content's digest for
+// a file of at most kDigestedSourceFileSize bytes.  No file is read
+// otherwise.
+std::string SourceFilesText(void* dataset);
 
 // Handles of one source shared among worker threads: each Use gets a
 // handle no other thread is using, opening a new one when all are taken,

@@ -1,14 +1,16 @@
 // gridrun's pure rules: the command line, the script's arguments from the
-// settings, the up-to-date rule, the threads per sheet, and the texts it
-// prints.
-#include <chrono>
-#include <optional>
+// settings, the inputs a chart's record keeps, the threads per sheet, and
+// the texts it prints.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/build_record.h"
+#include "common/chart_type.h"
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/tile_list.h"
+#include "gridrun/chart_state.h"
 #include "gridrun/options.h"
 #include "gridrun/report.h"
 #include "gridrun/sheet_calls.h"
@@ -18,6 +20,14 @@
 
 namespace chartkit::gridrun {
 namespace {
+
+TEST(GridrunOptionsTest, ReadsStatusAndNames) {
+  Options options = ParseOptions({"--dry-run", "b", "-j2", "a"});
+  EXPECT_TRUE(options.status);
+  EXPECT_EQ(options.names, (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(ParseOptions({"--status"}).status);
+  EXPECT_FALSE(ParseOptions({}).status);
+}
 
 TEST(GridrunOptionsTest, ReadsJobsAndForce) {
   struct Case {
@@ -52,7 +62,7 @@ TEST(GridrunOptionsTest, RefusesBadCommandLines) {
       {{"-j2", "--jobs=3"}, "option '--jobs' given twice"},
       {{"--force", "--force"}, "option '--force' given twice"},
       {{"--fast"}, "unknown option '--fast'"},
-      {{"usq573046640"}, "unexpected argument 'usq573046640'"},
+      {{"--status", "--dry-run"}, "option '--status' given twice"},
   };
   for (const Case& c : cases) {
     try {
@@ -123,39 +133,71 @@ TEST(GridrunSheetCallsTest, CallsNameTheImageAndChartAsTheScriptDoes) {
             "after it: ./bin/mkchart.sh would get no chart folder");
 }
 
-TEST(GridrunSheetCallsTest, ChartIsUpToDateWhenNewerThanImageAndTemplate) {
-  using std::chrono::nanoseconds;
-  const FileTime none;
-  const FileTime t1 = nanoseconds(1000);
-  const FileTime t2 = nanoseconds(2000);
-  const FileTime t3 = nanoseconds(3000);
+TEST(GridrunChartStateTest, EachInputOfAChartIsRecorded) {
+  ChartFacts facts = {"/p/skysheet.ini",
+                      "N",
+                      ChartTypeText("us"),
+                      "WorkPath=../work ChartPath=../charts",
+                      "t1",
+                      "s1",
+                      "1.0"};
+  TileListEntry entry = {"usq5730466.jpg = 17 573000 4664499 573749 4664000",
+                         {}};
+  BuildInputs base = ChartInputs(facts, entry, "10@1.000000001", "none");
+  EXPECT_EQ(ChartTypeText("us"), "us 750x500 m 3000x2000 px 1:15000 " +
+                                     std::string(FindChartType("us")->title));
+  // Each change of fact shows as its own key, and nothing else.
   struct Case {
-    FileTime chart, image, template_time;
-    bool up_to_date;
+    std::function<void(ChartFacts*, TileListEntry*, std::string*)> change;
+    std::string key;
   } cases[] = {
-      {t3, t1, t2, true},
-      {t3, t2, none, true},   // the template not known: not compared
-      {none, t1, t1, false},  // no chart
-      {t3, none, t1, false},  // no image: the script must say so
-      {t2, t2, t1, false},    // as old as the image
-      {t2, t3, t1, false},    // older than the image
-      {t2, t1, t2, false},    // as old as the template
-      {t2, t1, t3, false},    // the template changed since
+      {[](ChartFacts* f, TileListEntry*, std::string*) { f->plan = "/q"; },
+       "plan"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) { f->hemisphere = "S"; },
+       "hemisphere"},
+      {[](ChartFacts*, TileListEntry* e, std::string*) { e->line[18] = '8'; },
+       "line"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) {
+         f->type = ChartTypeText("ub");
+       },
+       "type"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) { f->settings += "x"; },
+       "settings"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) {
+         f->template_digest = "none";
+       },
+       "template"},
+      {[](ChartFacts*, TileListEntry*, std::string* i) { *i = "10@0.5"; },
+       "image"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) {
+         f->script_digest = "s2";
+       },
+       "script"},
+      {[](ChartFacts* f, TileListEntry*, std::string*) { f->version = "0.9"; },
+       "version"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChartIsUpToDate(c.chart, c.image, c.template_time), c.up_to_date)
-        << (c.chart ? c.chart->count() : -1) << " "
-        << (c.image ? c.image->count() : -1) << " "
-        << (c.template_time ? c.template_time->count() : -1);
+    ChartFacts changed_facts = facts;
+    TileListEntry changed_entry = entry;
+    std::string image = "10@1.000000001";
+    c.change(&changed_facts, &changed_entry, &image);
+    EXPECT_EQ(ChangedInputs(base, ChartInputs(changed_facts, changed_entry,
+                                              image, "none")),
+              std::vector<std::string>{c.key});
   }
+  EXPECT_EQ(ChangedInputs(base, ChartInputs(facts, entry, "10@1.000000001",
+                                            "0123456789abcdef")),
+            std::vector<std::string>{"image-record"});
 }
 
-TEST(GridrunSheetCallsTest, ModificationTimeOfRegularFilesOnly) {
-  test::TempFolder folder;
-  test::WriteFile(folder / "file", "x");
-  EXPECT_TRUE(ModificationTime(folder / "file").has_value());
-  EXPECT_FALSE(ModificationTime(folder.path()).has_value());
-  EXPECT_FALSE(ModificationTime(folder / "missing").has_value());
+TEST(GridrunChartStateTest, ImageRecordDigestFollowsTheFetchersRecord) {
+  BuildRecords records = {
+      {"a", {"a", false, "", "5@1.000000000+2@1.000000000", {{"k", "v"}}}}};
+  std::string digest = ImageRecordDigest(records, "a");
+  EXPECT_EQ(digest.size(), 16u);
+  EXPECT_EQ(ImageRecordDigest(records, "b"), "none");
+  records["a"].inputs[0].second = "w";
+  EXPECT_NE(ImageRecordDigest(records, "a"), digest);
 }
 
 TEST(GridrunThreadShareTest, SharesTheProcessorsAmongTheSheets) {

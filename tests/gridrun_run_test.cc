@@ -201,11 +201,91 @@ TEST_F(GridrunRunTest, AScriptWithoutTemplateQueryIsWarnedAbout) {
   EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str();
   EXPECT_EQ(err_.str(),
             "gridrun: warning: ./bin/mkchart.sh --template cannot tell which "
-            "header template the charts are made from (usage); charts are "
-            "compared with their images only\n");
+            "header template the charts are made from (usage)\n");
   // The images still count.
   RunBatch(options);
   EXPECT_NE(out_.str().find("4 sheets: 4 up to date, 0 to make"),
+            std::string::npos)
+      << out_.str();
+}
+
+TEST_F(GridrunRunTest, StatusMakesNothingAndNamesWhatIsToMake) {
+  test::WriteFile(root_ / "fail", "usq3\n");
+  test::WriteFile(root_ / "ch?rts/old.kap", "");
+  Options status;
+  status.status = true;
+  RunResult before = RunBatch(status);
+  EXPECT_EQ(before.status, kExitError);
+  EXPECT_EQ(out_.str(),
+            "4 sheets: 0 up to date, 4 to make.\n"
+            "  usq1: no chart\n  usq2: no chart\n  usq3: no chart\n"
+            "  usq4: no chart\n"
+            "1 chart in ../ch?rts belong to no sheet of the plan: old\n");
+  EXPECT_FALSE(test::FileExists(root_ / "calls.log"));
+
+  Options options;
+  options.jobs = 1;
+  RunBatch(options);
+  TakeCalls();
+  test::WriteFile(root_ / "w*[o]rk?/usq2.jpg", "new image");
+  EXPECT_EQ(RunBatch(status).status, kExitError);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find("1 chart in")),
+            "4 sheets: 2 up to date, 2 to make.\n"
+            "  usq2: inputs changed: image\n"
+            "  usq3: failed last time: mkchart.sh: error: usq3: image: "
+            "made to fail\n");
+
+  // Named sheets: only those, by the same rule.
+  options.names = {"usq4", "usq2"};
+  EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str();
+  EXPECT_EQ(out_.str().rfind("2 sheets: 1 up to date, 1 to make", 0), 0u)
+      << out_.str();
+  EXPECT_EQ(TakeCalls().substr(0, 6), "<usq2>");
+  test::WriteFile(root_ / "fail", "");
+  options.names.clear();
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(RunBatch(status).status, kExitOk) << out_.str();
+  EXPECT_EQ(TakeCalls().substr(0, 6), "<usq3>");
+
+  // A chart rewritten by someone else is no longer the one made.
+  test::WriteFile(root_ / "ch?rts/usq1.kap", "another");
+  RunBatch(status);
+  EXPECT_NE(out_.str().find("  usq1: chart changed since it was made\n"),
+            std::string::npos)
+      << out_.str();
+}
+
+TEST_F(GridrunRunTest, AnotherPlansChartsAreNamedAndMadeAgain) {
+  Options options;
+  options.jobs = 1;
+  RunBatch(options);
+  // A second project, its own settings file, the same chart folder and
+  // sheet names.
+  test::MakeFolder(root_ / "other");
+  test::MakeFolder(root_ / "other/run");
+  test::MakeFolder(root_ / "other/run/bin");
+  test::WriteFile(root_ / "other/skysheet.ini",
+                  "ChartType=us\nWorkPath=../../w*[o]rk?\n"
+                  "ChartPath=../../ch?rts\nCLEAN=*\nHemisphere=S\n");
+  test::WriteFile(root_ / "other/run/bin/mkchart.sh", kStub, 0755);
+  std::ostringstream out, err;
+  EXPECT_EQ(gridrun::Run(options, root_ / "other/run", out, err, false).status,
+            kExitOk)
+      << out.str() << err.str();
+  std::string other = out.str();
+  EXPECT_NE(other.find("usq1: made for another plan ("), std::string::npos)
+      << other;
+  EXPECT_NE(other.find("; made again for this plan\n"), std::string::npos);
+  Options status;
+  status.status = true;
+  EXPECT_EQ(RunBatch(status).status, kExitError);
+  EXPECT_NE(out_.str().find("0 up to date, 4 to make"), std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("../ch?rts is shared with another plan, "),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("other/skysheet.ini; the charts it made here: "
+                            "usq1 usq2 usq3 usq4\n"),
             std::string::npos)
       << out_.str();
 }
@@ -220,12 +300,13 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
   EXPECT_EQ(usage.status, kExitUsage);
   EXPECT_EQ(usage.err,
             "gridrun: --jobs takes a whole number from 1 to 256, not '0'\n"
-            "usage: gridrun [--jobs=N] [--force]\n"
+            "usage: gridrun [--jobs=N] [--force] [NAME...]\n"
             "Try 'gridrun --help' for more information.\n");
   test::RunResult help =
       test::RunProgramIn(GRIDRUN_BINARY, {"--help"}, root / "run");
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(help.out.rfind("usage: gridrun [--jobs=N] [--force]\n", 0), 0u);
+  EXPECT_EQ(
+      help.out.rfind("usage: gridrun [--jobs=N] [--force] [NAME...]\n", 0), 0u);
 
   test::RunResult no_settings =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
@@ -236,10 +317,24 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
   test::MakeFolder(root / "work");
   test::RunResult no_list =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
-  test::CheckFailedRun("gridrun", no_list, "../work/terrafetcher.txt", false);
+  test::CheckFailedRun("gridrun", no_list,
+                       "../work/terrafetcher.txt: no tile list: run gridplan "
+                       "first",
+                       true);
+  test::WriteFile(root / "work/terrafetcher.txt", "");
+  test::CheckFailedRun(
+      "gridrun", test::RunProgramIn(GRIDRUN_BINARY, {"--status"}, root / "run"),
+      "../work/terrafetcher.txt: the plan has no sheets: run "
+      "gridplan",
+      true);
 
   test::WriteFile(root / "work/terrafetcher.txt",
                   "usq1.jpg = 17 573000 4664499 573749 4664000\n");
+  test::RunResult unknown =
+      test::RunProgramIn(GRIDRUN_BINARY, {"usq2"}, root / "run");
+  EXPECT_EQ(unknown.status, kExitUsage);
+  EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
+            "gridrun: 'usq2' is not a sheet of the plan");
   test::RunResult no_script =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
   test::CheckFailedRun("gridrun", no_script,

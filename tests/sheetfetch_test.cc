@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/gdal_session.h"
 #include "common/program.h"
@@ -52,7 +53,10 @@ std::string UsageErrorOf(const std::vector<std::string>& args) {
 TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(ParseArguments({}), Options{});
   Options all = ParseArguments({"--jobs=3", "--force", "--source=a.tif"});
-  EXPECT_EQ(all, (Options{"a.tif", 3, true}));
+  EXPECT_EQ(all, (Options{"a.tif", 3, true, false, {}}));
+  Options status = ParseArguments({"--dry-run", "b", "a"});
+  EXPECT_TRUE(status.status);
+  EXPECT_EQ(status.names, (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(ParseArguments({"--source=WMS:http://x/?a=b"}).source,
             "WMS:http://x/?a=b");
   EXPECT_EQ(ParseArguments({"--jobs=256"}).jobs, 256u);
@@ -72,7 +76,7 @@ TEST(SheetfetchOptions, Refused) {
       {{"--source="}, "--source wants a GDAL dataset name"},
       {{"--source=a", "--source=b"}, "--source is given twice"},
       {{"--preview"}, "unknown argument '--preview'"},
-      {{"mosaic.tif"}, "unknown argument 'mosaic.tif'"},
+      {{"--status", "--status"}, "--status is given twice"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UsageErrorOf(c.args), c.message) << c.args[0];
@@ -219,7 +223,7 @@ Dataset WarpedSheet(const SheetTarget& target) {
   return dataset;
 }
 
-TEST(SheetfetchImage, WrittenThenUpToDate) {
+TEST(SheetfetchImage, WrittenThenIdentifiedWithItsSidecar) {
   test::TempFolder folder;
   SheetTarget target;
   target.sheet = {"usq573046640.jpg", 17, 573000, 573750, 4664000, 4664500};
@@ -229,42 +233,54 @@ TEST(SheetfetchImage, WrittenThenUpToDate) {
   target.height = 200;
   target.epsg = 32617;
   target.source = "mosaic.tif";
-  EXPECT_FALSE(ImageUpToDate(target, 0));
+  EXPECT_EQ(ImageIdentity(target), "none+none");
   WriteSheetImage(WarpedSheet(target).get(), target);
   EXPECT_EQ(
       test::FolderEntries(folder.path()),
       (std::set<std::string>{"usq573046640.jpg", "usq573046640.jpg.aux.xml"}));
-  EXPECT_TRUE(ImageUpToDate(target, 0));
+  std::string identity = ImageIdentity(target);
+  EXPECT_EQ(identity, FileIdentityText(target.path) + "+" +
+                          FileIdentityText(SidecarPath(target.path)));
+  EXPECT_FALSE(identity.starts_with("none"));
 
-  struct stat image;
-  ASSERT_EQ(stat(target.path.c_str(), &image), 0);
-  // Anything that differs from what the plan and the source ask for.
-  const struct {
-    const char* what;
-    std::function<void(SheetTarget*)> change;
-  } cases[] = {
-      {"another source", [](SheetTarget* t) { t->source = "other.tif"; }},
-      {"another size", [](SheetTarget* t) { t->width = 301; }},
-      {"another zone", [](SheetTarget* t) { t->epsg = 32618; }},
-      {"another hemisphere", [](SheetTarget* t) { t->epsg = 32717; }},
-      {"another sheet", [](SheetTarget* t) { t->sheet.east_min += 1; }},
-  };
-  for (const auto& c : cases) {
-    SheetTarget changed = target;
-    c.change(&changed);
-    EXPECT_FALSE(ImageUpToDate(changed, 0)) << c.what;
-  }
-  EXPECT_FALSE(ImageUpToDate(target, image.st_mtime + 1)) << "newer source";
-  EXPECT_TRUE(ImageUpToDate(target, image.st_mtime));
-
-  // A file cut short, or without its sidecar, is fetched again.
+  // A file cut short, or without its sidecar, is another file.
   std::string bytes = test::ReadFile(target.path);
   test::WriteFile(target.path, bytes.substr(0, bytes.size() - 100));
-  EXPECT_FALSE(ImageUpToDate(target, 0));
-  test::WriteFile(target.path, bytes);
-  EXPECT_TRUE(ImageUpToDate(target, 0));
+  EXPECT_FALSE(SameFileIdentity(identity, ImageIdentity(target)));
   ASSERT_EQ(unlink(SidecarPath(target.path).c_str()), 0);
-  EXPECT_FALSE(ImageUpToDate(target, 0));
+  EXPECT_TRUE(ImageIdentity(target).ends_with("+none"));
+}
+
+TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
+  SheetTarget target;
+  target.width = 300;
+  target.height = 200;
+  target.epsg = 32617;
+  target.source = "mosaic.vrt";
+  target.line = "usq573046640.jpg = 17 573000 4664499 573749 4664000";
+  ImageFacts facts = {"/p/skysheet.ini", "N", "a.tif 5@1.000000000\n", "1"};
+  BuildInputs base = ImageInputs(target, facts);
+  const struct {
+    std::string key;
+    std::function<void(SheetTarget*, ImageFacts*)> change;
+  } cases[] = {
+      {"plan", [](SheetTarget*, ImageFacts* f) { f->plan = "/q"; }},
+      {"line", [](SheetTarget* t, ImageFacts*) { t->line += "0"; }},
+      {"hemisphere", [](SheetTarget*, ImageFacts* f) { f->hemisphere = "S"; }},
+      {"grid", [](SheetTarget* t, ImageFacts*) { t->width = 301; }},
+      {"grid", [](SheetTarget* t, ImageFacts*) { t->epsg = 32717; }},
+      {"source", [](SheetTarget* t, ImageFacts*) { t->source = "b.tif"; }},
+      {"source-files",
+       [](SheetTarget*, ImageFacts* f) { f->source_files[8] = '2'; }},
+      {"version", [](SheetTarget*, ImageFacts* f) { f->version = "0.9"; }},
+  };
+  for (const auto& c : cases) {
+    SheetTarget changed_target = target;
+    ImageFacts changed_facts = facts;
+    c.change(&changed_target, &changed_facts);
+    EXPECT_EQ(ChangedInputs(base, ImageInputs(changed_target, changed_facts)),
+              std::vector<std::string>{c.key});
+  }
 }
 
 TEST(SheetfetchImage, WriteFailureLeavesNothing) {

@@ -1,0 +1,62 @@
+// The state of the products of a plan in one folder (the sheet images, the
+// charts): which are up to date, which are to be made and why, which files
+// belong to no sheet of the plan and which other plans made products
+// there; and the text --status prints of it.
+#ifndef CHARTKIT_COMMON_PRODUCT_STATE_H_
+#define CHARTKIT_COMMON_PRODUCT_STATE_H_
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/build_record.h"
+
+namespace chartkit {
+
+struct ProductState {
+  size_t sheets = 0;  // judged
+  std::vector<std::string> up_to_date;
+  // Names and reasons of the sheets to make, in the plan's order.
+  std::vector<std::pair<std::string, std::string>> to_make;
+  // Products in the folder that belong to no sheet of the plan.
+  std::vector<std::string> strays;
+  // Other plans with records in the folder, and the names they made.
+  std::map<std::string, std::vector<std::string>> other_plans;
+};
+
+// The names of the files NAME + EXTENSION (".kap") in FOLDER that are not
+// hidden, sorted; none when the folder does not exist.
+std::vector<std::string> ListProducts(const std::string& folder,
+                                      std::string_view extension);
+
+// Adds to STATE what the folder holds beyond the plan: the PRODUCTS
+// (ListProducts) that are not in PLAN_NAMES, and the records in RECORDS
+// made for another plan than PLAN.
+void NoteFolder(const std::vector<std::string>& products,
+                const std::vector<std::string>& plan_names,
+                const BuildRecords& records, const std::string& plan,
+                ProductState* state);
+
+// What the words of the texts are: "chart", "charts", "to make".
+struct ProductWords {
+  std::string_view one;
+  std::string_view more;
+  std::string_view to_make;
+};
+
+// What --status prints for STATE of the folder FOLDER: the counts, each
+// sheet to make with its reason, then FolderNotes.
+std::string StatusText(const ProductState& state, const std::string& folder,
+                       const ProductWords& words);
+
+// The lines about the folder: the products of no sheet, and the other
+// plans that share it; empty when there is nothing to say.
+std::string FolderNotes(const ProductState& state, const std::string& folder,
+                        const ProductWords& words);
+
+}  // namespace chartkit
+
+#endif  // CHARTKIT_COMMON_PRODUCT_STATE_H_
