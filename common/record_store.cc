@@ -24,6 +24,11 @@ void RecordStore::Flush() {
   if (changed_) WriteLocked();
 }
 
+BuildRecords RecordStore::Records() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return records_;
+}
+
 void RecordStore::WriteLocked() {
   WriteRecordFile(path_, records_);
   changed_ = false;

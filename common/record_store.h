@@ -35,6 +35,9 @@ class RecordStore {
   // Writes the file when a record changed since the last write.
   void Flush();
 
+  // A copy of the records as they are now.
+  BuildRecords Records();
+
   const std::string& path() const { return path_; }
 
  private:

@@ -20,6 +20,7 @@ BuildInputs ChartInputs(const ChartFacts& facts, const TileListEntry& entry,
                         std::string_view image_record) {
   return {{std::string(kPlanInput), facts.plan},
           {"line", entry.line},
+          {"zone", std::to_string(entry.sheet.zone)},
           {"hemisphere", facts.hemisphere},
           {"type", facts.type},
           {"settings", facts.settings},

@@ -151,6 +151,7 @@ RunResult Run(const Options& options, const std::string& folder,
   std::vector<BuildInputs> wanted(calls.size());
   std::vector<size_t> to_make;
   std::vector<std::string> other_plan_notes;
+  std::vector<std::string> taken_over;
   for (size_t i : picked) {
     const SheetCall& call = calls[i];
     wanted[i] = ChartInputs(facts, entries[i],
@@ -166,6 +167,7 @@ RunResult Run(const Options& options, const std::string& folder,
     }
     if (judgement.up_to_date) judgement.reason = "--force";
     if (!judgement.other_plan.empty()) {
+      taken_over.push_back(call.name);
       other_plan_notes.push_back(call.name + ": " + judgement.reason +
                                  "; made again for this plan\n");
     }
@@ -256,8 +258,20 @@ RunResult Run(const Options& options, const std::string& folder,
   flush.Flush();
   progress.Finish();
   tally.seconds = progress.elapsed();
+  // The folder as the batch left it.
+  ProductState end_state;
+  NoteFolder(ListProducts(chart_folder, kChartExtension), plan_names,
+             store.Records(), facts.plan, &end_state);
   out << SummaryText(tally)
-      << FolderNotes(state, ChartFolder(settings), kChartWords) << std::flush;
+      << FolderNotes(end_state, ChartFolder(settings), kChartWords);
+  if (!taken_over.empty()) {
+    out << ChartFolder(settings)
+        << " is shared with another plan: this plan's charts replace "
+           "that plan's of the same names:";
+    for (const std::string& name : taken_over) out << " " << name;
+    out << "\n";
+  }
+  out << std::flush;
 
   RunResult result;
   result.stop_signal = tally.stop_signal;

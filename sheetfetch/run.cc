@@ -22,6 +22,16 @@ namespace {
 
 constexpr ProductWords kImageWords = {"image", "images", "to fetch"};
 
+// The folder as the batch left it: images of no sheet, other plans' images.
+ProductState EndState(const std::string& work_folder,
+                      const std::vector<std::string>& plan_names,
+                      const BuildRecords& records, const std::string& plan) {
+  ProductState state;
+  NoteFolder(ListProducts(work_folder, kSheetImageExtension), plan_names,
+             records, plan, &state);
+  return state;
+}
+
 }  // namespace
 
 std::vector<SheetTarget> PlanTargets(const Settings& settings,
@@ -143,7 +153,10 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   store.Flush();
   progress.Finish();
   out << SummaryText(batch.targets, results, progress.elapsed())
-      << FolderNotes(state, settings.WorkPath, kImageWords) << std::flush;
+      << FolderNotes(
+             EndState(work_folder, plan_names, store.Records(), facts.plan),
+             settings.WorkPath, kImageWords)
+      << std::flush;
   for (const SheetResult& result : results) {
     if (result.outcome == Outcome::kFailed) return kExitError;
   }

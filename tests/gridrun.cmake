@@ -15,3 +15,15 @@ add_test(NAME gridrun_chain
           $<TARGET_FILE:gridplan> $<TARGET_FILE:tplfill>
           $<TARGET_FILE:kapmake> $<TARGET_FILE:sheetimage>
           $<TARGET_FILE:gridrun>)
+
+# What "up to date" means, end to end: one row per input of a chart or an
+# image, two projects sharing a chart folder, a batch killed while charts
+# are written, and a real chain after a VRT member is replaced.  GDAL's
+# Python bindings make the sources, so the system's interpreter runs it.
+add_test(NAME uptodate
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/uptodate_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:sheetfetch> $<TARGET_FILE:gridrun>
+          $<TARGET_FILE:tplfill> $<TARGET_FILE:kapmake>)
+set_tests_properties(uptodate PROPERTIES TIMEOUT 600)

@@ -143,6 +143,7 @@ TEST(GridrunChartStateTest, EachInputOfAChartIsRecorded) {
                       "1.0"};
   TileListEntry entry = {"usq5730466.jpg = 17 573000 4664499 573749 4664000",
                          {}};
+  entry.sheet.zone = 17;
   BuildInputs base = ChartInputs(facts, entry, "10@1.000000001", "none");
   EXPECT_EQ(ChartTypeText("us"), "us 750x500 m 3000x2000 px 1:15000 " +
                                      std::string(FindChartType("us")->title));
@@ -155,7 +156,7 @@ TEST(GridrunChartStateTest, EachInputOfAChartIsRecorded) {
        "plan"},
       {[](ChartFacts* f, TileListEntry*, std::string*) { f->hemisphere = "S"; },
        "hemisphere"},
-      {[](ChartFacts*, TileListEntry* e, std::string*) { e->line[18] = '8'; },
+      {[](ChartFacts*, TileListEntry* e, std::string*) { e->line[20] = '4'; },
        "line"},
       {[](ChartFacts* f, TileListEntry*, std::string*) {
          f->type = ChartTypeText("ub");
@@ -185,6 +186,12 @@ TEST(GridrunChartStateTest, EachInputOfAChartIsRecorded) {
                                               image, "none")),
               std::vector<std::string>{c.key});
   }
+  TileListEntry other_zone = entry;
+  other_zone.sheet.zone = 18;
+  other_zone.line[18] = '8';
+  EXPECT_EQ(ChangedInputs(
+                base, ChartInputs(facts, other_zone, "10@1.000000001", "none")),
+            (std::vector<std::string>{"line", "zone"}));
   EXPECT_EQ(ChangedInputs(base, ChartInputs(facts, entry, "10@1.000000001",
                                             "0123456789abcdef")),
             std::vector<std::string>{"image-record"});

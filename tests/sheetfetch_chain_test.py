@@ -129,7 +129,8 @@ def check_images(label, project, names):
 
 
 def no_temporaries(label, project):
-    left = [n for n in project.files() if n.startswith(".")]
+    left = [n for n in project.files()
+            if n.startswith(".") and n != ".sheetfetch.records"]
     if left:
         fail("%s: temporary files left: %s" % (label, left))
 
@@ -241,9 +242,14 @@ def test(root):
         fail("stopped server: no clear reason: " + done.stderr)
     if "Failed: " + " ".join(SHEETS) not in done.stdout:
         fail("stopped server: summary: " + done.stdout)
-    if stopped.files() != ["TerraFetcherRegion.txt", "terrafetcher.txt",
-                           "tplfill.hdr"]:
+    if stopped.files() != [".sheetfetch.records", "TerraFetcherRegion.txt",
+                           "terrafetcher.txt", "tplfill.hdr"]:
         fail("stopped server: files written: %s" % stopped.files())
+    # Each failure is recorded, and --status says so.
+    status = stopped.fetch("--status")
+    if status.returncode != 1 or status.stdout.count(": failed last time: ") \
+            != 4:
+        fail("stopped server: --status: " + status.stdout)
 
     # MBTiles.
     mbtiles = Project(root, "mbtiles")
