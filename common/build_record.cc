@@ -1,5 +1,6 @@
 #include "common/build_record.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -259,6 +260,62 @@ BuildRecords ReadRecordFile(const std::string& path) {
     text.append(buffer, got);
   }
   return ParseRecordFile(text, path);
+}
+
+std::string RecordFileName(std::string_view stem, std::string_view tag) {
+  std::string name(stem);
+  if (!tag.empty()) name += "." + std::string(tag);
+  return name + ".records";
+}
+
+BuildRecords ReadRecordFiles(const std::string& folder, std::string_view stem) {
+  struct Found {
+    int64_t seconds;
+    int64_t nanoseconds;
+    std::string name;
+  };
+  std::vector<Found> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return {};
+  std::string prefix = std::string(stem) + ".";
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(".records")) continue;
+    struct stat status;
+    std::string path = folder + "/" + std::string(name);
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      continue;
+    }
+    files.push_back(
+        {status.st_mtim.tv_sec, status.st_mtim.tv_nsec, std::string(name)});
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) {
+    if (a.seconds != b.seconds) return a.seconds < b.seconds;
+    if (a.nanoseconds != b.nanoseconds) return a.nanoseconds < b.nanoseconds;
+    return a.name < b.name;
+  });
+  BuildRecords merged;
+  for (const Found& file : files) {
+    for (auto& [name, record] : ReadRecordFile(folder + "/" + file.name)) {
+      merged[name] = std::move(record);
+    }
+  }
+  return merged;
+}
+
+BuildRecords OwnRecords(BuildRecords merged,
+                        const std::vector<std::string>& plan_names,
+                        const std::vector<std::string>& run_names,
+                        bool sharded) {
+  if (!sharded) return merged;
+  std::unordered_map<std::string, bool> ours;
+  for (const std::string& name : plan_names) ours[name] = false;
+  for (const std::string& name : run_names) ours[name] = true;
+  for (const auto& [name, in_run] : ours) {
+    if (!in_run) merged.erase(name);
+  }
+  return merged;
 }
 
 void WriteRecordFile(const std::string& path, const BuildRecords& records) {

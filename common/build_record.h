@@ -34,9 +34,13 @@ namespace chartkit {
 using BuildInputs = std::vector<std::pair<std::string, std::string>>;
 
 // The record files: of the sheet images, in WorkPath; of the charts, in
-// ChartPath.
-inline constexpr std::string_view kImageRecordFileName = ".sheetfetch.records";
-inline constexpr std::string_view kChartRecordFileName = ".gridrun.records";
+// ChartPath; one for each shard of a plan run in pieces (see shard.h), or
+// one for the whole plan: STEM.records or STEM.TAG.records.
+inline constexpr std::string_view kImageRecordStem = ".sheetfetch";
+inline constexpr std::string_view kChartRecordStem = ".gridrun";
+
+// ".gridrun.records", or ".gridrun.3-of-16.records" for TAG "3-of-16".
+std::string RecordFileName(std::string_view stem, std::string_view tag);
 
 // The input key that names the plan a product was made for (its settings
 // file's full path): a product of another plan is reported as such, not as
@@ -84,6 +88,20 @@ BuildRecords ParseRecordFile(std::string_view text, const std::string& path);
 // Reads the record file PATH; no records when it does not exist.  Throws
 // Error naming PATH when it cannot be read or has another form.
 BuildRecords ReadRecordFile(const std::string& path);
+
+// Reads every record file of STEM in FOLDER (STEM.records and each
+// shard's STEM.TAG.records): where two hold a record of one name, the one
+// in the file written last counts.  Throws what ReadRecordFile throws.
+BuildRecords ReadRecordFiles(const std::string& folder, std::string_view stem);
+
+// The records a run writes to its own record file, from the MERGED
+// records of every file (ReadRecordFiles): all of them, except, for a
+// shard, those of the plan's names (PLAN_NAMES) that are not the
+// shard's (RUN_NAMES), which other shards' files keep.
+BuildRecords OwnRecords(BuildRecords merged,
+                        const std::vector<std::string>& plan_names,
+                        const std::vector<std::string>& run_names,
+                        bool sharded);
 
 // Writes RECORDS to PATH through a temporary file that is synced and
 // renamed over PATH, the folder then synced: a crash leaves the previous

@@ -51,6 +51,28 @@ std::vector<size_t> PickSheets(const std::vector<TileListEntry>& entries,
   return picked;
 }
 
+std::vector<size_t> RunSheets(const std::vector<TileListEntry>& entries,
+                              const std::vector<std::string>& names,
+                              const Shard& shard) {
+  if (shard.n == 0) return PickSheets(entries, names);
+  if (!names.empty()) {
+    throw UsageError("sheet names and --shard cannot be given together");
+  }
+  std::vector<Sheet> sheets;
+  sheets.reserve(entries.size());
+  for (const TileListEntry& entry : entries) sheets.push_back(entry.sheet);
+  return ShardSheets(LocalityOrder(sheets), shard);
+}
+
+std::vector<std::string> PlanNames(const std::vector<TileListEntry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const TileListEntry& entry : entries) {
+    names.push_back(SheetName(entry.sheet));
+  }
+  return names;
+}
+
 std::string PlanIdentity(const std::string& folder) {
   std::string path = ResolvePath(folder, std::string(kSettingsPath));
   char* resolved = realpath(path.c_str(), nullptr);

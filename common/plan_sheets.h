@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shard.h"
 #include "common/tile_list.h"
 
 namespace chartkit {
@@ -21,6 +22,16 @@ std::vector<TileListEntry> ReadPlanTileList(const std::string& path);
 // the first name that is not a sheet of the plan.
 std::vector<size_t> PickSheets(const std::vector<TileListEntry>& entries,
                                const std::vector<std::string>& names);
+
+// The positions in ENTRIES of the sheets a run takes: those named NAMES
+// (see PickSheets), or SHARD's slice (see ShardSheets), or every one.
+// Throws UsageError when both NAMES and a SHARD are given.
+std::vector<size_t> RunSheets(const std::vector<TileListEntry>& entries,
+                              const std::vector<std::string>& names,
+                              const Shard& shard);
+
+// The names of the sheets of ENTRIES, in order.
+std::vector<std::string> PlanNames(const std::vector<TileListEntry>& entries);
 
 // The plan a run folder belongs to, as build records name it: the full
 // path of its settings file, FOLDER/../skysheet.ini, with links resolved;

@@ -51,8 +51,10 @@ bool IsFileAt(int fd, const std::string& path) {
 
 }  // namespace
 
-BatchLock::BatchLock(const std::string& folder)
-    : path_(folder + "/" + std::string(kLockFileName)) {
+BatchLock::BatchLock(const std::string& folder, const std::string& tag)
+    : path_(folder + "/" +
+            (tag.empty() ? std::string(kLockFileName)
+                         : ".gridrun." + tag + ".lock")) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -70,8 +72,9 @@ BatchLock::BatchLock(const std::string& folder)
         std::string holder = ReadHolder(fd_);
         close(fd_);
         throw Error(folder + ": another gridrun (process " + holder +
-                    ") is making charts in this folder; wait for it to end "
-                    "or stop it");
+                    ") is making charts in this folder" +
+                    (tag.empty() ? "" : " for shard " + tag) +
+                    "; wait for it to end or stop it");
       }
       close(fd_);
       throw Error(SystemErrorMessage(path_, "cannot lock", error_number));

@@ -11,7 +11,8 @@
 namespace chartkit::gridrun {
 
 // The lock file, inside the chart folder; hidden, so that it is never
-// taken for a chart.
+// taken for a chart.  A shard's is ".gridrun.TAG.lock" (see shard.h), so
+// that shards never block each other while two runs of one shard do.
 inline constexpr std::string_view kLockFileName = ".gridrun.lock";
 
 // Holds the lock of a chart folder while it exists.  Not thread-safe.
@@ -21,7 +22,8 @@ class BatchLock {
   // is missing, and writes this process's id into the lock file.  Throws
   // Error naming the folder when it cannot, and, when another batch holds
   // the lock, naming that batch's process id.
-  explicit BatchLock(const std::string& folder);
+  // TAG names a shard's lock ("" for the whole plan's).
+  explicit BatchLock(const std::string& folder, const std::string& tag = "");
   BatchLock(const BatchLock&) = delete;
   BatchLock& operator=(const BatchLock&) = delete;
   // Removes the lock file, then lets the lock go.

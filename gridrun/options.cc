@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/program.h"
+#include "common/shard.h"
 
 namespace chartkit::gridrun {
 
@@ -41,6 +42,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--force") {
       if (options.force) throw UsageError("option '--force' given twice");
       options.force = true;
+      continue;
+    } else if (arg.starts_with("--shard=")) {
+      if (!options.shard.empty()) {
+        throw UsageError("option '--shard' given twice");
+      }
+      options.shard = arg.substr(8);
+      if (options.shard != "auto") ParseShard(options.shard);
       continue;
     } else if (arg == "--status" || arg == "--dry-run") {
       if (options.status) throw UsageError("option '--status' given twice");

@@ -17,12 +17,16 @@ struct Options {
   bool force = false;   // remake charts that are up to date
   bool status = false;  // --status (--dry-run): make nothing, report
   std::vector<std::string> names;  // the sheets to make; none: all
+  // --shard=K/N or auto (checked when read, auto resolved at the run);
+  // empty for the whole plan.
+  std::string shard;
 };
 
 // Reads ARGS (without the program name): --jobs=N (1 to kMaxJobs, also
-// "-j N" and "-jN"), --force and --status (or --dry-run), each at most
-// once, and sheet names.  Throws UsageError naming the argument for
-// anything else (an argument beginning with '-' that is no option).
+// "-j N" and "-jN"), --force, --status (or --dry-run) and --shard=K/N or
+// --shard=auto, each at most once, and sheet names.  Throws UsageError naming
+// the argument for anything else (an argument beginning with '-' that is no
+// option).
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace chartkit::gridrun

@@ -1,5 +1,6 @@
 #include "gridrun/report.h"
 
+#include "common/output_file.h"
 #include "common/progress.h"
 #include "gridrun/stop_signals.h"
 
@@ -102,6 +103,35 @@ std::string SummaryText(const Tally& tally) {
             " left, which running gridrun again makes.\n";
   }
   return text;
+}
+
+std::string ResultsFileName(const std::string& tag) {
+  return tag.empty() ? ".gridrun.results" : ".gridrun." + tag + ".results";
+}
+
+std::string ResultsText(const std::vector<ResultLine>& lines) {
+  std::string text;
+  for (const ResultLine& line : lines) {
+    text += line.name + "\t" + line.state;
+    if (!line.reason.empty()) {
+      std::string reason = line.reason;
+      for (char& c : reason) {
+        if (c == '\t' || c == '\n') c = ' ';
+      }
+      text += "\t" + reason;
+    }
+    text += "\n";
+  }
+  return text + "end " + std::to_string(lines.size()) + "\n";
+}
+
+void WriteResultsFile(const std::string& path,
+                      const std::vector<ResultLine>& lines) {
+  OutputFile file(path);
+  file.Open();
+  file.Write(ResultsText(lines));
+  file.Finish();
+  file.Commit();
 }
 
 }  // namespace chartkit::gridrun

@@ -52,6 +52,27 @@ std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
 // left and that running gridrun again makes it.
 std::string SummaryText(const Tally& tally);
 
+// One sheet's line of a run's results file.
+struct ResultLine {
+  std::string name;
+  std::string state;   // made, up-to-date, failed, cut-short, not-started
+  std::string reason;  // why it failed
+};
+
+// ".gridrun.results", or ".gridrun.TAG.results" for a shard: the results
+// of the last run of the plan or the shard, in the chart folder.
+std::string ResultsFileName(const std::string& tag);
+
+// The results file's text: "NAME<TAB>STATE" lines, a failed sheet's with
+// "<TAB>REASON" (tabs and line ends in it written as spaces), in the
+// plan's order, then "end COUNT".
+std::string ResultsText(const std::vector<ResultLine>& lines);
+
+// Writes the results file at PATH whole or not at all (temporary file,
+// synced, renamed).  Throws Error naming PATH.
+void WriteResultsFile(const std::string& path,
+                      const std::vector<ResultLine>& lines);
+
 }  // namespace chartkit::gridrun
 
 #endif  // CHARTKIT_GRIDRUN_REPORT_H_

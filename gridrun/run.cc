@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/progress.h"
 #include "common/record_store.h"
 #include "common/settings.h"
+#include "common/shard.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "gridrun/batch_lock.h"
@@ -124,7 +126,8 @@ RunResult Run(const Options& options, const std::string& folder,
   CheckRequiredSettings(settings);
   std::vector<TileListEntry> entries = ReadPlanTileList(ResolvePath(
       folder, settings.WorkPath + "/" + std::string(kTileListFileName)));
-  std::vector<size_t> picked = PickSheets(entries, options.names);
+  Shard shard = ResolveShard(options.shard, ::getenv);
+  std::vector<size_t> picked = RunSheets(entries, options.names, shard);
   std::vector<SheetCall> calls = SheetCalls(entries, settings);
   CheckScript(folder);
 
@@ -133,7 +136,7 @@ RunResult Run(const Options& options, const std::string& folder,
   std::string chart_folder = ResolvePath(folder, ChartFolder(settings));
   if (!options.status) {
     stop_signals.emplace();
-    lock.emplace(chart_folder);
+    lock.emplace(chart_folder, ShardTag(shard));
   }
   std::vector<std::string> environment = CurrentEnvironment();
 
@@ -141,11 +144,10 @@ RunResult Run(const Options& options, const std::string& folder,
   // list's order.
   ChartFacts facts = GatherFacts(folder, settings, environment, err);
   std::string record_path =
-      chart_folder + "/" + std::string(kChartRecordFileName);
-  BuildRecords records = ReadRecordFile(record_path);
-  BuildRecords image_records =
-      ReadRecordFile(ResolvePath(folder, SettingArguments(settings)[0]) + "/" +
-                     std::string(kImageRecordFileName));
+      chart_folder + "/" + RecordFileName(kChartRecordStem, ShardTag(shard));
+  BuildRecords records = ReadRecordFiles(chart_folder, kChartRecordStem);
+  BuildRecords image_records = ReadRecordFiles(
+      ResolvePath(folder, SettingArguments(settings)[0]), kImageRecordStem);
   ProductState state;
   state.sheets = picked.size();
   std::vector<BuildInputs> wanted(calls.size());
@@ -174,9 +176,7 @@ RunResult Run(const Options& options, const std::string& folder,
     state.to_make.emplace_back(call.name, judgement.reason);
     to_make.push_back(i);
   }
-  std::vector<std::string> plan_names;
-  plan_names.reserve(calls.size());
-  for (const SheetCall& call : calls) plan_names.push_back(call.name);
+  std::vector<std::string> plan_names = PlanNames(entries);
   NoteFolder(ListProducts(chart_folder, kChartExtension), plan_names, records,
              facts.plan, &state);
   if (options.status) {
@@ -205,7 +205,15 @@ RunResult Run(const Options& options, const std::string& folder,
   for (const std::string& note : other_plan_notes) out << note;
   out << std::flush;
 
-  RecordStore store(record_path, std::move(records));
+  std::vector<std::string> run_names;
+  run_names.reserve(picked.size());
+  for (size_t i : picked) run_names.push_back(calls[i].name);
+  // What became of each sheet of the run, for the results file.
+  std::vector<std::pair<std::string, std::string>> results(calls.size());
+  for (size_t i : picked) results[i] = {"up-to-date", ""};
+  for (size_t i : to_make) results[i] = {"not-started", ""};
+  RecordStore store(record_path, OwnRecords(std::move(records), plan_names,
+                                            run_names, shard.n > 0));
   FlushAtEnd flush(&store);
   Progress progress(out, terminal && !commands.empty(), commands.size());
   // A signal that came while the batch was being planned stops it before
@@ -234,6 +242,10 @@ RunResult Run(const Options& options, const std::string& folder,
           BuildRecord record;
           record.name = call.name;
           record.inputs = wanted[sheet];
+          results[sheet] = {result.stopped ? "cut-short"
+                            : failed       ? "failed"
+                                           : "made",
+                            failed ? FailureLine(result) : ""};
           if (result.stopped) {
             tally.stopped.push_back(call.name);
           } else if (failed) {
@@ -256,12 +268,20 @@ RunResult Run(const Options& options, const std::string& folder,
     tally.never_started = end.never_started;
   }
   flush.Flush();
+  std::vector<ResultLine> lines;
+  lines.reserve(picked.size());
+  for (size_t i : picked) {
+    lines.push_back({calls[i].name, results[i].first, results[i].second});
+  }
+  WriteResultsFile(chart_folder + "/" + ResultsFileName(ShardTag(shard)),
+                   lines);
   progress.Finish();
   tally.seconds = progress.elapsed();
   // The folder as the batch left it.
   ProductState end_state;
   NoteFolder(ListProducts(chart_folder, kChartExtension), plan_names,
-             store.Records(), facts.plan, &end_state);
+             ReadRecordFiles(chart_folder, kChartRecordStem), facts.plan,
+             &end_state);
   out << SummaryText(tally)
       << FolderNotes(end_state, ChartFolder(settings), kChartWords);
   if (!taken_over.empty()) {

@@ -5,6 +5,7 @@
 
 #include "common/number_text.h"
 #include "common/program.h"
+#include "common/shard.h"
 
 namespace chartkit::sheetfetch {
 
@@ -46,6 +47,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
       have_jobs = true;
     } else if (text == "--force") {
       options.force = true;
+    } else if (text.starts_with("--shard=")) {
+      if (!options.shard.empty()) throw UsageError("--shard is given twice");
+      options.shard = text.substr(8);
+      if (options.shard != "auto") ParseShard(options.shard);
     } else if (text == "--status" || text == "--dry-run") {
       if (options.status) throw UsageError("--status is given twice");
       options.status = true;

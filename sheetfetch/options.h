@@ -24,6 +24,9 @@ struct Options {
   bool status = false;
   // Sheet names: fetch only these; none: every sheet.
   std::vector<std::string> names;
+  // --shard=K/N or auto (checked when read, auto resolved at the run);
+  // empty for the whole plan.
+  std::string shard;
 
   bool operator==(const Options&) const = default;
 };

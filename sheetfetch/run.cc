@@ -1,5 +1,6 @@
 #include "sheetfetch/run.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include "common/build_record.h"
@@ -11,6 +12,7 @@
 #include "common/program.h"
 #include "common/progress.h"
 #include "common/record_store.h"
+#include "common/shard.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
@@ -81,12 +83,15 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   std::vector<std::string> plan_names;
   plan_names.reserve(targets.size());
   for (const SheetTarget& target : targets) plan_names.push_back(target.name);
+  Shard shard = ResolveShard(options.shard, ::getenv);
+  std::vector<std::string> run_names;
   {
     std::vector<TileListEntry> entries(targets.size());
     for (size_t i = 0; i < targets.size(); ++i) {
       entries[i].sheet = targets[i].sheet;
     }
-    std::vector<size_t> picked = PickSheets(entries, options.names);
+    std::vector<size_t> picked = RunSheets(entries, options.names, shard);
+    for (size_t i : picked) run_names.push_back(targets[i].name);
     std::vector<SheetTarget> chosen;
     chosen.reserve(picked.size());
     for (size_t i : picked) chosen.push_back(std::move(targets[i]));
@@ -104,8 +109,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   facts.source_files = source.files;
   facts.version = std::string(ToolkitVersion());
   std::string record_path =
-      work_folder + "/" + std::string(kImageRecordFileName);
-  BuildRecords records = ReadRecordFile(record_path);
+      work_folder + "/" + RecordFileName(kImageRecordStem, ShardTag(shard));
+  BuildRecords records = ReadRecordFiles(work_folder, kImageRecordStem);
 
   Batch batch;
   ProductState state;
@@ -131,7 +136,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
     return state.to_make.empty() ? kExitOk : kExitError;
   }
 
-  RecordStore store(record_path, std::move(records));
+  RecordStore store(record_path,
+                    OwnRecords(records, plan_names, run_names, shard.n > 0));
   batch.targets = std::move(targets);
   batch.hemisphere = SettingsHemisphere(settings);
   batch.jobs = options.jobs > 0 ? options.jobs : UsableCpuCount();

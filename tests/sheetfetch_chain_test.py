@@ -246,10 +246,13 @@ def test(root):
                            "terrafetcher.txt", "tplfill.hdr"]:
         fail("stopped server: files written: %s" % stopped.files())
     # Each failure is recorded, and --status says so.
-    status = stopped.fetch("--status")
+    status = stopped.fetch("--status", "--source=" + xml,
+                           env=dict(env, GDAL_DEFAULT_WMS_CACHE_PATH=os.path.join(
+                               root, "emptycache")))
     if status.returncode != 1 or status.stdout.count(": failed last time: ") \
             != 4:
-        fail("stopped server: --status: " + status.stdout)
+        fail("stopped server: --status: %s%s" % (status.stdout,
+                                                 status.stderr))
 
     # MBTiles.
     mbtiles = Project(root, "mbtiles")

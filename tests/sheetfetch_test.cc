@@ -53,7 +53,9 @@ std::string UsageErrorOf(const std::vector<std::string>& args) {
 TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(ParseArguments({}), Options{});
   Options all = ParseArguments({"--jobs=3", "--force", "--source=a.tif"});
-  EXPECT_EQ(all, (Options{"a.tif", 3, true, false, {}}));
+  EXPECT_EQ(all, (Options{"a.tif", 3, true, false, {}, ""}));
+  EXPECT_EQ(ParseArguments({"--shard=2/3"}).shard, "2/3");
+  EXPECT_EQ(ParseArguments({"--shard=auto"}).shard, "auto");
   Options status = ParseArguments({"--dry-run", "b", "a"});
   EXPECT_TRUE(status.status);
   EXPECT_EQ(status.names, (std::vector<std::string>{"b", "a"}));
@@ -77,6 +79,10 @@ TEST(SheetfetchOptions, Refused) {
       {{"--source=a", "--source=b"}, "--source is given twice"},
       {{"--preview"}, "unknown argument '--preview'"},
       {{"--status", "--status"}, "--status is given twice"},
+      {{"--shard=5/4"},
+       "--shard takes K/N, K from 1 to N, N from 1 to 1000000, or auto; not "
+       "'5/4'"},
+      {{"--shard=1/2", "--shard=2/2"}, "--shard is given twice"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UsageErrorOf(c.args), c.message) << c.args[0];
