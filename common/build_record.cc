@@ -333,8 +333,11 @@ std::vector<std::string> ChangedInputs(const BuildInputs& recorded,
     return std::any_of(inputs.begin(), inputs.end(),
                        [&](const auto& input) { return input.first == key; });
   };
+  // A value that is a file's identity (an image's) matches as
+  // SameFileIdentity says; any other only when equal.
   for (const auto& [key, value] : wanted) {
-    if (!has(recorded, key) || ValueOf(recorded, key) != value) {
+    if (!has(recorded, key) ||
+        !SameFileIdentity(ValueOf(recorded, key), value)) {
       changed.push_back(key);
     }
   }

@@ -110,7 +110,8 @@ void WriteRecordFile(const std::string& path, const BuildRecords& records);
 
 // The keys whose values differ between RECORDED and WANTED: those of
 // WANTED, in its order, that RECORDED lacks or holds another value for,
-// then those only RECORDED has.
+// then those only RECORDED has.  Values that are file identities are
+// compared as SameFileIdentity does.
 std::vector<std::string> ChangedInputs(const BuildInputs& recorded,
                                        const BuildInputs& wanted);
 

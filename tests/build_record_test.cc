@@ -149,6 +149,13 @@ TEST(BuildRecordTest, ChangedInputsInOrderThenTheRecordedOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(ChangedInputs(c.recorded, now), c.changed);
   }
+  // An image's identity, its time rounded to the second on one side.
+  EXPECT_TRUE(
+      ChangedInputs({{"image", "5@7.000000000"}}, {{"image", "5@7.250000000"}})
+          .empty());
+  EXPECT_EQ(
+      ChangedInputs({{"image", "5@7.100000000"}}, {{"image", "5@7.250000000"}}),
+      std::vector<std::string>{"image"});
 }
 
 TEST(BuildRecordTest, JudgesEachWayAProductCanBeStale) {

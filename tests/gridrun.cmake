@@ -27,3 +27,13 @@ add_test(NAME uptodate
           $<TARGET_FILE:sheetfetch> $<TARGET_FILE:gridrun>
           $<TARGET_FILE:tplfill> $<TARGET_FILE:kapmake>)
 set_tests_properties(uptodate PROPERTIES TIMEOUT 600)
+
+# A plan in shards: the manual's recipes (a plain loop, GNU parallel), a
+# failed and a killed shard, the locks, time stamps rounded to the second.
+add_test(NAME shards
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/shards_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:gridrun> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake> $<TARGET_FILE:sheetimage>)
+set_tests_properties(shards PROPERTIES TIMEOUT 600)
