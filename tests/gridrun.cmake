@@ -37,3 +37,14 @@ add_test(NAME shards
           $<TARGET_FILE:gridrun> $<TARGET_FILE:tplfill>
           $<TARGET_FILE:kapmake> $<TARGET_FILE:sheetimage>)
 set_tests_properties(shards PROPERTIES TIMEOUT 600)
+
+# The SLURM job-array recipe on a real single-node cluster (munged,
+# slurmctld, slurmd started on loopback by the test).  Fails, never skips,
+# when the daemons are missing or cannot start.
+add_test(NAME slurm
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/slurm_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:sheetfetch> $<TARGET_FILE:gridrun>
+          $<TARGET_FILE:tplfill> $<TARGET_FILE:kapmake>)
+set_tests_properties(slurm PROPERTIES TIMEOUT 900)
