@@ -13,8 +13,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: gridrun [--jobs=N] [--force] [NAME...]\n"
-    "       gridrun --status [NAME...]\n"
+    "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n"
+    "       gridrun --status [--shard=K/N|auto] [NAME...]\n"
     "       gridrun --help | --version\n"
     "\n"
     "Makes the chart of every sheet of the plan, as the batch script\n"
@@ -33,6 +33,9 @@ constexpr std::string_view kUsage =
     "  --force       remake every chart, up to date or not\n"
     "  --status      make nothing: print which charts are up to date and\n"
     "                which are to be made and why (also --dry-run)\n"
+    "  --shard=K/N   make only the K-th of N slices of the plan (auto: the\n"
+    "                SLURM array task's); each shard has its own lock and\n"
+    "                records, and --status reads them all\n"
     "  -h, --help    print this text\n"
     "  --version     print the version\n"
     "\n"

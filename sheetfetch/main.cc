@@ -16,7 +16,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: sheetfetch [--source=DATASET] [--jobs=N] [--force] [NAME...]\n"
+    "usage: sheetfetch [--source=DATASET] [--jobs=N] [--force]\n"
+    "                  [--shard=K/N|auto] [NAME...]\n"
     "       sheetfetch --status [--source=DATASET] [NAME...]\n"
     "       sheetfetch --help | --version\n"
     "\n"
@@ -48,6 +49,8 @@ constexpr std::string_view kUsage =
     "  --jobs=N          fetch N sheets at a time (default: the CPUs this\n"
     "                    process may use)\n"
     "  --force           fetch every sheet again\n"
+    "  --shard=K/N       fetch only the K-th of N slices of the plan, the\n"
+    "                    same as gridrun's (auto: the SLURM array task's)\n"
     "  --status          fetch nothing: print which images are up to date\n"
     "                    and which are to be fetched and why (also\n"
     "                    --dry-run); exit status 0 only when all are up\n"

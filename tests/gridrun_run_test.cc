@@ -300,13 +300,13 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
   EXPECT_EQ(usage.status, kExitUsage);
   EXPECT_EQ(usage.err,
             "gridrun: --jobs takes a whole number from 1 to 256, not '0'\n"
-            "usage: gridrun [--jobs=N] [--force] [NAME...]\n"
+            "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n"
             "Try 'gridrun --help' for more information.\n");
   test::RunResult help =
       test::RunProgramIn(GRIDRUN_BINARY, {"--help"}, root / "run");
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_EQ(
-      help.out.rfind("usage: gridrun [--jobs=N] [--force] [NAME...]\n", 0), 0u);
+      help.out.rfind("usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n", 0), 0u);
 
   test::RunResult no_settings =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
