@@ -177,6 +177,13 @@ def failed_and_killed(root):
     one = p.gridrun("--shard=1/3")
     if one.returncode != 1:
         fail("shard 1 with a failing sheet: exit %d" % one.returncode)
+    with open(os.path.join(p.charts, ".gridrun.1-of-3.results")) as f:
+        results = f.read().splitlines()
+    expected = ["%s\t%s" % (n, "failed\tmkchart.sh: error: %s: image: made "
+                              "to fail" % n if n == bad else "made")
+                for n in slices[1]] + ["end %d" % len(slices[1])]
+    if sorted(results) != sorted(expected):
+        fail("shard 1's results file: %s, not %s" % (results, expected))
     # Shard 2 killed with its first chart half written.
     open(os.path.join(p.root, "slow"), "w").close()
     two = subprocess.Popen([GRIDRUN, "--shard=2/3", "--jobs=1"],
