@@ -33,6 +33,9 @@ constexpr struct {
     {"CLEAN", &Settings::CLEAN},
     {"Hemisphere", &Settings::Hemisphere},
     {"ImageSource", &Settings::ImageSource},
+    {"PlaceName", &Settings::PlaceName},
+    {"ChartScale", &Settings::ChartScale},
+    {"ChartEdition", &Settings::ChartEdition},
 };
 
 }  // namespace

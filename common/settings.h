@@ -31,6 +31,12 @@ struct Settings {
   // "ImageSource=": the raster the image fetcher reads the sheet images
   // from, a GDAL dataset name (a path is relative to the run folder).
   std::string ImageSource = {};
+  // "PlaceName=", "ChartScale=" and "ChartEdition=": what the chart maker
+  // puts in each chart's title, scale and edition (its --place, --scale and
+  // --edition), passed on by the per-chart script.
+  std::string PlaceName = {};
+  std::string ChartScale = {};
+  std::string ChartEdition = {};
 
   bool operator==(const Settings&) const = default;
 };
@@ -67,7 +73,6 @@ std::optional<std::string> SettingValue(const Settings& settings,
 
 // The names of the keys, "ChartType, TerraFetcherPath, ...", for messages.
 std::string SettingKeyList();
-
 
 // The hemisphere SETTINGS put the region in: Hemisphere "S" the southern,
 // "N" or empty (the key absent) the northern one.  Throws Error naming the

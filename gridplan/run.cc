@@ -9,6 +9,7 @@
 #include "gridplan/outputs.h"
 #include "gridplan/plan.h"
 #include "gridplan/settings_checks.h"
+#include "gridplan/zone_range.h"
 
 namespace chartkit::gridplan {
 
@@ -20,6 +21,8 @@ int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
   }
   const std::string empty = EmptyGridReason(plan.region, plan.grid);
   if (!empty.empty()) PrintWarning(kProgramName, empty, err);
+  const std::string outside = SheetsOutsideZoneReason(plan);
+  if (!outside.empty()) PrintWarning(kProgramName, outside, err);
   int64_t count = WriteOutputs(plan, folder);
   out << "Configuration generated for " << IntegerText(count) << " charts.\n"
       << std::flush;

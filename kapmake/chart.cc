@@ -1,5 +1,7 @@
 #include "kapmake/chart.h"
 
+#include <utility>
+
 #include "kapmake/chart_grid.h"
 #include "kapmake/header_records.h"
 #include "kapmake/palette.h"
@@ -28,18 +30,23 @@ PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
 std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
                                           Hemisphere hemisphere,
                                           const ChartHeader& header,
-                                          const std::string& header_path) {
+                                          const std::string& header_path,
+                                          const FinishOptions& finish) {
   MercatorGrid grid = FitMercatorGrid(header, header_path);
-  return ChartHeaderLines(header.lines, SheetOutline(sheet, hemisphere, grid),
-                          ChartNumber(sheet));
+  std::vector<std::string> lines = ChartHeaderLines(
+      header.lines, ChartOutline(sheet, hemisphere, grid), ChartNumber(sheet));
+  return FinishHeaderLines(
+      std::move(lines),
+      FinishFor(header.lines, grid, SheetName(sheet), finish));
 }
 
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
-                   const std::string& output_path, unsigned threads) {
+                   const std::string& output_path, const FinishOptions& finish,
+                   unsigned threads) {
   ChartHeader header = ReadChartHeader(header_path);
   std::vector<std::string> lines =
-      BuildHeaderLines(sheet, hemisphere, header, header_path);
+      BuildHeaderLines(sheet, hemisphere, header, header_path, finish);
   PaletteImage chart =
       BuildChart(image_path, sheet, hemisphere, header, header_path, threads);
   WriteBsb(output_path, lines, chart);

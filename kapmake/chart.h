@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/tile_list.h"
 #include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
-#include "common/tile_list.h"
+#include "kapmake/header_finish.h"
 
 namespace chartkit::kapmake {
 
@@ -23,18 +24,21 @@ PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
                         const std::string& header_path, unsigned threads = 0);
 
 // The header lines of the chart of SHEET: HEADER's, with the sheet's own
-// outline as PLY/ and its name as NU= (see ChartHeaderLines).  Throws Error
-// naming HEADER_PATH or the sheet at fault.
+// outline as PLY/ and its name as NU= (see ChartHeaderLines), and the
+// title, scale and edition FINISH asks for (see FinishHeaderLines).  Throws
+// Error naming HEADER_PATH or the sheet at fault.
 std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
                                           Hemisphere hemisphere,
                                           const ChartHeader& header,
-                                          const std::string& header_path);
+                                          const std::string& header_path,
+                                          const FinishOptions& finish);
 
 // Reads the header HEADER_PATH, builds the chart on up to THREADS threads
 // and writes it to OUTPUT_PATH.
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
-                   const std::string& output_path, unsigned threads = 0);
+                   const std::string& output_path, const FinishOptions& finish,
+                   unsigned threads = 0);
 
 }  // namespace chartkit::kapmake
 

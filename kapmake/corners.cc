@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/output_file.h"
 #include "common/sheet_edges.h"
+#include "common/sheet_margin.h"
 #include "common/utm_projection.h"
 #include "common/utm_zone.h"
 
@@ -50,7 +51,8 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
 
 void WriteCornerFile(const std::string& path, const Sheet& sheet,
                      Hemisphere hemisphere) {
-  std::string text = CornerFileText(SheetLatLonBox(sheet, hemisphere));
+  std::string text = CornerFileText(
+      SheetLatLonBox(GrownSheet(sheet, SheetMarginMetres(sheet)), hemisphere));
   OutputFile file(path);
   file.Open();
   file.Write(text);

@@ -16,8 +16,10 @@ namespace chartkit::kapmake {
 // sheet when it reaches across the 180th meridian.
 LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere);
 
-// Writes CornerFileText(SheetLatLonBox(SHEET, HEMISPHERE)) to PATH through a
-// temporary file.  Throws Error naming PATH when it cannot be written.
+// Writes CornerFileText(SheetLatLonBox(SHEET grown by its margin,
+// HEMISPHERE)) to PATH through a temporary file: the chart's rectangle
+// holds the margin of imagery beyond the sheet (see common/sheet_margin.h).
+// Throws Error naming PATH when it cannot be written.
 void WriteCornerFile(const std::string& path, const Sheet& sheet,
                      Hemisphere hemisphere);
 

@@ -8,40 +8,6 @@ namespace chartkit::kapmake {
 
 namespace {
 
-// The tag of a record's first line ("PLY" for "PLY/1,..."), "" for a
-// comment, a continuation line or a line without '/'.
-std::string_view Tag(std::string_view line) {
-  if (line.empty() || line.front() == '!' || IsContinuationLine(line)) {
-    return {};
-  }
-  size_t slash = line.find('/');
-  return slash == std::string_view::npos ? std::string_view()
-                                         : line.substr(0, slash);
-}
-
-// The index past the record that starts at LINES[FIRST]: past its
-// continuation lines.
-size_t RecordEnd(const std::vector<std::string>& lines, size_t first) {
-  size_t end = first + 1;
-  while (end < lines.size() && IsContinuationLine(lines[end])) ++end;
-  return end;
-}
-
-// The fields of the record at LINES[FIRST..END), continuation lines joined
-// with ','.
-std::string RecordFields(const std::vector<std::string>& lines, size_t first,
-                         size_t end) {
-  std::string fields = lines[first].substr(lines[first].find('/') + 1);
-  for (size_t i = first + 1; i < end; ++i) {
-    std::string_view rest = lines[i];
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
-      rest.remove_prefix(1);
-    }
-    fields.append(",").append(rest);
-  }
-  return fields;
-}
-
 // LINE, a BSB/ record's first line, with NU=NUMBER after its NA= title (the
 // title runs to the next field of the form KEY=), or first when the line
 // has no NA=.
@@ -88,6 +54,34 @@ std::string PlyLine(size_t number, const LatLon& point) {
 
 }  // namespace
 
+std::string_view RecordTag(std::string_view line) {
+  if (line.empty() || line.front() == '!' || IsContinuationLine(line)) {
+    return {};
+  }
+  size_t slash = line.find('/');
+  return slash == std::string_view::npos ? std::string_view()
+                                         : line.substr(0, slash);
+}
+
+size_t RecordEnd(const std::vector<std::string>& lines, size_t first) {
+  size_t end = first + 1;
+  while (end < lines.size() && IsContinuationLine(lines[end])) ++end;
+  return end;
+}
+
+std::string RecordFields(const std::vector<std::string>& lines, size_t first,
+                         size_t end) {
+  std::string fields = lines[first].substr(lines[first].find('/') + 1);
+  for (size_t i = first + 1; i < end; ++i) {
+    std::string_view rest = lines[i];
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+      rest.remove_prefix(1);
+    }
+    fields.append(",").append(rest);
+  }
+  return fields;
+}
+
 std::string ChartNumber(const Sheet& sheet) {
   std::string number = SheetName(sheet);
   for (char c : number) {
@@ -112,7 +106,7 @@ std::vector<std::string> ChartHeaderLines(const std::vector<std::string>& lines,
   size_t after_refs = std::string::npos;
   bool numbered = false;
   for (size_t i = 0; i < lines.size();) {
-    std::string_view tag = Tag(lines[i]);
+    std::string_view tag = RecordTag(lines[i]);
     size_t end = tag.empty() ? i + 1 : RecordEnd(lines, i);
     if (tag == "PLY") {
       if (outline_at == std::string::npos) outline_at = result.size();

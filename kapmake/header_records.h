@@ -17,6 +17,19 @@ namespace chartkit::kapmake {
 // outline's points keep their place to far under a pixel.
 inline constexpr int kOutlineDecimals = 8;
 
+// The tag of a record's first line ("PLY" for "PLY/1,..."), "" for a
+// comment, a continuation line or a line without '/'.
+std::string_view RecordTag(std::string_view line);
+
+// The index past the record that starts at LINES[FIRST]: past its
+// continuation lines.
+size_t RecordEnd(const std::vector<std::string>& lines, size_t first);
+
+// The fields of the record at LINES[FIRST..END), continuation lines joined
+// with ','.
+std::string RecordFields(const std::vector<std::string>& lines, size_t first,
+                         size_t end);
+
 // The chart number of SHEET: its name (SheetName, "usq573046640" for the
 // image "usq573046640.jpg").  Throws Error naming the image when the number
 // would hold a character that ends a field or a record (',', '=', '/') or a

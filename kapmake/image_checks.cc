@@ -118,15 +118,17 @@ std::string LatLonExtent(const std::string& wkt, std::array<double, 4> x,
          ", south-east " + FixedText(south, 6) + "," + FixedText(east, 6);
 }
 
-void CheckImageGeoreference(const std::string& path, int width, int height,
-                            const std::array<double, 6>& transform,
-                            const std::string& wkt, const Sheet& sheet,
-                            const std::string& sheet_wkt) {
+ImageMargins CheckImageGeoreference(const std::string& path, int width,
+                                    int height,
+                                    const std::array<double, 6>& transform,
+                                    const std::string& wkt, const Sheet& sheet,
+                                    const std::string& sheet_wkt) {
   const std::string image_wkt = wkt.empty() ? sheet_wkt : wkt;
-  const double px[4] = {0, static_cast<double>(width),
-                        static_cast<double>(width), 0};
-  const double py[4] = {0, 0, static_cast<double>(height),
-                        static_cast<double>(height)};
+  const double w = width;
+  const double h = height;
+  // North-west, north-east, south-east, south-west.
+  const double px[4] = {0, w, w, 0};
+  const double py[4] = {0, 0, h, h};
   std::array<double, 4> x;
   std::array<double, 4> y;
   for (size_t i = 0; i < 4; ++i) {
@@ -135,18 +137,50 @@ void CheckImageGeoreference(const std::string& path, int width, int height,
   }
   const std::array<double, 4> image_x = x;
   const std::array<double, 4> image_y = y;
-  const std::array<double, 6> expected = SheetTransform(sheet, width, height);
-  double worst = HUGE_VAL;
-  if (Convert(image_wkt, sheet_wkt, &x, &y)) {
-    worst = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      double ex = expected[0] + px[i] * expected[1];
-      double ey = expected[3] + py[i] * expected[5];
-      worst = std::max({worst, std::fabs(x[i] - ex) / expected[1],
-                        std::fabs(y[i] - ey) / -expected[5]});
+  ImageMargins margins;
+  std::string fault;
+  if (!Convert(image_wkt, sheet_wkt, &x, &y)) {
+    fault = "no common ground";
+  } else {
+    const double pixel_x = std::hypot(x[1] - x[0], y[1] - y[0]) / w;
+    const double pixel_y = std::hypot(x[3] - x[0], y[3] - y[0]) / h;
+    // Each side's reach past the sheet at its two corners, in pixels.
+    const double reach[4][2] = {
+        {(sheet.east_min - x[0]) / pixel_x, (sheet.east_min - x[3]) / pixel_x},
+        {(y[0] - sheet.north_max) / pixel_y,
+         (y[1] - sheet.north_max) / pixel_y},
+        {(x[1] - sheet.east_max) / pixel_x, (x[2] - sheet.east_max) / pixel_x},
+        {(sheet.north_min - y[3]) / pixel_y,
+         (sheet.north_min - y[2]) / pixel_y}};
+    const double sheet_pixels[4] = {
+        (sheet.east_max - sheet.east_min) / pixel_x,
+        (sheet.north_max - sheet.north_min) / pixel_y,
+        (sheet.east_max - sheet.east_min) / pixel_x,
+        (sheet.north_max - sheet.north_min) / pixel_y};
+    constexpr const char* kSides[4] = {"west", "north", "east", "south"};
+    double* sides[4] = {&margins.left, &margins.top, &margins.right,
+                        &margins.bottom};
+    for (size_t side = 0; side < 4 && fault.empty(); ++side) {
+      const double a = reach[side][0];
+      const double b = reach[side][1];
+      const double most = kMaxMarginFraction * sheet_pixels[side];
+      if (!(std::fabs(a - b) <= kGeoreferenceTolerance)) {
+        fault = std::string("its ") + kSides[side] +
+                " edge is turned against the sheet's (" +
+                FixedText(std::fabs(a - b), 1) + " pixels from end to end)";
+      } else if (!(std::min(a, b) >= -kGeoreferenceTolerance)) {
+        fault = std::string("its ") + kSides[side] + " edge lies " +
+                FixedText(-std::min(a, b), 1) +
+                " pixels inside the sheet's, more than half a pixel";
+      } else if (!(std::max(a, b) <= most)) {
+        fault = std::string("its ") + kSides[side] + " edge lies " +
+                FixedText(std::max(a, b), 1) +
+                " pixels beyond the sheet's, more than a tenth of the sheet";
+      }
+      *sides[side] = std::max(0.0, (a + b) / 2);
     }
   }
-  if (worst <= kGeoreferenceTolerance) return;
+  if (fault.empty()) return margins;
   const std::array<double, 4> sheet_x = {sheet.east_min, sheet.east_max,
                                          sheet.east_max, sheet.east_min};
   const std::array<double, 4> sheet_y = {sheet.north_max, sheet.north_max,
@@ -154,10 +188,7 @@ void CheckImageGeoreference(const std::string& path, int width, int height,
   throw Error(path + ": the image's own georeferencing places it at " +
               LatLonExtent(image_wkt, image_x, image_y) + ", but the sheet " +
               SheetName(sheet) + " lies at " +
-              LatLonExtent(sheet_wkt, sheet_x, sheet_y) + " (" +
-              (std::isfinite(worst) ? FixedText(worst, 1) + " pixels"
-                                    : std::string("no common ground")) +
-              " apart, more than half a pixel)");
+              LatLonExtent(sheet_wkt, sheet_x, sheet_y) + " (" + fault + ")");
 }
 
 }  // namespace chartkit::kapmake

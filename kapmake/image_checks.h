@@ -37,17 +37,35 @@ void CheckImageSize(const std::string& path, int width, int height,
                     const Sheet& sheet, const ChartPixels& chart);
 
 // The geotransform that puts a WIDTH x HEIGHT image exactly on SHEET.
-std::array<double, 6> SheetTransform(const Sheet& sheet, int width,
-                                     int height);
+std::array<double, 6> SheetTransform(const Sheet& sheet, int width, int height);
 
-// Throws Error naming PATH, with both extents in latitude and longitude,
-// when the image's own georeferencing (TRANSFORM in the system WKT, the
-// sheet's UTM zone SHEET_WKT when empty) puts a corner of the WIDTH x
-// HEIGHT image more than kGeoreferenceTolerance pixels from the sheet's.
-void CheckImageGeoreference(const std::string& path, int width, int height,
-                            const std::array<double, 6>& transform,
-                            const std::string& wkt, const Sheet& sheet,
-                            const std::string& sheet_wkt);
+// How far an image reaches past its sheet on each side, in the image's
+// pixels: 0 for an image that covers exactly its sheet.
+struct ImageMargins {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+// The most an image may reach past its sheet on a side, as a fraction of
+// the sheet's pixels that way: more is no image of this sheet.
+inline constexpr double kMaxMarginFraction = 0.1;
+
+// How far the WIDTH x HEIGHT image reaches past SHEET by its own
+// georeferencing (TRANSFORM in the system WKT, the sheet's UTM zone
+// SHEET_WKT when empty).  Throws Error naming PATH, with both extents in
+// latitude and longitude, when the image's corners cannot be placed in the
+// sheet's system, when a side of the image lies inside the sheet's by more
+// than kGeoreferenceTolerance pixels or reaches past it by more than
+// kMaxMarginFraction, or when its two corners on a side lie more than
+// kGeoreferenceTolerance pixels apart across that side (a turned or
+// stretched image).
+ImageMargins CheckImageGeoreference(const std::string& path, int width,
+                                    int height,
+                                    const std::array<double, 6>& transform,
+                                    const std::string& wkt, const Sheet& sheet,
+                                    const std::string& sheet_wkt);
 
 // "north-west 42.129211,-80.116822, south-east 42.124638,-80.107686": the
 // corners of the box that holds the points (X[i], Y[i]) of the system WKT,

@@ -176,6 +176,26 @@ case $hemisphere in
 esac
 note "settings: Hemisphere=$hemisphere"
 
+# The chart's title, scale and edition as the settings ask for them; an
+# unset key leaves kapmake's own choice (no place name, the true scale,
+# today's date).  They become the positional parameters, which are read
+# already, so that no value is split or globbed.
+set --
+for key in PlaceName ChartScale ChartEdition; do
+  value=$(kapmake --setting=$key 2>&1) || {
+    status=$?
+    fail settings "exit status $status: $(printf '%s' "$value" | tr '\n' ' ')"
+  }
+  [ -n "$value" ] || continue
+  case $key in
+    PlaceName) option=--place ;;
+    ChartScale) option=--scale ;;
+    ChartEdition) option=--edition ;;
+  esac
+  note "settings: $key=$value"
+  set -- "$@" "$option=$value"
+done
+
 find_template "$cpath"
 [ -n "$template" ] || fail template "no header template: looked for $looked"
 
@@ -194,7 +214,7 @@ run corners "$chart" kapmake --corners --hemisphere="$hemisphere" --sheet="$line
 run template . cp "$template" "$chart/tplfill.hdr"
 run tplfill "$chart" tplfill
 run "chart path" . mkdir -p "$kpath"
-run kapmake . kapmake --hemisphere="$hemisphere" --sheet="$line" \
+run kapmake . kapmake --hemisphere="$hemisphere" "$@" --sheet="$line" \
   "$image" "$chart/new.hdr" "$chart_file"
 if [ "$clean" = 1 ]; then
   run clean . rm -rf "$chart"

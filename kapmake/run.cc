@@ -31,6 +31,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
   Options options;
   bool have_sheet = false;
   bool have_hemisphere = false;
+  bool have_place = false;
+  bool have_scale = false;
+  bool have_edition = false;
   std::string sheet_line;
   std::string hemisphere;
   std::vector<std::string> files;
@@ -55,6 +58,18 @@ Options ParseArguments(const std::vector<std::string>& args) {
       if (have_sheet) throw UsageError("--sheet given twice");
       have_sheet = true;
       sheet_line = value;
+    } else if (OptionValue(arg, "--place", &value)) {
+      if (have_place) throw UsageError("--place given twice");
+      have_place = true;
+      options.finish.place = value;
+    } else if (OptionValue(arg, "--scale", &value)) {
+      if (have_scale) throw UsageError("--scale given twice");
+      have_scale = true;
+      options.finish.scale = value;
+    } else if (OptionValue(arg, "--edition", &value)) {
+      if (have_edition) throw UsageError("--edition given twice");
+      have_edition = true;
+      options.finish.edition = value;
     } else if (OptionValue(arg, "--hemisphere", &value)) {
       if (have_hemisphere) throw UsageError("--hemisphere given twice");
       have_hemisphere = true;
@@ -73,6 +88,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
                          : "expected three files: IMAGE HEADER OUTPUT.kap");
   }
   options.sheet = ParseSheetLine(sheet_line);
+  CheckFinishOptions(options.finish);
   if (have_hemisphere) {
     std::optional<Hemisphere> parsed = ParseHemisphereLetter(hemisphere);
     if (!parsed) {
@@ -96,9 +112,11 @@ int Run(const Options& options, const std::string& folder, std::ostream& out) {
     WriteCornerFile(ResolvePath(folder, std::string(kCornerFileName)),
                     options.sheet, options.hemisphere);
   } else {
+    FinishOptions finish = options.finish;
+    if (finish.today.year == 0) finish.today = TodayUtc();
     MakeChartFile(ResolvePath(folder, options.image), options.sheet,
                   options.hemisphere, ResolvePath(folder, options.header),
-                  ResolvePath(folder, options.output), options.threads);
+                  ResolvePath(folder, options.output), finish, options.threads);
   }
   return kExitOk;
 }

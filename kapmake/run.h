@@ -10,6 +10,7 @@
 
 #include "common/program.h"
 #include "common/tile_list.h"
+#include "kapmake/header_finish.h"
 
 namespace chartkit::kapmake {
 
@@ -26,6 +27,9 @@ struct Options {
   std::string image;
   std::string header;
   std::string output;
+  // --place, --scale and --edition: the title, scale and edition the chart
+  // gets (see FinishOptions); its today is set by Run when left at 0.
+  FinishOptions finish;
   // The threads the warper and the colour mapping may use (0: one a
   // processor): not from the command line but from the program's
   // GdalSession (GDAL_NUM_THREADS or the usable processors).
@@ -35,7 +39,8 @@ struct Options {
 // Reads the command line ARGS (without the program name).  Throws
 // UsageError for a missing, repeated or unknown option, a setting key that
 // names no setting, --setting with any other argument, or a wrong number of
-// files, and Error for a tile-list line or hemisphere that cannot be read.
+// files, and Error for a tile-list line, hemisphere, scale or edition that
+// cannot be read.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // One run with FOLDER as the working folder (relative paths are taken from

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/sheet_edges.h"
+#include "common/sheet_margin.h"
 #include "kapmake/projection.h"
 
 namespace chartkit::kapmake {
@@ -101,6 +102,12 @@ std::vector<LatLon> SheetOutline(const Sheet& sheet, Hemisphere hemisphere,
     }
   }
   return outline;
+}
+
+std::vector<LatLon> ChartOutline(const Sheet& sheet, Hemisphere hemisphere,
+                                 const MercatorGrid& grid) {
+  return SheetOutline(GrownSheet(sheet, SheetMarginMetres(sheet) / 2),
+                      hemisphere, grid);
 }
 
 }  // namespace chartkit::kapmake

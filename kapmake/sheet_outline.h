@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "kapmake/chart_grid.h"
 #include "common/tile_list.h"
+#include "kapmake/chart_grid.h"
 
 namespace chartkit::kapmake {
 
@@ -30,6 +30,12 @@ inline constexpr double kOutlineTolerance = 0.2;
 // positions leaves a hair outside is moved onto the chart's edge.  Throws
 // Error when PROJ cannot convert a point.
 std::vector<LatLon> SheetOutline(const Sheet& sheet, Hemisphere hemisphere,
+                                 const MercatorGrid& grid);
+
+// The outline a chart claims: SheetOutline of SHEET grown by half its
+// margin (see common/sheet_margin.h), so that neighbouring charts' outlines
+// overlap by a margin and each still lies within its chart's imagery.
+std::vector<LatLon> ChartOutline(const Sheet& sheet, Hemisphere hemisphere,
                                  const MercatorGrid& grid);
 
 }  // namespace chartkit::kapmake

@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/gdal_session.h"
 #include "common/number_text.h"
+#include "common/sheet_margin.h"
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "cpl_string.h"
@@ -18,6 +19,7 @@
 #include "gdal_alg.h"
 #include "gdal_utils.h"
 #include "gdalwarper.h"
+#include "kapmake/edge_extend.h"
 #include "kapmake/image_checks.h"
 #include "kapmake/projection.h"
 #include "kapmake/sheet_image.h"
@@ -70,8 +72,8 @@ Dataset MemoryView(const SheetRaster& raster) {
                   static_cast<const void*>(raster.pixels.data() + band));
     std::string pixel_offset = "PIXELOFFSET=" + IntegerText(raster.bands);
     std::string line_offset = "LINEOFFSET=" + IntegerText(line);
-    const char* options[] = {pointer, pixel_offset.c_str(),
-                             line_offset.c_str(), nullptr};
+    const char* options[] = {pointer, pixel_offset.c_str(), line_offset.c_str(),
+                             nullptr};
     if (GDALAddBand(view.get(), GDT_Byte, const_cast<char**>(options)) !=
         CE_None) {
       throw Error("cannot hold the sheet image in memory: " +
@@ -137,7 +139,8 @@ void CheckChartMeetsImage(const std::string& image_path, int width, int height,
           grid.width, grid.height, &cx, &cy);
   Fail(image_path,
        "the chart's corners fall outside the image entirely: the image lies "
-       "at " + LatLonExtent(image_wkt, ix, iy) + ", the chart at " +
+       "at " +
+           LatLonExtent(image_wkt, ix, iy) + ", the chart at " +
            LatLonExtent(chart_wkt, cx, cy) +
            "; the usual cause is a wrong hemisphere (--hemisphere=S for a "
            "southern UTM zone) or zone");
@@ -149,22 +152,37 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid,
                         unsigned threads) {
   CPLErrorReset();
-  const SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
+  SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
   const int bands = raster.bands;
-  CheckImageSize(image_path, raster.width, raster.height, sheet,
-                 ChartPixelsOf(sheet, grid));
   const std::string sheet_wkt =
       CrsWkt(UtmEpsgCode(SheetZone(sheet, hemisphere)));
+  // An image that carries its own georeferencing must hold the sheet, and
+  // may reach past it (a fetched margin); then it is warped by its own.
+  // One without is taken to cover the sheet exactly.
+  ImageMargins have;
   std::array<double, 6> source_transform =
       SheetTransform(sheet, raster.width, raster.height);
   std::string source_wkt = sheet_wkt;
-  // An image that carries its own georeferencing must agree with the
-  // sheet; then it is warped by its own.
   if (raster.georeferenced) {
-    CheckImageGeoreference(image_path, raster.width, raster.height,
-                           raster.transform, raster.wkt, sheet, sheet_wkt);
+    have =
+        CheckImageGeoreference(image_path, raster.width, raster.height,
+                               raster.transform, raster.wkt, sheet, sheet_wkt);
     source_transform = raster.transform;
     if (!raster.wkt.empty()) source_wkt = raster.wkt;
+  }
+  const double sheet_columns = raster.width - have.left - have.right;
+  const double sheet_rows = raster.height - have.top - have.bottom;
+  CheckImageSize(image_path, static_cast<int>(std::lround(sheet_columns)),
+                 static_cast<int>(std::lround(sheet_rows)), sheet,
+                 ChartPixelsOf(sheet, grid));
+  // The chart shows the sheet's margin: where the image stops short of it,
+  // its edge pixels are continued.
+  const double margin = SheetMarginMetres(sheet) * sheet_columns /
+                        (sheet.east_max - sheet.east_min);
+  EdgeExtension missing =
+      MissingMargin(have.left, have.top, have.right, have.bottom, margin);
+  if (missing.left + missing.top + missing.right + missing.bottom > 0) {
+    raster = ExtendEdges(raster, missing, &source_transform);
   }
   Dataset source = MemoryView(raster);
   double chart_transform[6] = {grid.left, grid.pixel_width,  0, grid.top,
@@ -181,10 +199,9 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   GDALSetGeoTransform(chart.get(), chart_transform);
   GDALSetProjection(chart.get(), chart_wkt.c_str());
 
-  Transformer exact(
-      GDALCreateGenImgProjTransformer3(source_wkt.c_str(),
-                                       source_transform.data(),
-                                       chart_wkt.c_str(), chart_transform));
+  Transformer exact(GDALCreateGenImgProjTransformer3(
+      source_wkt.c_str(), source_transform.data(), chart_wkt.c_str(),
+      chart_transform));
   if (!exact) {
     throw Error("cannot convert from UTM zone " + IntegerText(sheet.zone) +
                 " to the chart's Mercator grid: " +

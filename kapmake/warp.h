@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string>
 
+#include "common/tile_list.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/rgb_image.h"
-#include "common/tile_list.h"
 
 namespace chartkit::kapmake {
 
@@ -16,11 +16,14 @@ namespace chartkit::kapmake {
 inline constexpr Rgb kFillColour = {255, 255, 255};
 
 // Reads IMAGE_PATH (any raster GDAL reads with 8-bit samples: grey, grey
-// with alpha, a colour table, or red, green and blue first), takes it to
-// cover SHEET exactly (its top-left pixel corner at the sheet's west and
-// north bounds, its bottom-right at the east and south bounds), and
+// with alpha, a colour table, or red, green and blue first), places it by
+// its own georeferencing, which must hold SHEET and may reach past it (see
+// CheckImageGeoreference), or else takes it to cover SHEET exactly (its
+// top-left pixel corner at the sheet's west and north bounds, its
+// bottom-right at the east and south bounds), continues its edge pixels
+// where it stops short of the sheet's margin (common/sheet_margin.h), and
 // resamples it with cubic convolution onto GRID.  Chart pixels whose centre
-// falls outside the image get kFillColour.  Throws Error naming IMAGE_PATH
+// falls outside that get kFillColour.  Throws Error naming IMAGE_PATH
 // when it cannot be read or has another kind of samples.  The warper runs
 // on THREADS threads (0: one a processor); the result is the same for any
 // number.

@@ -7,6 +7,7 @@
 #include "common/workers.h"
 #include "sheetfetch/footprint.h"
 #include "sheetfetch/options.h"
+#include "sheetfetch/sheet_margin.h"
 #include "sheetfetch/warp.h"
 
 namespace chartkit::sheetfetch {
@@ -32,7 +33,12 @@ Outcome FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
                           1) +
                 " %): " + ExtentsText(target.sheet, batch.hemisphere, source));
   }
-  WriteSheetImage(warped.get(), target);
+  if (target.margin > 0 && !MarginCovered(warped.get(), target)) {
+    WriteSheetImage(SheetPart(warped.get(), target).get(),
+                    WithoutMargin(target));
+  } else {
+    WriteSheetImage(warped.get(), target);
+  }
   BuildRecord record;
   record.name = target.name;
   record.product = ImageIdentity(target);

@@ -13,6 +13,7 @@
 #include "common/progress.h"
 #include "common/record_store.h"
 #include "common/shard.h"
+#include "common/sheet_margin.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
@@ -54,6 +55,7 @@ std::vector<SheetTarget> PlanTargets(const Settings& settings,
     target.path = work_folder + "/" + entry.sheet.image_name;
     target.width = chart_type->pixel_width;
     target.height = chart_type->pixel_height;
+    target.margin = kSheetMarginPixels;
     target.epsg = UtmEpsgCode(SheetZone(entry.sheet, hemisphere));
     target.source = source;
     target.line = std::move(entry.line);

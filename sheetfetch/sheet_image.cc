@@ -69,9 +69,11 @@ void RenameOrThrow(const std::string& from, const std::string& to) {
 
 std::array<double, 6> SheetGeoTransform(const SheetTarget& target) {
   const Sheet& s = target.sheet;
-  return {s.east_min, (s.east_max - s.east_min) / target.width,
-          0,          s.north_max,
-          0,          -(s.north_max - s.north_min) / target.height};
+  const double pixel_width = (s.east_max - s.east_min) / target.width;
+  const double pixel_height = (s.north_max - s.north_min) / target.height;
+  return {
+      s.east_min - target.margin * pixel_width,   pixel_width, 0,
+      s.north_max + target.margin * pixel_height, 0,           -pixel_height};
 }
 
 std::string SidecarPath(const std::string& path) {
@@ -118,6 +120,7 @@ BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
       {"line", target.line},
       {"hemisphere", facts.hemisphere},
       {"grid", IntegerText(target.width) + "x" + IntegerText(target.height) +
+                   (target.margin > 0 ? "+" + IntegerText(target.margin) : "") +
                    " EPSG:" + IntegerText(target.epsg)},
       {"source", target.source},
       {"source-files", ContentDigest(facts.source_files)},

@@ -1,5 +1,6 @@
-// A fetched sheet image: NAME.jpg in WorkPath, exactly the chart type's
-// pixel size, covering exactly the sheet's UTM rectangle, and its sidecar
+// A fetched sheet image: NAME.jpg in WorkPath, at the chart type's pixel
+// size, covering the sheet's UTM rectangle and a margin of whole pixels
+// beyond it on every side (common/sheet_margin.h), and its sidecar
 // NAME.jpg.aux.xml that records the georeferencing (the UTM coordinate
 // system and the geotransform) and the source it was fetched from; and what
 // its build record keeps of it.
@@ -26,15 +27,25 @@ struct SheetTarget {
   Sheet sheet;
   std::string name;  // "psq4024864"
   std::string path;  // "WORK/psq4024864.jpg"
-  int width = 0;     // pixels, from the chart type
+  int width = 0;     // pixels of the sheet, from the chart type
   int height = 0;
+  int margin = 0;      // pixels beyond the sheet on every side
   int epsg = 0;        // the UTM zone in the plan's hemisphere
   std::string source;  // the source's name, recorded in the sidecar
   std::string line;    // the sheet's tile-list line
 };
 
-// The geotransform of the image: its top-left corner at the sheet's west
-// and north bounds, its bottom-right at the east and south bounds.
+// The image's size in pixels: the sheet's and the margin on both sides.
+inline int ImageWidth(const SheetTarget& target) {
+  return target.width + 2 * target.margin;
+}
+inline int ImageHeight(const SheetTarget& target) {
+  return target.height + 2 * target.margin;
+}
+
+// The geotransform of the image: the sheet's west and north bounds lie
+// TARGET.margin pixels right of and below its top-left corner, the east
+// and south bounds as far from its bottom-right one.
 std::array<double, 6> SheetGeoTransform(const SheetTarget& target);
 
 // The sidecar's path for the image at PATH.

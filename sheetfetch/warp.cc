@@ -66,11 +66,11 @@ std::string OneLine(std::string message) {
 Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   CPLErrorReset();
   GDALDriverH memory = GDALGetDriverByName("MEM");
-  Dataset warped(GDALCreate(memory, "", target.width, target.height, kBands,
-                            GDT_Byte, nullptr));
+  Dataset warped(GDALCreate(memory, "", ImageWidth(target), ImageHeight(target),
+                            kBands, GDT_Byte, nullptr));
   if (!warped) {
-    throw Error("cannot hold an image of " + IntegerText(target.width) + "x" +
-                IntegerText(target.height) + " pixels in memory");
+    throw Error("cannot hold an image of " + IntegerText(ImageWidth(target)) +
+                "x" + IntegerText(ImageHeight(target)) + " pixels in memory");
   }
   std::array<double, 6> transform = SheetGeoTransform(target);
   GDALSetGeoTransform(warped.get(), transform.data());
@@ -102,8 +102,9 @@ size_t UncoveredPixels(void* warped, const SheetTarget& target) {
   GDALRasterBandH band = GDALGetRasterBand(warped, kBands);
   size_t uncovered = 0;
   for (int y = 0; y < target.height; ++y) {
-    if (GDALRasterIO(band, GF_Read, 0, y, target.width, 1, row.data(),
-                     target.width, 1, GDT_Byte, 0, 0) != CE_None) {
+    if (GDALRasterIO(band, GF_Read, target.margin, target.margin + y,
+                     target.width, 1, row.data(), target.width, 1, GDT_Byte, 0,
+                     0) != CE_None) {
       throw Error("cannot read the warped sheet back: " +
                   GdalErrorMessage("unknown failure"));
     }

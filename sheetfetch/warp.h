@@ -20,8 +20,9 @@ inline constexpr int kWarpMemoryMb = 16;
 // connection's failure) when the source cannot be read.
 Dataset WarpSheet(void* source_view, const SheetTarget& target);
 
-// How many pixels of WARPED (from WarpSheet) lie outside the part of the
-// source that holds data (NODATA, an alpha of 0).
+// How many pixels of the sheet in WARPED (from WarpSheet; its margin not
+// counted) lie outside the part of the source that holds data (NODATA, an
+// alpha of 0).
 size_t UncoveredPixels(void* warped, const SheetTarget& target);
 
 }  // namespace chartkit::sheetfetch

@@ -358,7 +358,7 @@ TEST(ChartThreadsTest, ChartsAreByteIdenticalForAnyNumberOfThreads) {
   test::WriteFile(folder / "new.hdr", test::HeaderText(SheetBox(), 1500, 1000));
   ChartHeader header = ReadChartHeader(folder / "new.hdr");
   std::vector<std::string> lines =
-      BuildHeaderLines(sheet, Hemisphere::kNorth, header, "new.hdr");
+      BuildHeaderLines(sheet, Hemisphere::kNorth, header, "new.hdr", {});
   std::string first;
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     SCOPED_TRACE(threads);

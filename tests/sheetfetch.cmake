@@ -16,3 +16,16 @@ add_test(NAME sheetfetch_chain
           $<TARGET_FILE:sheetfetch> $<TARGET_FILE:tplfill>
           $<TARGET_FILE:kapmake>)
 set_tests_properties(sheetfetch_chain PROPERTIES TIMEOUT 900)
+
+# Charts of a 3 x 3 block that fit together in a plotter: the margin of
+# real imagery past every sheet, the outlines overlapping at every seam,
+# and the titles, scales and editions, read back with GDAL's Python
+# bindings from charts the whole chain made.
+add_test(NAME seam_chain
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/seam_chain_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:sheetfetch> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake> $<TARGET_FILE:gridrun>
+          $<TARGET_FILE:kap_rules_check>)
+set_tests_properties(seam_chain PROPERTIES TIMEOUT 600)

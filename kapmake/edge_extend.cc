@@ -1,0 +1,60 @@
+#include "kapmake/edge_extend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace chartkit::kapmake {
+
+namespace {
+
+int Missing(double have, double want) {
+  return have >= want ? 0 : static_cast<int>(std::ceil(want - have));
+}
+
+}  // namespace
+
+EdgeExtension MissingMargin(double have_left, double have_top,
+                            double have_right, double have_bottom,
+                            double want) {
+  return {Missing(have_left, want), Missing(have_top, want),
+          Missing(have_right, want), Missing(have_bottom, want)};
+}
+
+SheetRaster ExtendEdges(const SheetRaster& raster, EdgeExtension extension,
+                        std::array<double, 6>* transform) {
+  SheetRaster grown;
+  grown.width = raster.width + extension.left + extension.right;
+  grown.height = raster.height + extension.top + extension.bottom;
+  grown.bands = raster.bands;
+  grown.georeferenced = raster.georeferenced;
+  grown.wkt = raster.wkt;
+  const auto bands = static_cast<size_t>(raster.bands);
+  grown.pixels.resize(bands * static_cast<size_t>(grown.width) *
+                      static_cast<size_t>(grown.height));
+  for (int y = 0; y < grown.height; ++y) {
+    const int from_y = std::clamp(y - extension.top, 0, raster.height - 1);
+    const uint8_t* source =
+        raster.pixels.data() +
+        bands * static_cast<size_t>(from_y) * static_cast<size_t>(raster.width);
+    uint8_t* row = grown.pixels.data() + bands * static_cast<size_t>(y) *
+                                             static_cast<size_t>(grown.width);
+    for (int x = 0; x < extension.left; ++x) {
+      std::memcpy(row + bands * static_cast<size_t>(x), source, bands);
+    }
+    std::memcpy(row + bands * static_cast<size_t>(extension.left), source,
+                bands * static_cast<size_t>(raster.width));
+    const uint8_t* last =
+        source + bands * static_cast<size_t>(raster.width - 1);
+    for (int x = extension.left + raster.width; x < grown.width; ++x) {
+      std::memcpy(row + bands * static_cast<size_t>(x), last, bands);
+    }
+  }
+  std::array<double, 6>& t = *transform;
+  t[0] -= extension.left * t[1] + extension.top * t[2];
+  t[3] -= extension.left * t[4] + extension.top * t[5];
+  grown.transform = t;
+  return grown;
+}
+
+}  // namespace chartkit::kapmake
