@@ -158,6 +158,9 @@ ImageMargins CheckImageGeoreference(const std::string& path, int width,
         (sheet.east_max - sheet.east_min) / pixel_x,
         (sheet.north_max - sheet.north_min) / pixel_y};
     constexpr const char* kSides[4] = {"west", "north", "east", "south"};
+    // Which way a side reaching less or more far moves it.
+    constexpr const char* kInward[4] = {"east", "south", "west", "north"};
+    constexpr const char* kOutward[4] = {"west", "north", "east", "south"};
     double* sides[4] = {&margins.left, &margins.top, &margins.right,
                         &margins.bottom};
     for (size_t side = 0; side < 4 && fault.empty(); ++side) {
@@ -170,12 +173,12 @@ ImageMargins CheckImageGeoreference(const std::string& path, int width,
                 FixedText(std::fabs(a - b), 1) + " pixels from end to end)";
       } else if (!(std::min(a, b) >= -kGeoreferenceTolerance)) {
         fault = std::string("its ") + kSides[side] + " edge lies " +
-                FixedText(-std::min(a, b), 1) +
-                " pixels inside the sheet's, more than half a pixel";
+                FixedText(-std::min(a, b), 1) + " pixels " + kInward[side] +
+                " of the sheet's, so the image misses part of the sheet";
       } else if (!(std::max(a, b) <= most)) {
         fault = std::string("its ") + kSides[side] + " edge lies " +
-                FixedText(std::max(a, b), 1) +
-                " pixels beyond the sheet's, more than a tenth of the sheet";
+                FixedText(std::max(a, b), 1) + " pixels " + kOutward[side] +
+                " of the sheet's, more than a tenth of the sheet";
       }
       *sides[side] = std::max(0.0, (a + b) / 2);
     }

@@ -179,8 +179,11 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   // its edge pixels are continued.
   const double margin = SheetMarginMetres(sheet) * sheet_columns /
                         (sheet.east_max - sheet.east_min);
-  EdgeExtension missing =
+  const EdgeExtension missing =
       MissingMargin(have.left, have.top, have.right, have.bottom, margin);
+  const int image_width = raster.width;
+  const int image_height = raster.height;
+  const std::array<double, 6> image_transform = source_transform;
   if (missing.left + missing.top + missing.right + missing.bottom > 0) {
     raster = ExtendEdges(raster, missing, &source_transform);
   }
@@ -207,8 +210,16 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                 " to the chart's Mercator grid: " +
                 GdalErrorMessage("unknown failure"));
   }
-  CheckChartMeetsImage(image_path, raster.width, raster.height, exact.get(),
-                       grid, source_transform, source_wkt, chart_wkt);
+  {
+    // The image as it is, without its continued edges.
+    Transformer image(GDALCreateGenImgProjTransformer3(
+        source_wkt.c_str(), image_transform.data(), chart_wkt.c_str(),
+        chart_transform));
+    if (image) {
+      CheckChartMeetsImage(image_path, image_width, image_height, image.get(),
+                           grid, image_transform, source_wkt, chart_wkt);
+    }
+  }
   Transformer approximate(GDALCreateApproxTransformer(
       GDALGenImgProjTransform, exact.get(), kApproximationError));
 

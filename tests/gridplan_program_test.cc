@@ -610,14 +610,23 @@ std::vector<PlannerCase> PlannerCases() {
        FailsWith("../work/TerraFetcherRegion.txt: Left bound -5000 is not an "
                  "easting any UTM zone holds (0 to 1000000 m)"),
        kPaths},
-      {"NorthingPastThePole",
-       files(kSettings, "a b 17 0 10000001 6 7 8 9 0 0"),
+      {"NorthingPastThePole", files(kSettings, "a b 17 0 10000001 6 7 8 9 0 0"),
        FailsWith("../work/TerraFetcherRegion.txt: Bottom bound 10000001 is "
                  "not a northing any UTM zone holds (0 to 10000000 m)"),
        kPaths},
       {"BoundsAtTheEnds",
        files(kSettings, "a b 17 1000000 9999600 6 7 8 9 999000 10000000"),
-       Works("usq999710000.jpg = 17 999750 10000499 1000499 10000000\n")},
+       Works("usq999710000.jpg = 17 999750 10000499 1000499 10000000\n"),
+       std::nullopt,
+       // The snapped sheet reaches past both ends of the zone's range: the
+       // plan is written, but the sheet is named before anything is
+       // fetched for it.
+       "gridplan: warning: 1 of the 1 sheets reach outside the UTM zone's "
+       "eastings 0 to 999999 and northings 0 to 9999999: usq999710000 "
+       "(eastings 999750 to 1000499, northings 10000000 to 10000499); the "
+       "image fetcher and the chart maker refuse them (the snapping adds a "
+       "column east and a row north of the region: plan a region this close "
+       "to the zone's edge in the neighbouring zone)\n"},
       // The batch script passes KPATH, CLEAN and DEBUG before IPATH as
       // words of their own: an empty one would shift the rest.
       {"NoChartPath",
@@ -703,11 +712,10 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
   const std::set<std::string> work_entries =
       test::FolderEntries(folder.root / "work");
 
-  test::RunResult result =
-      test::RunProgramIn(test::kGridplanBinary, {}, folder.root / "run",
-                         {.file_size_limit = folder.file_size_limit,
-                          .ignore_file_size_signal =
-                              folder.ignore_file_size_signal});
+  test::RunResult result = test::RunProgramIn(
+      test::kGridplanBinary, {}, folder.root / "run",
+      {.file_size_limit = folder.file_size_limit,
+       .ignore_file_size_signal = folder.ignore_file_size_signal});
   if (c.out) {
     EXPECT_EQ(result.out, *c.out);
   }

@@ -23,6 +23,7 @@ chartkit_test(kapmake_test
           kapmake_georef_test.cc kapmake_header_test.cc kapmake_image_test.cc
           kapmake_palette_test.cc kapmake_run_test.cc kap_rules_test.cc
           kapmake_records_test.cc kapmake_tplfill_test.cc
+          kapmake_finish_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"

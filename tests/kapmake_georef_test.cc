@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/tile_list.h"
 #include "cpl_conv.h"
 #include "gtest/gtest.h"
-#include "common/tile_list.h"
 #include "ogr_spatialref.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
@@ -121,6 +121,14 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     return pixel_of_lat_lon(lat, lon);
   };
 
+  // The outline the chart claims: the sheet grown by half its margin of 8
+  // image pixels (3000 across the sheet), so that neighbours overlap.
+  const double half_margin = 4 * (sheet.east_max - sheet.east_min) / 3000;
+  Sheet claimed = sheet;
+  claimed.east_min -= half_margin;
+  claimed.east_max += half_margin;
+  claimed.north_min -= half_margin;
+  claimed.north_max += half_margin;
   std::vector<Point> polygon;
   for (const std::vector<double>& ply : Records(text, "PLY")) {
     ASSERT_EQ(ply.size(), 3u);
@@ -130,16 +138,16 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     double east = ply[2];
     double north = ply[1];
     test::FromLatLon(utm_wkt, &east, &north);
-    double to_edge[4] = {east - sheet.east_min, sheet.east_max - east,
-                         north - sheet.north_min, sheet.north_max - north};
+    double to_edge[4] = {east - claimed.east_min, claimed.east_max - east,
+                         north - claimed.north_min, claimed.north_max - north};
     int nearest =
         static_cast<int>(std::min_element(to_edge, to_edge + 4) - to_edge);
-    double e = std::clamp(east, sheet.east_min, sheet.east_max);
-    double n = std::clamp(north, sheet.north_min, sheet.north_max);
-    if (nearest == 0) e = sheet.east_min;
-    if (nearest == 1) e = sheet.east_max;
-    if (nearest == 2) n = sheet.north_min;
-    if (nearest == 3) n = sheet.north_max;
+    double e = std::clamp(east, claimed.east_min, claimed.east_max);
+    double n = std::clamp(north, claimed.north_min, claimed.north_max);
+    if (nearest == 0) e = claimed.east_min;
+    if (nearest == 1) e = claimed.east_max;
+    if (nearest == 2) n = claimed.north_min;
+    if (nearest == 3) n = claimed.north_max;
     Point on_edge = pixel_of_utm(e, n);
     EXPECT_LE(std::hypot(at.x - on_edge.x, at.y - on_edge.y), 0.5)
         << "PLY/" << ply[0] << " off the sheet's outline";
@@ -153,8 +161,8 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
     }
     return best;
   };
-  for (double north : {sheet.north_min, sheet.north_max}) {
-    for (double east : {sheet.east_min, sheet.east_max}) {
+  for (double north : {claimed.north_min, claimed.north_max}) {
+    for (double east : {claimed.east_min, claimed.east_max}) {
       Point corner = pixel_of_utm(east, north);
       double nearest = 1e300;
       for (const Point& p : polygon) {
@@ -167,11 +175,12 @@ void CheckChartRecords(const SheetCase& c, const Sheet& sheet,
   double worst = 0;
   for (int step = 0; step <= 200; ++step) {
     double t = step / 200.0;
-    double e = sheet.east_min + t * (sheet.east_max - sheet.east_min);
-    double n = sheet.north_min + t * (sheet.north_max - sheet.north_min);
+    double e = claimed.east_min + t * (claimed.east_max - claimed.east_min);
+    double n = claimed.north_min + t * (claimed.north_max - claimed.north_min);
     for (Point p :
-         {pixel_of_utm(e, sheet.north_min), pixel_of_utm(e, sheet.north_max),
-          pixel_of_utm(sheet.east_min, n), pixel_of_utm(sheet.east_max, n)}) {
+         {pixel_of_utm(e, claimed.north_min),
+          pixel_of_utm(e, claimed.north_max), pixel_of_utm(claimed.east_min, n),
+          pixel_of_utm(claimed.east_max, n)}) {
       worst = std::max(worst, distance_to_polygon(p));
     }
   }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/tile_list.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "kapmake/corners.h"
-#include "common/tile_list.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
@@ -71,33 +71,38 @@ std::string WorldFile(double dx, double dy) {
 class KapmakeImageTest : public ::testing::Test {
  public:
   void SetUp() override {
-    test::WriteFile(folder_ / "new.hdr",
-                    test::HeaderText(SheetLatLonBox(TheSheet(),
-                                                    Hemisphere::kNorth),
-                                     600, 400));
+    test::WriteFile(
+        folder_ / "new.hdr",
+        test::HeaderText(SheetLatLonBox(TheSheet(), Hemisphere::kNorth), 600,
+                         400));
   }
 
   // Runs kapmake on IMAGE with the hemisphere HEMISPHERE.
   test::RunResult Make(const std::string& image,
                        const std::string& hemisphere = "N") {
-    return test::RunProgramIn(KAPMAKE_PROGRAM,
-                              {"--hemisphere=" + hemisphere,
-                               std::string("--sheet=") + kLine, image,
-                               "new.hdr", "chart.kap"},
-                              folder_.path());
+    return test::RunProgramIn(
+        KAPMAKE_PROGRAM,
+        {"--hemisphere=" + hemisphere, std::string("--sheet=") + kLine, image,
+         "new.hdr", "chart.kap"},
+        folder_.path());
   }
 
-  // Writes the sheet as a GeoTIFF of WIDTH x HEIGHT pixels placed by
-  // gdal_translate's -a_ullr, moved by (DX, DY) metres.
-  void WriteGeoTiff(const std::string& name, double dx, double dy) {
+  // Writes the sheet as a GeoTIFF of WIDTH x HEIGHT pixels for the sheet
+  // and MARGIN more on every side, placed by gdal_translate's -a_ullr,
+  // moved by (DX, DY) metres.
+  void WriteGeoTiff(const std::string& name, double dx, double dy,
+                    int width = 300, int height = 200, int margin = 0) {
     const Sheet sheet = TheSheet();
-    test::WriteSheetImage(folder_ / "plain.png", sheet, 300, 200, {}, 0);
+    const double reach = margin * (sheet.east_max - sheet.east_min) / width;
+    test::WriteSheetImage(folder_ / "plain.png", sheet, width + 2 * margin,
+                          height + 2 * margin, {}, 0);
     auto text = [](double value) { return std::to_string(value); };
     test::RunResult made = test::RunProgramIn(
         GDAL_TRANSLATE_PROGRAM,
-        {"-q", "-a_srs", "EPSG:32617", "-a_ullr", text(sheet.east_min + dx),
-         text(sheet.north_max + dy), text(sheet.east_max + dx),
-         text(sheet.north_min + dy), "plain.png", name},
+        {"-q", "-a_srs", "EPSG:32617", "-a_ullr",
+         text(sheet.east_min - reach + dx), text(sheet.north_max + reach + dy),
+         text(sheet.east_max + reach + dx), text(sheet.north_min - reach + dy),
+         "plain.png", name},
         folder_.path());
     ASSERT_EQ(made.status, 0) << made.err;
     std::remove((folder_ / "plain.png").c_str());
@@ -159,7 +164,20 @@ TEST_F(KapmakeImageTest, ImagesThatMakeNoChart) {
        "sheet.tif: the image's own georeferencing places it at north-west "
        "42.128730,-80.056338, south-east 42.124152,-80.047198, but the sheet "
        "usq573046640 lies at north-west 42.129211,-80.116822, south-east "
-       "42.124638,-80.107686 (2000.0 pixels apart"},
+       "42.124638,-80.107686 (its west edge lies 2000.0 pixels east of the "
+       "sheet's, so the image misses part of the sheet)"},
+      {"GeoTIFF reaching past the sheet by more than a tenth of it",
+       [](KapmakeImageTest* t) {
+         t->WriteGeoTiff("sheet.tif", 0, 0, 300, 200, 21);
+       },
+       "sheet.tif", "N",
+       "sheet.tif: the image's own georeferencing places it at"},
+      {"GeoTIFF with a margin, 5 pixels east of the sheet",
+       [](KapmakeImageTest* t) {
+         t->WriteGeoTiff("sheet.tif", 5 * 2.5, 0, 300, 200, 4);
+       },
+       "sheet.tif", "N",
+       "sheet.tif: the image's own georeferencing places it at"},
       {"world file 1 pixel off",
        [&](KapmakeImageTest* t) {
          test::WriteSheetImage(t->folder_ / "sheet.jpg", sheet, 300, 200, {},
@@ -213,8 +231,12 @@ TEST_F(KapmakeImageTest, ImagesThatMakeAChart) {
   WriteGeoTiff("placed.tif", 0.25, -0.25);
   test::WriteSheetImage(folder_ / "fetched.jpg", sheet, 300, 200, {}, 0);
   test::WriteFile(folder_ / "fetched.jgw", WorldFile(0, 0));
-  for (const char* image :
-       {"large.png", "near.png", "placed.tif", "fetched.jpg"}) {
+  // One reaching 8 pixels past the sheet on every side, as sheetfetch
+  // fetches them, and one reaching 19, near a tenth of the sheet (of its 200 rows).
+  WriteGeoTiff("margin.tif", 0, 0, 300, 200, 8);
+  WriteGeoTiff("wide.tif", 0.25, 0, 300, 200, 19);
+  for (const char* image : {"large.png", "near.png", "placed.tif",
+                            "fetched.jpg", "margin.tif", "wide.tif"}) {
     SCOPED_TRACE(image);
     test::RunResult run = Make(image);
     EXPECT_EQ(run.status, 0) << run.err;

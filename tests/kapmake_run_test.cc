@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/sheet_margin.h"
+#include "common/tile_list.h"
 #include "gtest/gtest.h"
 #include "kapmake/chart.h"
 #include "kapmake/chart_header.h"
 #include "kapmake/corners.h"
-#include "common/tile_list.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
@@ -339,7 +340,10 @@ TEST_F(KapmakeRunTest, CornersWritesThePositionFile) {
       text, std::regex("([0-9]{1,3}\\.[0-9]{2}\\.[0-9]{6}[NS] "
                        "[0-9]{1,3}\\.[0-9]{2}\\.[0-9]{6}[EW]\n){2}")))
       << text;
-  EXPECT_EQ(text, CornerFileText(SheetBox()));
+  // The rectangle holds the sheet and its margin of 8 pixels of 0.25 m.
+  EXPECT_EQ(text,
+            CornerFileText(SheetLatLonBox(
+                GrownSheet(ParseSheetLine(kLine), 2.0), Hemisphere::kNorth)));
 }
 
 }  // namespace

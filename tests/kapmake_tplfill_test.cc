@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/sheet_margin.h"
+#include "common/tile_list.h"
 #include "gtest/gtest.h"
 #include "kapmake/corners.h"
-#include "common/tile_list.h"
 #include "tests/test_support.h"
 
 namespace chartkit::kapmake {
@@ -49,8 +50,12 @@ TEST(CornersThroughTplfillTest, HeaderHoldsTheSheetsRectangle) {
     LatLonBox read;
     ASSERT_TRUE(header >> read.north >> read.west >> read.south >> read.east);
 
-    LatLonBox box =
-        SheetLatLonBox(ParseSheetLine(line), *ParseHemisphereLetter(hemisphere));
+    // The rectangle holds the sheet and its margin: 8 of the 3000 pixels
+    // across it.
+    Sheet sheet = ParseSheetLine(line);
+    LatLonBox box = SheetLatLonBox(
+        GrownSheet(sheet, 8 * (sheet.east_max - sheet.east_min) / 3000),
+        *ParseHemisphereLetter(hemisphere));
     EXPECT_NEAR(read.north, box.north, kFillerPrecision);
     EXPECT_NEAR(read.west, box.west, kFillerPrecision);
     EXPECT_NEAR(read.south, box.south, kFillerPrecision);

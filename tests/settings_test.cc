@@ -122,7 +122,8 @@ TEST(SettingsTest, Hemisphere) {
 TEST(SettingsTest, ValueOfAKey) {
   Settings settings = Parse(
       "ChartType=us TerraFetcherPath=/i WorkPath=/w ChartPath=/k DEBUG=1 "
-      "CLEAN=0 ImageSource=a.vrt");
+      "CLEAN=0 ImageSource=a.vrt PlaceName=Presque_Isle ChartScale=25000 "
+      "ChartEdition=2026-01-31");
   const std::pair<const char*, const char*> cases[] = {
       {"ChartType", "us"},
       {"TerraFetcherPath", "/i"},
@@ -131,6 +132,9 @@ TEST(SettingsTest, ValueOfAKey) {
       {"DEBUG", "1"},
       {"CLEAN", "0"},
       {"ImageSource", "a.vrt"},
+      {"PlaceName", "Presque_Isle"},
+      {"ChartScale", "25000"},
+      {"ChartEdition", "2026-01-31"},
       // Absent: N, as every program takes it.
       {"Hemisphere", "N"},
   };
@@ -145,7 +149,7 @@ TEST(SettingsTest, ValueOfAKey) {
   EXPECT_THROW(SettingValue(Parse("Hemisphere=s"), "Hemisphere"), Error);
   EXPECT_EQ(SettingKeyList(),
             "ChartType, TerraFetcherPath, WorkPath, ChartPath, DEBUG, CLEAN, "
-            "Hemisphere, ImageSource");
+            "Hemisphere, ImageSource, PlaceName, ChartScale, ChartEdition");
 }
 
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {

@@ -23,6 +23,7 @@
 #include "sheetfetch/options.h"
 #include "sheetfetch/run.h"
 #include "sheetfetch/sheet_image.h"
+#include "sheetfetch/sheet_margin.h"
 #include "sheetfetch/source.h"
 #include "tests/test_support.h"
 
@@ -188,7 +189,11 @@ TEST(SheetfetchRun, TargetsFromThePlan) {
   EXPECT_EQ(targets[1].height, FindChartType("tb")->pixel_height);
   EXPECT_EQ(targets[1].epsg, 32733);
   EXPECT_EQ(targets[1].source, "mosaic.tif");
-  std::array<double, 6> expected = {352000, 64, 0, 5128000, 0, -64};
+  // 8 pixels of 64 m beyond the sheet on every side.
+  EXPECT_EQ(targets[1].margin, 8);
+  EXPECT_EQ(ImageWidth(targets[1]), 3016);
+  EXPECT_EQ(ImageHeight(targets[1]), 2016);
+  std::array<double, 6> expected = {351488, 64, 0, 5128512, 0, -64};
   EXPECT_EQ(SheetGeoTransform(targets[1]), expected);
 
   settings.ChartType = "xx";
@@ -217,8 +222,8 @@ TEST(SheetfetchBatch, Summary) {
 // A warped sheet as WarpSheet leaves it: TARGET's size and georeferencing
 // in memory, four bands.
 Dataset WarpedSheet(const SheetTarget& target) {
-  Dataset dataset(GDALCreate(GDALGetDriverByName("MEM"), "", target.width,
-                             target.height, 4, GDT_Byte, nullptr));
+  Dataset dataset(GDALCreate(GDALGetDriverByName("MEM"), "", ImageWidth(target),
+                             ImageHeight(target), 4, GDT_Byte, nullptr));
   std::array<double, 6> transform = SheetGeoTransform(target);
   GDALSetGeoTransform(dataset.get(), transform.data());
   OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -237,6 +242,7 @@ TEST(SheetfetchImage, WrittenThenIdentifiedWithItsSidecar) {
   target.path = folder / "usq573046640.jpg";
   target.width = 300;
   target.height = 200;
+  target.margin = 8;
   target.epsg = 32617;
   target.source = "mosaic.tif";
   EXPECT_EQ(ImageIdentity(target), "none+none");
@@ -275,6 +281,7 @@ TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
       {"hemisphere", [](SheetTarget*, ImageFacts* f) { f->hemisphere = "S"; }},
       {"grid", [](SheetTarget* t, ImageFacts*) { t->width = 301; }},
       {"grid", [](SheetTarget* t, ImageFacts*) { t->epsg = 32717; }},
+      {"grid", [](SheetTarget* t, ImageFacts*) { t->margin = 8; }},
       {"source", [](SheetTarget* t, ImageFacts*) { t->source = "b.tif"; }},
       {"source-files",
        [](SheetTarget*, ImageFacts* f) { f->source_files[8] = '2'; }},
@@ -287,6 +294,49 @@ TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
     EXPECT_EQ(ChangedInputs(base, ImageInputs(changed_target, changed_facts)),
               std::vector<std::string>{c.key});
   }
+}
+
+// The margin is written with the sheet only where the source covers all
+// of it; otherwise the sheet's part alone, placed on the sheet.
+TEST(SheetfetchMargin, CoveredOrCutAway) {
+  SheetTarget target;
+  target.sheet = {"usq573046640.jpg", 17, 573000, 573750, 4664000, 4664500};
+  target.width = 30;
+  target.height = 20;
+  target.margin = 8;
+  target.epsg = 32617;
+  Dataset warped = WarpedSheet(target);
+  GDALRasterBandH coverage = GDALGetRasterBand(warped.get(), 4);
+  GDALFillRaster(coverage, 255, 0);
+  EXPECT_TRUE(MarginCovered(warped.get(), target));
+  // One pixel of the margin's last row without data.
+  unsigned char none = 0;
+  ASSERT_EQ(GDALRasterIO(coverage, GF_Write, 45, 35, 1, 1, &none, 1, 1,
+                         GDT_Byte, 0, 0),
+            CE_None);
+  EXPECT_FALSE(MarginCovered(warped.get(), target));
+
+  // A mark at the sheet's top-left pixel.
+  unsigned char mark = 7;
+  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(warped.get(), 1), GF_Write, 8, 8, 1,
+                         1, &mark, 1, 1, GDT_Byte, 0, 0),
+            CE_None);
+  Dataset part = SheetPart(warped.get(), target);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(GDALGetRasterXSize(part.get()), 30);
+  EXPECT_EQ(GDALGetRasterYSize(part.get()), 20);
+  unsigned char corner = 0;
+  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(part.get(), 1), GF_Read, 0, 0, 1, 1,
+                         &corner, 1, 1, GDT_Byte, 0, 0),
+            CE_None);
+  EXPECT_EQ(corner, 7);
+  double found[6];
+  ASSERT_EQ(GDALGetGeoTransform(part.get(), found), CE_None);
+  EXPECT_EQ(std::vector<double>(found, found + 6),
+            (std::vector<double>{573000, 25, 0, 4664500, 0, -25}));
+  std::array<double, 6> plain = SheetGeoTransform(WithoutMargin(target));
+  EXPECT_EQ(std::vector<double>(plain.begin(), plain.end()),
+            std::vector<double>(found, found + 6));
 }
 
 TEST(SheetfetchImage, WriteFailureLeavesNothing) {
