@@ -6,9 +6,10 @@ PROJ's command-line readers (gdalinfo, cs2cs); Python only glues them.
 For every sheet of TILE_LIST, CHARTS/NAME.kap must be read by GDAL's BSB
 driver at WIDTH x HEIGHT pixels with one palette band of at most 127
 colours, and hold four GCPs that, taken back to latitude and longitude,
-equal the REF/ lines of its text header and frame the sheet: the
-latitude/longitude rectangle of the sheet's four UTM corners within
-0.2 m.  The sheet images' grid lines must land in the chart where the
+equal the REF/ lines of its text header and frame the sheet with its
+margin of MARGIN_PIXELS of the sheet's pixels (the sheet's width over
+WIDTH) on every side: the latitude/longitude rectangle of the four UTM
+corners of that within 0.2 m.  The sheet images' grid lines must land in the chart where the
 chart says: where a grid line crosses a row (or column) of the chart, taken
 from UTM to the chart's own coordinates by cs2cs and to pixels by the
 chart's geotransform, the dark pixels of that row lie within one pixel of
@@ -25,6 +26,9 @@ FRAME_TOLERANCE = 2e-6
 # GDAL's Mercator GCPs taken back to degrees match the header's text to
 # far better than its last decimal.
 REF_TOLERANCE = 1e-7
+# The imagery a chart carries beyond its sheet on every side, in pixels of
+# the sheet, so that neighbouring charts overlap at their seams.
+MARGIN_PIXELS = 8
 LONGLAT = "OGC:CRS84"  # WGS 84, longitude first
 
 
@@ -141,8 +145,9 @@ def check(path, sheet, size, hemisphere, faults):
 
     zone, west, south, east, north = sheet
     utm = "EPSG:%d" % ((32600 if hemisphere == "N" else 32700) + zone)
-    corners = to_longlat(utm, [(x, y) for x in (west, east)
-                               for y in (south, north)])
+    margin = MARGIN_PIXELS * (east - west) / size[0]
+    corners = to_longlat(utm, [(x, y) for x in (west - margin, east + margin)
+                               for y in (south - margin, north + margin)])
     expected = (min(c[1] for c in corners), min(c[0] for c in corners),
                 max(c[1] for c in corners), max(c[0] for c in corners))
     framed = (min(d[1] for d in degrees), min(d[0] for d in degrees),

@@ -20,8 +20,11 @@ chart pixel can be compared with what lies there:
 - a sheet image without a margin and without georeferencing (one from
   elsewhere) still gives a chart with no white past the sheet: its edge
   pixels continued;
-- the plotter's rules (kap_rules_check) hold and check_charts.py finds the
-  source's grid lines within a pixel of their place.
+- the plotter's rules (kap_rules_check) hold.
+(That the marks of the imagery land within a pixel of their place with the
+margin is checked by check_charts.py in the sheetfetch_chain and
+example_chain tests; this source has no marks, so that every pixel past a
+sheet can be compared with it.)
 Prints one FAIL line per fault; exit status 1 if any.
 """
 import datetime
@@ -60,33 +63,23 @@ def fail(text):
 
 
 def colour(x, y):
-    """The source's colour at UTM (x, y), away from its grid lines: each
-    channel from 110 to 210, changing by a quarter period within 2 to 3 m,
-    so that a copy of a sheet's edge differs from what lies 2 m beyond."""
-    return numpy.stack([160 + 50 * numpy.sin(2 * math.pi * x / 8.3),
-                        160 + 50 * numpy.sin(2 * math.pi * y / 9.7),
+    """The source's colour at UTM (x, y): each channel from 110 to 210, red
+    changing with the easting and green with the northing by a quarter
+    period within 1.5 to 1.7 m, so that a copy of a sheet's edge differs
+    from what lies a metre or two beyond it; their phases drift slowly the
+    other way, so that every phase occurs along each edge."""
+    return numpy.stack([160 + 50 * numpy.sin(2 * math.pi * (x / 6.1 + y / 47)),
+                        160 + 50 * numpy.sin(2 * math.pi * (y / 6.7 + x / 53)),
                         160 + 50 * numpy.sin(2 * math.pi * (x + y) / 23.0)],
                        axis=-1)
 
 
-def near_grid_line(x, y, reach=3.0):
-    return (numpy.abs((x + 50) % 100 - 50) < reach) | \
-        (numpy.abs((y + 50) % 100 - 50) < reach)
-
-
 def write_source(path):
-    """The GeoTIFF: colour() with dark lines every 100 m, 1 m wide, each
-    pixel covered by a line in proportion to its share of it."""
+    """The GeoTIFF: colour() at each pixel's centre."""
     xs = SRC_WEST + numpy.arange(SRC_W) + 0.5
     ys = SRC_NORTH - numpy.arange(SRC_H) - 0.5
     x, y = numpy.meshgrid(xs, ys)
     image = colour(x, y)
-
-    def cover(v):  # share of the pixel [v-0.5, v+0.5] within 0.5 m of a line
-        d = numpy.abs((v + 50) % 100 - 50)
-        return numpy.clip(1.0 - d, 0.0, 1.0)
-    line = numpy.maximum(cover(x), cover(y))[..., None]
-    image = image * (1 - line) + numpy.array([24, 36, 72]) * line
     ds = gdal.GetDriverByName("GTiff").Create(
         path, SRC_W, SRC_H, 3, gdal.GDT_Byte, ["TILED=YES"])
     ds.SetGeoTransform((SRC_WEST, 1, 0, SRC_NORTH, 0, -1))
@@ -182,8 +175,8 @@ class Chart:
 
 def edge_points(chart, depth, count=60):
     """UTM points DEPTH metres past each edge of CHART's sheet, COUNT an
-    edge, away from the corners and the grid lines; with the points of the
-    sheet's edge they would be copied from."""
+    edge, away from the corners; with the points of the sheet's edge they
+    would be copied from."""
     t = numpy.linspace(0.05, 0.95, count)
     sides = {
         "west": (chart.west - depth + 0 * t, chart.south + t * SHEET_H),
@@ -192,8 +185,6 @@ def edge_points(chart, depth, count=60):
         "north": (chart.west + t * SHEET_W, chart.north + depth + 0 * t),
     }
     for side, (x, y) in sides.items():
-        keep = ~near_grid_line(x, y)
-        x, y = x[keep], y[keep]
         yield side, x, y, numpy.clip(x, chart.west + 0.2, chart.east - 0.2), \
             numpy.clip(y, chart.south + 0.2, chart.north - 0.2)
 
@@ -203,21 +194,33 @@ def is_white(rgb):
 
 
 def check_margin(chart, real):
-    """The pixels past the sheet: the source's (REAL) or the edge's."""
+    """The pixels past the sheet: the source's (REAL) or the edge's.  Each
+    side is judged by the channel that changes across it: red for west and
+    east, green for south and north."""
     for depth in (1.5 * PIXEL, 4 * PIXEL, 7 * PIXEL):
         for side, x, y, ex, ey in edge_points(chart, depth):
             seen = chart.colours(x, y)
             where = "%s: %s, %.2f m past the sheet" % (chart.path, side, depth)
-            if is_white(seen).any():
-                fail("%s: %d white pixels" % (where, is_white(seen).sum()))
-            to_source = numpy.median(numpy.abs(seen - colour(x, y)))
-            to_edge = numpy.median(numpy.abs(seen - colour(ex, ey)))
-            if real and not (to_source < 12 and to_source < to_edge / 2):
+            if len(seen) == 0 or is_white(seen).any():
+                fail("%s: %d white pixels of %d" %
+                     (where, is_white(seen).sum(), len(seen)))
+                continue
+            channel = 0 if side in ("west", "east") else 1
+            to_source = numpy.mean(numpy.abs(seen - colour(x, y))[:, channel])
+            to_edge = numpy.mean(numpy.abs(seen - colour(ex, ey))[:, channel])
+            # Nearest the sheet, the edge's copy differs too little to tell.
+            apart = depth < 3 * PIXEL or to_source < to_edge / 2
+            if real and not (to_source < 10 and apart):
                 fail("%s: differs from the source there by %.1f, from the "
                      "sheet's edge by %.1f" % (where, to_source, to_edge))
-            if not real and not to_edge < 12:
-                fail("%s: differs from the sheet's edge by %.1f" %
-                     (where, to_edge))
+            if not real and not (to_edge < 10 and
+                                 (depth < 3 * PIXEL or to_edge < to_source / 2)):
+                fail("%s: differs from the sheet's edge by %.1f, from the "
+                     "source by %.1f" % (where, to_edge, to_source))
+            if depth == 7 * PIXEL:
+                print("%s: %s: mean difference %.1f from the source, %.1f "
+                      "from the edge's copy" % (chart.path, side, to_source,
+                                                to_edge))
 
 
 def check_outline(chart):
@@ -250,14 +253,18 @@ def check_seam(a, b, vertical):
             fail("%s: %d of %d points of its seam with %s lie outside its "
                  "PLY/" % (chart.path, (~inside).sum(), len(t),
                            (b if chart is a else a).path))
-        keep = ~near_grid_line(x, y)
-        seen = chart.colours(x[keep], y[keep])
-        error = numpy.abs(seen - colour(x[keep], y[keep])).max(axis=-1)
+        seen = chart.colours(x, y)
+        error = numpy.abs(seen - colour(x, y)).max(axis=-1)
+        other = (b if chart is a else a).path
         if is_white(seen).any() or numpy.median(error) > 12 or \
                 (error > 40).mean() > 0.02:
             fail("%s: along its seam with %s: %d white, median error %.1f" %
-                 (chart.path, (b if chart is a else a).path,
-                  is_white(seen).sum(), numpy.median(error)))
+                 (chart.path, other, is_white(seen).sum(),
+                  numpy.median(error)))
+        print("%s: seam with %s: %d points, %d inside its PLY/, none white: "
+              "%s; median difference from the source %.1f" %
+              (os.path.basename(chart.path), os.path.basename(other), len(t),
+               inside.sum(), not is_white(seen).any(), numpy.median(error)))
 
 
 def check_header(chart, name, today, titles):
@@ -347,12 +354,6 @@ def main():
         rules = run([KAP_RULES] + [c.path for c in charts.values()], root)
         if rules.returncode != 0:
             fail("kap_rules_check: %s%s" % (rules.stdout, rules.stderr))
-        marks = run([sys.executable,
-                     os.path.join(SOURCE_DIR, "tests", "check_charts.py"),
-                     tile_list, os.path.join(project, "charts"), "3000",
-                     "2000", "N"], root)
-        if marks.returncode != 0:
-            fail("check_charts.py: %s%s" % (marks.stdout, marks.stderr))
 
         # An image from elsewhere: the sheet alone, without georeferencing.
         name = next(iter(sheets))
@@ -380,7 +381,11 @@ def main():
         check_margin(Chart(os.path.join(folder, "plain.kap"), sheets[name]),
                      real=False)
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        # SEAM_CHAIN_KEEP=1 keeps the project for a look.
+        if os.environ.get("SEAM_CHAIN_KEEP") != "1":
+            shutil.rmtree(root, ignore_errors=True)
+        else:
+            print("kept " + root)
 
 
 if __name__ == "__main__":
