@@ -11,6 +11,7 @@
 #include "gridplan/grid.h"
 #include "gridplan/name_collision.h"
 #include "gridplan/sheet_name.h"
+#include "gridplan/zone_range.h"
 #include "gtest/gtest.h"
 
 namespace chartkit::gridplan {
@@ -207,6 +208,43 @@ TEST(EmptyGridTest, SaysWhichBoundsAreTheWrongWayRound) {
     EXPECT_EQ(EmptyGridReason(c.region, c.grid), c.reason);
     // The reason is given exactly when the grid is empty.
     EXPECT_EQ(c.reason.empty(), SheetCount(c.grid) > 0);
+  }
+}
+
+// Sheets the snapping pushes past the zone's range are named before
+// anything is fetched: the column a region near the east edge gets.
+TEST(ZoneRangeTest, SheetsOutsideTheZoneAreNamed) {
+  Plan plan;
+  plan.chart_type = *FindChartType("tb");
+  const struct {
+    const char* name;
+    Grid grid;
+    std::string start;  // "" for none outside
+  } cases[] = {
+      {"inside, touching both ends",
+       {250000, 1000000, 0, 750000, 0, 9000000},
+       ""},
+      {"one column past 999999",
+       {192000, 128000, 576000, 960000, 5120000, 5120000},
+       "1 of the 3 sheets reach outside the UTM zone's eastings 0 to 999999 "
+       "and northings 0 to 9999999: tb9605120 (eastings 960000 to 1151999, "
+       "northings 5120000 to 5247999); the image fetcher"},
+      {"a row past 9999999, named up to three",
+       {192000, 128000, 0, 768000, 9856000, 9984000},
+       "5 of the 10 sheets reach outside the UTM zone's eastings 0 to 999999 "
+       "and northings 0 to 9999999: tb09984 (eastings 0 to 191999, northings "
+       "9984000 to 10111999), tb1929984 (eastings 192000 to 383999, "
+       "northings 9984000 to 10111999), tb3849984 (eastings 384000 to "
+       "575999, northings 9984000 to 10111999) and 2 more; the image"},
+  };
+  for (const auto& c : cases) {
+    plan.grid = c.grid;
+    std::string reason = SheetsOutsideZoneReason(plan);
+    if (c.start.empty()) {
+      EXPECT_EQ(reason, "") << c.name;
+    } else {
+      EXPECT_EQ(reason.substr(0, c.start.size()), c.start) << c.name;
+    }
   }
 }
 
