@@ -206,6 +206,30 @@ call "$first" 1
 cmp -s "$base/work/$first.jpg" "$case/work/$first.jpg" ||
   fail "clean: the image is gone or changed"
 
+# The chart settings reach kapmake: the place name in the title, the scale
+# and the edition the user set (a value with a glob character stays one
+# word); a value kapmake refuses stops the sheet at its step.
+new_case chart-settings
+printf 'PlaceName=Bay_*_North ChartScale=25000 ChartEdition=2020-05-01\n' \
+  >>"$case/skysheet.ini"
+call "$first" 1
+[ "$status" -eq 0 ] || fail "chart settings: status $status: $(cat "$err")"
+header=$(head -c 4000 "$case/charts/$first.kap" | tr -d '\r')
+for want in "BSB/NA=Bay * North $first - Color Photo - not for navigational use,NU=$first," \
+    "KNP/SC=25000," "CED/SE=2020,RE=12,ED=05/01/2020"; do
+  case $header in
+    *"$want"*) ;;
+    *) fail "chart settings: the header holds no '$want'" ;;
+  esac
+done
+new_case bad-scale
+printf 'ChartScale=1:25000\n' >>"$case/skysheet.ini"
+cp "$case/work/$first.jpg" "$case/image.before"
+call "$first" 1
+expect_failure "bad scale" "$first" kapmake
+grep -qF -- "--scale='1:25000' is neither a whole number" "$err" ||
+  fail "bad scale: $(cat "$err")"
+
 # CLEAN=0 keeps the chart folder with what each step wrote.  Southern
 # sheets: the hemisphere reaches the corners.  Without a project template
 # the one beside the script is used, beside the linked one for a link.
