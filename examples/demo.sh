@@ -160,7 +160,7 @@ cat "$scratch/gridrun-again.out"
 # A chart's text header, up to the byte that ends it.
 LC_ALL=C awk 'index($0, "\032") { exit } { sub(/\r$/, ""); print }' \
   "$project/charts/$first.kap" >"$scratch/$first.header"
-excerpt "charts/$first.kap: the text header" "$scratch/$first.header" 18
+excerpt "charts/$first.kap: the text header" "$scratch/$first.header" 16
 
 # CLEAN=1 removed the chart folders.  One sheet again by hand, with
 # CLEAN=0 and DEBUG=1, shows each step and keeps its chart folder.
