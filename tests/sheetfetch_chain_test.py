@@ -105,9 +105,16 @@ def expect_status(label, done, status):
             label, done.returncode, status, done.stdout, done.stderr))
 
 
-def check_images(label, project, names):
-    """Each image is a 3000 x 2000 JPEG whose sidecar puts it exactly on
-    its sheet in UTM zone 17N, as gdalinfo reads it."""
+# Pixels of 1 m fetched beyond each side of a sheet, for the overlap of
+# neighbouring charts.
+MARGIN = 8
+
+
+def check_images(label, project, names, plain=()):
+    """Each image is a JPEG whose sidecar puts it on its sheet in UTM zone
+    17N, as gdalinfo reads it: 3016 x 2016 pixels, the sheet's 3000 x 2000
+    and a margin of MARGIN on every side; or, for the sheets in PLAIN
+    (whose margin the source holds no data for), the sheet alone."""
     for name in names:
         path = os.path.join(project.work, name + ".jpg")
         done = run(["gdalinfo", "-json", path], project.work)
@@ -116,8 +123,10 @@ def check_images(label, project, names):
             continue
         info = json.loads(done.stdout)
         west, south = int(name[3:6]) * 1000, int(name[6:10]) * 1000
-        expected = [west, 1.0, 0, south + 2000, 0, -1.0]
-        if (info["driverShortName"] != "JPEG" or info["size"] != [3000, 2000]
+        margin = 0 if name in plain else MARGIN
+        expected = [west - margin, 1.0, 0, south + 2000 + margin, 0, -1.0]
+        if (info["driverShortName"] != "JPEG" or
+                info["size"] != [3000 + 2 * margin, 2000 + 2 * margin]
                 or len(info["bands"]) != 3 or
                 any(abs(a - b) > 1e-9 for a, b in
                     zip(info["geoTransform"], expected)) or
@@ -272,7 +281,9 @@ def test(root):
             "Failed: %s\n" % HOLED_SHEET not in done.stdout:
         fail("holed: %s%s" % (done.stdout, done.stderr))
     others = [n for n in SHEETS if n != HOLED_SHEET]
-    check_images("holed", holed, others)
+    # Each of them reaches into the hole with its margin, so each is the
+    # sheet alone, which kapmake continues at its edges.
+    check_images("holed", holed, others, plain=others)
     if HOLED_SHEET + ".jpg" in holed.files():
         fail("holed: an image for the sheet without data")
     no_temporaries("holed", holed)
