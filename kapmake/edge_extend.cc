@@ -8,8 +8,13 @@ namespace chartkit::kapmake {
 
 namespace {
 
+// A margin short of WANT by less than this, in pixels, is the rounding of
+// its georeferencing, not a missing pixel.
+constexpr double kRounding = 1e-3;
+
 int Missing(double have, double want) {
-  return have >= want ? 0 : static_cast<int>(std::ceil(want - have));
+  return have >= want - kRounding ? 0
+                                  : static_cast<int>(std::ceil(want - have));
 }
 
 }  // namespace

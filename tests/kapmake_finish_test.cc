@@ -169,6 +169,8 @@ TEST(EdgeExtensionTest, CopiesTheNearestEdgePixel) {
   EXPECT_EQ(MissingMargin(8, 8.4, 0, 7.2, 8).top, 0);
   EXPECT_EQ(MissingMargin(8, 8.4, 0, 7.2, 8).right, 8);
   EXPECT_EQ(MissingMargin(8, 8.4, 0, 7.2, 8).bottom, 1);
+  // Georeferencing a hair short of a whole pixel is not a missing pixel.
+  EXPECT_EQ(MissingMargin(7.99999, 8, 8, 8, 8).left, 0);
 
   // A 3 x 2 grey image: 1 2 3 / 4 5 6.
   SheetRaster raster;
