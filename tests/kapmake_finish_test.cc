@@ -3,6 +3,7 @@
 // chart's margin of continued edge pixels.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ TEST(HeaderFinishTest, ScaleFollowsThePixelSizeOfEachChartType) {
     EXPECT_NE(text.find("SE=2026"), std::string::npos) << text;
     EXPECT_NE(text.find("ED=12/15/2026"), std::string::npos) << text;
     made.push_back({pixel, scale});
+    std::cout << type.code << ": " << pixel << " m a pixel, SC=" << scale
+              << "\n";
 
     // Set by the user: the given scale, or the template's.
     lines = BuildHeaderLines(sheet, Hemisphere::kNorth, header, "new.hdr",
