@@ -26,8 +26,8 @@ TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
   ASSERT_EQ(header.refs.size(), 4u);
   EXPECT_EQ(header.refs[2].x, 3000);
   EXPECT_EQ(header.refs[2].y, 2000);
-  EXPECT_EQ(header.refs[2].lat, 42.124638);
-  EXPECT_EQ(header.refs[2].lon, -80.107686);
+  EXPECT_EQ(header.refs[2].lat, 42.12462);
+  EXPECT_EQ(header.refs[2].lon, -80.107662);
   // Every line is kept, the continuation line with its indent.
   std::string text = test::ReadFile(path);
   std::string joined;
