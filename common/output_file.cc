@@ -9,23 +9,13 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/signal_cleanup.h"
+#include "common/temporary_name.h"
 
 namespace chartkit {
 
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
-
-// The temporary file lives in the target's folder, so that the final rename
-// stays within one file system and is atomic.
-std::string TemporaryPath(const std::string& path, int attempt) {
-  size_t slash = path.rfind('/');
-  std::string folder =
-      slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + "." + IntegerText(getpid()) + "-" +
-         IntegerText(attempt) + ".tmp";
-}
 
 // A second name for the file at PATH, beside it, or "" when none can be
 // made (a file system without hard links, for one).  Hidden and named like

@@ -13,12 +13,13 @@
 
 namespace chartkit {
 
-std::vector<TileListEntry> ReadPlanTileList(const std::string& path) {
+std::vector<TileListEntry> ReadPlanTileList(const std::string& path,
+                                            const ChartType& chart_type) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0 && errno == ENOENT) {
     throw Error(path + ": no tile list: run gridplan first");
   }
-  std::vector<TileListEntry> entries = ReadTileList(path);
+  std::vector<TileListEntry> entries = ReadTileList(path, chart_type);
   if (entries.empty()) {
     throw Error(path + ": the plan has no sheets: run gridplan");
   }

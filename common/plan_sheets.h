@@ -12,10 +12,11 @@
 
 namespace chartkit {
 
-// Reads the tile list at PATH (see ReadTileList).  Throws Error naming PATH
+// Reads the tile list at PATH of a plan of CHART_TYPE (see ReadTileList).  Throws Error naming PATH
 // when it does not exist ("no tile list: run gridplan first") or holds no
 // sheet ("the plan has no sheets: run gridplan").
-std::vector<TileListEntry> ReadPlanTileList(const std::string& path);
+std::vector<TileListEntry> ReadPlanTileList(const std::string& path,
+                                            const ChartType& chart_type);
 
 // The positions in ENTRIES of the sheets named NAMES, in the plan's order,
 // each once; every position when NAMES is empty.  Throws UsageError naming

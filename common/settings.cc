@@ -40,8 +40,7 @@ constexpr struct {
 
 }  // namespace
 
-std::string_view ApplySettingToken(std::string_view token,
-                                   Settings* settings) {
+std::string_view ApplySettingToken(std::string_view token, Settings* settings) {
   for (const auto& entry : kKeys) {
     if (token.size() > entry.key.size() && token.starts_with(entry.key) &&
         token[entry.key.size()] == '=') {
@@ -155,6 +154,20 @@ void CheckRequiredSettings(const Settings& settings) {
                 "WorkPath=/data/charts, the folder that holds "
                 "TerraFetcherRegion.txt");
   }
+}
+
+}  // namespace chartkit
+
+namespace chartkit {
+
+const ChartType& SettingsChartType(const Settings& settings) {
+  const ChartType* chart_type = FindChartType(settings.ChartType);
+  if (chart_type == nullptr) {
+    throw Error(
+        std::string(kSettingsPath) + ": ChartType '" + settings.ChartType +
+        "' is not a chart type code; the codes are " + ChartTypeCodeList());
+  }
+  return *chart_type;
 }
 
 }  // namespace chartkit

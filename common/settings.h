@@ -13,6 +13,8 @@
 
 namespace chartkit {
 
+struct ChartType;
+
 class TokenReader;
 
 // Every field is text, empty until a key sets it, and is used exactly as
@@ -94,6 +96,10 @@ Settings ReadSettings(const std::string& folder, std::string_view program,
 // WorkPath would put the region file and the tile list at the root of the
 // file system.
 void CheckRequiredSettings(const Settings& settings);
+
+// The chart type SETTINGS name.  Throws Error naming the settings file and
+// the value when ChartType is no chart type's code.
+const ChartType& SettingsChartType(const Settings& settings);
 
 }  // namespace chartkit
 

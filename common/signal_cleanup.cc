@@ -1,12 +1,15 @@
 #include "common/signal_cleanup.h"
 
 #include <limits.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 #include "common/error.h"
 
@@ -16,22 +19,42 @@ namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// Room for every output one run has open at once, and for the longest
-// path the system accepts.
-constexpr size_t kSlots = 8;
+enum SlotState : int { kFree = 0, kFilling = 1, kUsed = 2 };
 
+// One registered file.  Slots are added at the head of the list and never
+// removed, so the handler can walk the list at any moment; a slot's path
+// is written only while its state is kFilling, which the handler skips.
 struct Slot {
-  volatile std::sig_atomic_t used;
+  std::atomic<int> state{kFree};
+  int index = 0;
+  Slot* next = nullptr;  // fixed before the slot is published
   char path[PATH_MAX];
 };
 
-// The table the handler reads.  A slot's path is written before its used
-// flag is set and is not touched again until the flag is cleared.
-Slot g_temporaries[kSlots];
+// Only lock-free atomics are safe to touch in a signal handler.
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<Slot*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+std::atomic<Slot*> g_slots{nullptr};
+std::atomic<int> g_slot_count{0};
+// How many threads are inside a SignalBlock, and whether a signal is
+// ending the program.
+std::atomic<int> g_inside{0};
+std::atomic<bool> g_ending{false};
+
+// How deep this thread is in nested SignalBlocks.
+thread_local int t_block_depth = 0;
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
-  for (Slot& slot : g_temporaries) {
-    if (slot.used) unlink(slot.path);
+  g_ending.store(true);
+  // Threads inside a SignalBlock finish it; no new one is entered.
+  while (g_inside.load() != 0) {
+    struct timespec pause = {0, 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  for (Slot* slot = g_slots.load(); slot != nullptr; slot = slot->next) {
+    if (slot->state.load() == kUsed) unlink(slot->path);
   }
   // The signal stays blocked until the handler returns; then, with the
   // default action back, it ends the program.
@@ -46,6 +69,21 @@ sigset_t CleanupSignals() {
   return set;
 }
 
+Slot* ClaimSlot() {
+  for (Slot* slot = g_slots.load(); slot != nullptr; slot = slot->next) {
+    int expected = kFree;
+    if (slot->state.compare_exchange_strong(expected, kFilling)) return slot;
+  }
+  auto added = std::make_unique<Slot>();
+  added->state.store(kFilling);
+  added->index = g_slot_count.fetch_add(1);
+  Slot* head = g_slots.load();
+  do {
+    added->next = head;
+  } while (!g_slots.compare_exchange_weak(head, added.get()));
+  return added.release();  // lives as long as the program
+}
+
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
@@ -57,8 +95,8 @@ void RemoveTemporariesOnSignals() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveTemporariesAndDie;
-  // One handler at a time: a second signal waits until the first has
-  // removed the files.
+  // One handler at a time on a thread: a second signal waits until the
+  // first has removed the files.
   action.sa_mask = CleanupSignals();
   for (int signal_number : kSignals) {
     struct sigaction current;
@@ -72,28 +110,38 @@ int RegisterTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) {
     throw Error(path + ": the temporary file's name is too long");
   }
-  for (size_t i = 0; i < kSlots; ++i) {
-    Slot& slot = g_temporaries[i];
-    if (slot.used) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.used = 1;
-    return static_cast<int>(i);
-  }
-  throw Error(path + ": too many temporary files at once");
+  Slot* slot = ClaimSlot();
+  std::memcpy(slot->path, path.c_str(), path.size() + 1);
+  slot->state.store(kUsed);
+  return slot->index;
 }
 
-void UnregisterTemporary(int slot) {
-  if (slot < 0) return;
-  g_temporaries[static_cast<size_t>(slot)].used = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+void UnregisterTemporary(int index) {
+  if (index < 0) return;
+  for (Slot* slot = g_slots.load(); slot != nullptr; slot = slot->next) {
+    if (slot->index == index) {
+      slot->state.store(kFree);
+      return;
+    }
+  }
 }
 
 SignalBlock::SignalBlock() {
   sigset_t set = CleanupSignals();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  if (t_block_depth++ > 0) return;
+  g_inside.fetch_add(1);
+  if (g_ending.load()) {
+    // A handler is removing the files and ending the program; it waits
+    // for no thread but those already inside.
+    g_inside.fetch_sub(1);
+    for (;;) pause();
+  }
 }
 
-SignalBlock::~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+SignalBlock::~SignalBlock() {
+  if (--t_block_depth == 0) g_inside.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace chartkit

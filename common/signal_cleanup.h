@@ -5,9 +5,18 @@
 // as it would have without a handler, so the parent sees the same status.
 //
 // This is the toolkit's one piece of global state: a signal handler can
-// reach nothing else.  It is a fixed table of paths, filled before the
-// signal can need it, so that the handler only reads it and calls unlink(),
-// signal() and raise(), which are safe in a signal handler.
+// reach nothing else.  It is a list of slots that grows as more files are
+// open at once and never shrinks; a slot is claimed with an atomic
+// exchange, so any number of threads may register files together.
+//
+// The handler may run on any thread while the others go on.  So that it
+// never sees a half-changed table or cuts a group of renames in two, the
+// table is changed and groups of files are committed only inside a
+// SignalBlock; the handler first marks the process as ending, waits until
+// no thread is inside a SignalBlock, and only then removes the files.  A
+// thread that enters a SignalBlock after that point waits for the end.  The
+// handler calls only atomic operations, unlink(), nanosleep(), signal() and
+// raise(), which are safe in a signal handler.
 #ifndef CHARTKIT_COMMON_SIGNAL_CLEANUP_H_
 #define CHARTKIT_COMMON_SIGNAL_CLEANUP_H_
 
@@ -24,18 +33,24 @@ namespace chartkit {
 void RemoveTemporariesOnSignals();
 
 // Adds PATH to the files the handler removes and returns its slot for
-// UnregisterTemporary.  Call it with the signals blocked (SignalBlock), in
-// the same block that creates the file, so that no signal falls between the
-// two.  Throws Error when the table is full.
+// UnregisterTemporary.  Call it inside a SignalBlock, in the same block
+// that creates the file, so that no signal falls between the two.  Throws
+// Error when PATH is longer than the system allows, std::bad_alloc when no
+// slot can be added.
 int RegisterTemporary(const std::string& path);
 
-// Takes the file of SLOT out of the table (it was renamed or removed).
-// A negative SLOT is ignored.
+// Takes the file of SLOT out of the table (it was renamed or removed) and
+// frees the slot for another file.  Call it inside a SignalBlock.  A
+// negative SLOT is ignored.
 void UnregisterTemporary(int slot);
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it exists; one that arrives
-// meanwhile is delivered when it ends.  For the steps that must not be cut
-// in two: creating a file and registering it, renaming a group of outputs.
+// Keeps the handler from acting while it exists: a signal that arrives
+// meanwhile, on this thread or any other, removes the files and ends the
+// program only when every thread has left its SignalBlocks.  The signals
+// are also held back on this thread, so that the handler never waits for
+// the thread it runs on.  For the steps that must not be cut in two:
+// creating a file and registering it, renaming a group of outputs.  Blocks
+// nest on one thread.  Not to be moved between threads.
 class SignalBlock {
  public:
   SignalBlock();

@@ -1,8 +1,10 @@
 #include "common/tile_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/error.h"
@@ -50,6 +52,11 @@ Sheet ParseSheetLine(std::string_view line) {
          "expected 'NAME = ZONE XS YE XE YS', e.g. 'usq573046640.jpg = 17 "
          "573000 4664499 573749 4664000'");
   }
+  try {
+    CheckImageName(fields[0]);
+  } catch (const Error& error) {
+    Fail(line, error.what());
+  }
   Sheet sheet;
   sheet.image_name = fields[0];
   std::optional<int> zone = ParseUtmZoneNumber(fields[2]);
@@ -78,6 +85,48 @@ Sheet ParseSheetLine(std::string_view line) {
   return sheet;
 }
 
+void CheckImageName(std::string_view name) {
+  // Error shows a control character as "\xHH".
+  auto fail = [&](const std::string& why) {
+    throw Error("image name '" + std::string(name) + "' " + why);
+  };
+  if (!name.ends_with(kSheetImageExtension) ||
+      name.size() == kSheetImageExtension.size()) {
+    fail("is not NAME" + std::string(kSheetImageExtension));
+  }
+  if (name.find('/') != std::string_view::npos) {
+    fail("holds a '/'; it must be a file name in WorkPath");
+  }
+  if (name.front() == '.' || name.front() == '-') {
+    fail(std::string("begins with '") + name.front() +
+         "'; it must begin with another character");
+  }
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) fail("holds a control character");
+  }
+}
+
+SheetSize SmallestSheet(const ChartType& chart_type) {
+  return {std::min(chart_type.pixel_width, chart_type.sheet_width),
+          std::min(chart_type.pixel_height, chart_type.sheet_height)};
+}
+
+void CheckSheetSize(const Sheet& sheet, const ChartType& chart_type) {
+  const SheetSize smallest = SmallestSheet(chart_type);
+  const double width = sheet.east_max - sheet.east_min;
+  const double height = sheet.north_max - sheet.north_min;
+  if (width < smallest.width || height < smallest.height) {
+    throw Error("the sheet is " + FixedText(width, 0) + " x " +
+                FixedText(height, 0) + " m, smaller than the " +
+                IntegerText(smallest.width) + " x " +
+                IntegerText(smallest.height) + " m that chart type " +
+                std::string(chart_type.code) + " needs for its " +
+                IntegerText(chart_type.pixel_width) + " x " +
+                IntegerText(chart_type.pixel_height) + " pixel images");
+  }
+}
+
 std::string SheetName(const Sheet& sheet) {
   std::string_view name = sheet.image_name;
   if (name.size() > kSheetImageExtension.size() &&
@@ -104,7 +153,8 @@ void AppendTileListLine(std::string* out, std::string_view name,
   }
 }
 
-std::vector<TileListEntry> ReadTileList(const std::string& path) {
+std::vector<TileListEntry> ReadTileList(const std::string& path,
+                                        const ChartType& chart_type) {
   InputFile file;
   file.OpenOrThrow(path);
   std::string text;
@@ -112,6 +162,7 @@ std::vector<TileListEntry> ReadTileList(const std::string& path) {
   while (size_t got = file.Read(buffer, sizeof buffer))
     text.append(buffer, got);
   std::vector<TileListEntry> entries;
+  std::unordered_map<std::string, int64_t> line_of_name;
   size_t start = 0;
   int64_t number = 0;
   while (start < text.size()) {
@@ -123,7 +174,19 @@ std::vector<TileListEntry> ReadTileList(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (SplitTokens(line).empty()) continue;
     try {
-      entries.push_back({std::string(line), ParseSheetLine(line)});
+      Sheet sheet = ParseSheetLine(line);
+      auto [earlier, added] = line_of_name.emplace(sheet.image_name, number);
+      if (!added) {
+        Fail(line, "image name '" + sheet.image_name + "' is given on line " +
+                       IntegerText(earlier->second) +
+                       " too; each sheet needs an image of its own");
+      }
+      try {
+        CheckSheetSize(sheet, chart_type);
+      } catch (const Error& error) {
+        Fail(line, error.what());
+      }
+      entries.push_back({std::string(line), std::move(sheet)});
     } catch (const Error& error) {
       throw Error(path + ":" + IntegerText(number) + ": " + error.what());
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chart_type.h"
 #include "common/utm_zone.h"
 
 namespace chartkit {
@@ -44,13 +45,37 @@ void AppendTileListLine(std::string* out, std::string_view name,
                         std::string_view ys);
 
 // Reads one line.  Throws Error naming the line and the value when it has
-// another form: too few or too many fields, no '=', a zone that is not
-// "1" to "60" (see ParseUtmZoneNumber), a bound that is not a whole number
-// of metres within the UTM range, or a low bound above its high bound.
+// another form: too few or too many fields, no '=', an image name that is
+// not a plain file name (see CheckImageName), a zone that is not "1" to
+// "60" (see ParseUtmZoneNumber), a bound that is not a whole number of
+// metres within the UTM range, or a low bound above its high bound.
 Sheet ParseSheetLine(std::string_view line);
 
+// The image names are file names inside WorkPath, beside the settings the
+// programs read and the outputs they write: only "NAME.jpg", where NAME is
+// not empty and holds no '/' and no control character and does not begin
+// with '.' (a hidden file, or a step up out of the folder) or '-' (taken
+// for an option by the tools the name is passed to).  Throws Error naming
+// NAME and the fault for any other.
+void CheckImageName(std::string_view name);
+
+// The smallest sheet in metres, along x and y, that a chart of CHART_TYPE
+// is made from: one metre per pixel of the chart type's image, or the chart
+// type's own sheet where that is finer (a "us" sheet is 750 x 500 m in
+// 3000 x 2000 pixels).  A sheet smaller than that is a mistake in a
+// hand-edited list, which would be stretched over the whole image.
+struct SheetSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+SheetSize SmallestSheet(const ChartType& chart_type);
+
+// Throws Error naming the sheet's size and the smallest when SHEET is
+// smaller than SmallestSheet(CHART_TYPE) along either axis.
+void CheckSheetSize(const Sheet& sheet, const ChartType& chart_type);
+
 // The sheet's name: its image name without the extension ".jpg"
-// ("usq573046640"); the whole image name when it has another ending.
+// ("usq573046640").
 std::string SheetName(const Sheet& sheet);
 
 // The sheet's UTM zone in HEMISPHERE.
@@ -62,10 +87,13 @@ struct TileListEntry {
   Sheet sheet;
 };
 
-// Every line of the tile list file PATH that holds a token, in order.
-// Throws Error naming PATH, the line number and the fault when the file
-// cannot be read or a line has another form.
-std::vector<TileListEntry> ReadTileList(const std::string& path);
+// Every line of the tile list file PATH that holds a token, in order, for
+// a plan of CHART_TYPE.  Throws Error naming PATH, the line number and the
+// fault when the file cannot be read, a line has another form, names an
+// image an earlier line names too (two sheets would share one image), or
+// gives a sheet smaller than CheckSheetSize allows.
+std::vector<TileListEntry> ReadTileList(const std::string& path,
+                                        const ChartType& chart_type);
 
 }  // namespace chartkit
 

@@ -124,8 +124,10 @@ RunResult Run(const Options& options, const std::string& folder,
               std::ostream& out, std::ostream& err, bool terminal) {
   Settings settings = ReadSettings(folder, kProgram);
   CheckRequiredSettings(settings);
-  std::vector<TileListEntry> entries = ReadPlanTileList(ResolvePath(
-      folder, settings.WorkPath + "/" + std::string(kTileListFileName)));
+  std::vector<TileListEntry> entries = ReadPlanTileList(
+      ResolvePath(folder,
+                  settings.WorkPath + "/" + std::string(kTileListFileName)),
+      SettingsChartType(settings));
   Shard shard = ResolveShard(options.shard, ::getenv);
   std::vector<size_t> picked = RunSheets(entries, options.names, shard);
   std::vector<SheetCall> calls = SheetCalls(entries, settings);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <set>
 
 #include "common/build_record.h"
 #include "common/chart_type.h"
@@ -14,6 +15,7 @@
 #include "common/record_store.h"
 #include "common/shard.h"
 #include "common/sheet_margin.h"
+#include "common/temporary_name.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
@@ -41,15 +43,10 @@ std::vector<SheetTarget> PlanTargets(const Settings& settings,
                                      const std::string& work_folder,
                                      const std::string& tile_list_path,
                                      const std::string& source) {
-  const ChartType* chart_type = FindChartType(settings.ChartType);
-  if (chart_type == nullptr) {
-    throw Error(
-        std::string(kSettingsPath) + ": ChartType '" + settings.ChartType +
-        "' is not a chart type code; the codes are " + ChartTypeCodeList());
-  }
+  const ChartType* chart_type = &SettingsChartType(settings);
   Hemisphere hemisphere = SettingsHemisphere(settings);
   std::vector<SheetTarget> targets;
-  for (TileListEntry& entry : ReadPlanTileList(tile_list_path)) {
+  for (TileListEntry& entry : ReadPlanTileList(tile_list_path, *chart_type)) {
     SheetTarget target;
     target.name = SheetName(entry.sheet);
     target.path = work_folder + "/" + entry.sheet.image_name;
@@ -81,6 +78,18 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   std::vector<SheetTarget> targets = PlanTargets(
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
       source_name);
+
+  // What a run killed with SIGKILL left behind; the files of a run still
+  // going on are kept.
+  std::set<std::string, std::less<>> outputs;
+  for (const SheetTarget& target : targets) {
+    std::string image = target.path.substr(work_folder.size() + 1);
+    outputs.insert(SidecarPath(image));
+    outputs.insert(std::move(image));
+  }
+  RemoveStrayTemporaries(work_folder, [&](std::string_view name) {
+    return outputs.find(name) != outputs.end();
+  });
 
   std::vector<std::string> plan_names;
   plan_names.reserve(targets.size());

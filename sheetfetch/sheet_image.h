@@ -54,8 +54,8 @@ std::string SidecarPath(const std::string& path);
 // Writes the first three bands of WARPED (a dataset of TARGET's size and
 // georeferencing) as the JPEG TARGET.path with its sidecar: both go to
 // temporary files beside the targets, removed on a signal or a failure,
-// and are renamed once complete, the sidecar first.  Throws Error naming
-// the path with GDAL's reason.
+// and are committed as a pair once complete (image_commit.h).  Throws Error
+// naming the path with GDAL's reason.
 void WriteSheetImage(void* warped, const SheetTarget& target);
 
 // The identity of the image and its sidecar (FileIdentityText of each,

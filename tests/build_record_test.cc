@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_type.h"
 #include "common/plan_sheets.h"
 #include "common/product_state.h"
 #include "common/program.h"
@@ -195,10 +196,10 @@ TEST(BuildRecordTest, JudgesEachWayAProductCanBeStale) {
 
 TEST(PlanSheetsTest, MissingOrEmptyTileListSaysRunGridplan) {
   test::TempFolder folder;
-  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt"); }),
+  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt", *FindChartType("us")); }),
             folder / "t.txt" + ": no tile list: run gridplan first");
   test::WriteFile(folder / "t.txt", "\n");
-  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt"); }),
+  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt", *FindChartType("us")); }),
             folder / "t.txt" + ": the plan has no sheets: run gridplan");
 }
 

@@ -14,6 +14,8 @@ namespace {
 
 using test::ErrorOf;
 
+const ChartType& kUs = *FindChartType("us");
+
 TEST(ParseSheetLineTest, ReadsZoneAndBoundsOneMetrePastTheLastWritten) {
   Sheet sheet =
       ParseSheetLine("usq573046640.jpg = 17 573000 4664499 573749 4664000");
@@ -66,9 +68,34 @@ TEST(TileListTest, WrittenLinesReadBack) {
   EXPECT_EQ(sheet.east_max - sheet.east_min, 750);
   EXPECT_EQ(sheet.north_max - sheet.north_min, 500);
   EXPECT_EQ(SheetZone(sheet, Hemisphere::kSouth), (UtmZone{17, true}));
-  // A name that does not end in the image extension is kept whole.
-  EXPECT_EQ(SheetName(ParseSheetLine("a.png = 1 0 1 1 0")), "a.png");
-  EXPECT_EQ(SheetName(ParseSheetLine(".jpg = 1 0 1 1 0")), ".jpg");
+}
+
+// The image name is a path the programs write to: only a plain NAME.jpg
+// inside WorkPath passes.
+TEST(ParseSheetLineTest, RefusesNamesThatAreNoPlainImageFile) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"terrafetcher.txt", "image name 'terrafetcher.txt' is not NAME.jpg"},
+      {"a.png", "is not NAME.jpg"},
+      {".jpg", "is not NAME.jpg"},
+      {"a.jpg.aux.xml", "is not NAME.jpg"},
+      {"../x.jpg", "image name '../x.jpg' holds a '/'"},
+      {"/etc/x.jpg", "holds a '/'"},
+      {"sub/x.jpg", "holds a '/'"},
+      {".x.jpg", "begins with '.'"},
+      {"-x.jpg", "begins with '-'"},
+      {std::string("a\x01"
+                   "b.jpg"),
+       "image name 'a\\x01b.jpg' holds a control"},
+      {std::string("a\x7f"
+                   "b.jpg"),
+       "holds a control character"},
+  };
+  for (const auto& [name, message] : cases) {
+    std::string line = name + " = 17 0 499 749 0";
+    std::string error = ErrorOf([&] { ParseSheetLine(line); });
+    EXPECT_NE(error.find(message), std::string::npos) << name << ": " << error;
+  }
+  EXPECT_EQ(SheetName(ParseSheetLine("a-b_c.d.jpg = 1 0 1 1 0")), "a-b_c.d");
 }
 
 TEST(TileListTest, ReadsEveryLineAndNamesTheFaultyOne) {
@@ -77,17 +104,59 @@ TEST(TileListTest, ReadsEveryLineAndNamesTheFaultyOne) {
   test::WriteFile(path,
                   "a.jpg = 17 0 499 749 0\r\n\n"
                   "b.jpg = 17 0 999 749 500\n   \n");
-  std::vector<TileListEntry> entries = ReadTileList(path);
+  std::vector<TileListEntry> entries = ReadTileList(path, kUs);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].line, "a.jpg = 17 0 499 749 0");
   EXPECT_EQ(entries[1].sheet.image_name, "b.jpg");
   EXPECT_EQ(entries[1].sheet.north_min, 500);
 
   test::WriteFile(path, "a.jpg = 17 0 499 749 0\nb.jpg = 70 0 999 749 500\n");
-  std::string error = ErrorOf([&] { ReadTileList(path); });
+  std::string error = ErrorOf([&] { ReadTileList(path, kUs); });
   EXPECT_EQ(error.rfind(path + ":2: tile-list line 'b.jpg = 70", 0), 0u)
       << error;
-  EXPECT_NE(ErrorOf([&] { ReadTileList(folder / "missing.txt"); }), "");
+  EXPECT_NE(ErrorOf([&] { ReadTileList(folder / "missing.txt", kUs); }), "");
+}
+
+// Hand-edited lists: the first faulty line is named, with what is wrong.
+TEST(TileListTest, RefusesBadNamesDuplicatesAndTinySheets) {
+  test::TempFolder folder;
+  const std::string path = folder / "terrafetcher.txt";
+  const std::string good = "a.jpg = 17 0 499 749 0\n";
+  const struct {
+    std::string text;
+    const ChartType& type;
+    std::string error;
+  } cases[] = {
+      {good + "terrafetcher.txt = 17 0 499 749 0\n", kUs,
+       ":2: tile-list line 'terrafetcher.txt = 17 0 499 749 0': image name "
+       "'terrafetcher.txt' is not NAME.jpg"},
+      {good + "../x.jpg = 17 0 499 749 0\n", kUs, ":2: tile-list line"},
+      {good + "b.jpg = 17 0 999 749 500\n" + good, kUs,
+       ":3: tile-list line 'a.jpg = 17 0 499 749 0': image name 'a.jpg' is "
+       "given on line 1 too"},
+      {"one.jpg = 17 1000 1000 1000 1000\n", kUs,
+       ":1: tile-list line 'one.jpg = 17 1000 1000 1000 1000': the sheet is "
+       "1 x 1 m, smaller than the 750 x 500 m that chart type us needs"},
+      {good + "c.jpg = 17 0 499 748 0\n", kUs, ":2: tile-list line 'c.jpg"},
+      {good, *FindChartType("ps"),
+       ":1: tile-list line 'a.jpg = 17 0 499 749 0': the sheet is 750 x 500 "
+       "m, smaller than the 3000 x 2000 m that chart type ps needs for its "
+       "3000 x 2000 pixel images"},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(path, c.text);
+    std::string error = ErrorOf([&] { ReadTileList(path, c.type); });
+    EXPECT_EQ(error.rfind(path + c.error, 0), 0u) << c.text << error;
+  }
+  // Each type's own sheets pass, and a "ub" sheet down to a metre a pixel.
+  for (const ChartType& type : ChartTypes()) {
+    test::WriteFile(path, "a.jpg = 17 0 " +
+                              std::to_string(type.sheet_height - 1) + " " +
+                              std::to_string(type.sheet_width - 1) + " 0\n");
+    EXPECT_EQ(ReadTileList(path, type).size(), 1u) << type.code;
+  }
+  test::WriteFile(path, "a.jpg = 17 0 1999 2999 0\n");
+  EXPECT_EQ(ReadTileList(path, *FindChartType("ub")).size(), 1u);
 }
 
 }  // namespace
