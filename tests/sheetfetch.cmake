@@ -29,3 +29,13 @@ add_test(NAME seam_chain
           $<TARGET_FILE:kapmake> $<TARGET_FILE:gridrun>
           $<TARGET_FILE:kap_rules_check>)
 set_tests_properties(seam_chain PROPERTIES TIMEOUT 600)
+
+# Many jobs at once and kills at random moments (sheetfetch_kill_test.py):
+# 16 sheets at 16 jobs against 1 job, and 6 SIGKILLs and 6 SIGTERMs with
+# the renames slowed down by strace.  The issue-sized run (64 sheets at 32
+# jobs, 20 kills of each kind) is the same script without the numbers.
+add_test(NAME sheetfetch_kills
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/sheetfetch_kill_test.py
+          $<TARGET_FILE:sheetfetch> 16 16 6)
+set_tests_properties(sheetfetch_kills PROPERTIES TIMEOUT 900)
