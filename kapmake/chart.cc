@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kapmake/chart_grid.h"
+#include "kapmake/header_limits.h"
 #include "kapmake/header_records.h"
 #include "kapmake/palette.h"
 #include "kapmake/palette_map.h"
@@ -47,6 +48,7 @@ void MakeChartFile(const std::string& image_path, const Sheet& sheet,
   ChartHeader header = ReadChartHeader(header_path);
   std::vector<std::string> lines =
       BuildHeaderLines(sheet, hemisphere, header, header_path, finish);
+  CheckChartHeaderLines(lines, output_path);
   PaletteImage chart =
       BuildChart(image_path, sheet, hemisphere, header, header_path, threads);
   WriteBsb(output_path, lines, chart);

@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
+#include "kapmake/header_limits.h"
 
 namespace chartkit::kapmake {
 
@@ -20,9 +21,9 @@ constexpr std::string_view kPaletteTags[] = {"RGB", "IFM", "DAY", "DSK",
                                              "NGT", "NGR", "GRY", "PRC"};
 
 struct Record {
-  std::string tag;     // "BSB"
-  std::string fields;  // the text after "TAG/", continuation lines joined
-                       // with ','
+  std::string tag;      // "BSB"
+  std::string fields;   // the text after "TAG/", continuation lines joined
+                        // with ','
   int line_number = 0;  // of the line that starts it, from 1
   std::string line;     // that line
 };
@@ -73,8 +74,8 @@ std::string Quoted(std::string_view line) {
 
 [[noreturn]] void FailLine(const std::string& path, int line_number,
                            std::string_view line, const std::string& what) {
-  Fail(path, "line " + IntegerText(line_number) + " " + Quoted(line) + " " +
-                 what);
+  Fail(path,
+       "line " + IntegerText(line_number) + " " + Quoted(line) + " " + what);
 }
 
 LineKind ClassifyLine(std::string_view line) {
@@ -99,8 +100,7 @@ bool LooksLikeRecord(std::string_view text) {
 // the comment), or an indented record (it would lose its own tag).
 void CheckContinuation(const std::string& path, int line_number,
                        std::string_view line,
-                       const std::vector<Record>& records,
-                       bool after_comment) {
+                       const std::vector<Record>& records, bool after_comment) {
   if (line.front() == '\t') {
     FailLine(path, line_number, line,
              "begins with a tab: GDAL skips such a line while the chart "
@@ -259,6 +259,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
                    IntegerText(static_cast<int64_t>(bad)) +
                    "; a chart header is plain text");
   }
+  CheckRecordLengths(text, path);
   ChartHeader header;
   std::vector<Record> records;
   bool skipping = false;  // inside a palette record and its continuations

@@ -224,6 +224,24 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
        "new.hdr: line 10 ' REF/4,0,400,"},
       {"PLY/3 indented", header_with("PLY/3", "    PLY/3"), good,
        "new.hdr: line 13 '    PLY/3,"},
+      // Headers GDAL's chart reader cannot read: a record past its line
+      // buffer, or a chart it does not take for one.
+      {"1,200-character comment",
+       header_with("DTM/0.0,0.0\n",
+                   "DTM/0.0,0.0\n!" + std::string(1199, 'x') + "\n"),
+       good,
+       "new.hdr: line 16: the record is 1200 characters long (its "
+       "continuation lines joined); GDAL's chart reader reads at most 998"},
+      {"continuation making a record too long",
+       header_with("    SK=0.0,",
+                   "    SK=0.0,ZZ=" + std::string(940, 'y') + ","),
+       good, "new.hdr: line 4: the record is 1"},
+      {"long comment before BSB/",
+       header_with("VER/3.0\n", "VER/3.0\n!" + std::string(990, 'x') + "\n"),
+       good, "chart.kap: the chart's header would not be taken for a chart"},
+      {"long title before RA=",
+       header_with("NA= Color", "NA= " + std::string(60, 'T') + " Color"), good,
+       "chart.kap: the chart's header would not be taken for a chart"},
       {"full disk", nothing, good, "chart.kap: cannot write: ", 20000},
       // As under a shell's ulimit -f: SIGXFSZ at its default action.
       {"file size limit", nothing, good,
@@ -248,6 +266,33 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
     EXPECT_EQ(test::ReadFile(folder_ / "chart.kap"), "previous chart\n");
     EXPECT_EQ(test::FolderEntries(folder_.path()), before);
   }
+}
+
+// Records up to the longest GDAL reads make charts it opens: a comment of
+// 998 characters, and a KNP/ record that its continuation line makes 998
+// characters long.
+TEST_F(KapmakeRunTest, RecordsJustUnderGdalsLimitMakeChartsItOpens) {
+  std::string text = test::HeaderText(SheetBox(), 600, 400);
+  size_t knp = text.find("KNP/");
+  size_t knp_length = text.find('\n', knp) - knp;
+  size_t sk = text.find("    SK=");
+  std::string continuation = text.substr(sk, text.find('\n', sk) - sk);
+  // Joined: the KNP/ line, one character, the continuation without indent.
+  size_t joined = knp_length + 1 + continuation.size() - 4;
+  text.replace(sk, continuation.size(),
+               continuation + ",ZZ=" + std::string(998 - joined - 4, 'y'));
+  text += "!" + std::string(997, 'x') + "\n";
+  test::WriteFile(folder_ / "new.hdr", text);
+  test::RunResult run =
+      Run({SheetOption(), "sheet.jpg", "new.hdr", "chart.kap"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+  EXPECT_TRUE(kap.opened);
+  EXPECT_EQ(kap.width, 600);
+  test::RunResult info =
+      test::RunProgramIn(GDALINFO_PROGRAM, {"chart.kap"}, folder_.path());
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
 }
 
 TEST_F(KapmakeRunTest, CommandLineErrors) {
