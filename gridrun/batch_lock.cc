@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -49,6 +51,15 @@ bool IsFileAt(int fd, const std::string& path) {
          open_file.st_ino == named_file.st_ino;
 }
 
+// Whether the process whose id is the text PID may still be running; an
+// unreadable id counts as running.
+bool ProcessRunning(const std::string& pid) {
+  char* end = nullptr;
+  long number = std::strtol(pid.c_str(), &end, 10);
+  if (end == pid.c_str() || *end != '\0' || number <= 0) return true;
+  return kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 BatchLock::BatchLock(const std::string& folder, const std::string& tag)
@@ -61,7 +72,10 @@ BatchLock::BatchLock(const std::string& folder, const std::string& tag)
     throw Error(folder + ": cannot make the chart folder: " + error.message());
   }
   while (true) {
-    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Not close-on-exec: every sheet's script, and whatever it starts,
+    // holds the lock with gridrun, so that sheets left running by a
+    // gridrun that was killed keep the next batch out until they end.
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT, 0644);
     if (fd_ < 0) {
       throw Error(
           SystemErrorMessage(path_, "cannot open the lock file", errno));
@@ -71,6 +85,14 @@ BatchLock::BatchLock(const std::string& folder, const std::string& tag)
       if (error_number == EWOULDBLOCK) {
         std::string holder = ReadHolder(fd_);
         close(fd_);
+        if (!ProcessRunning(holder)) {
+          throw Error(folder +
+                      ": the sheets of a gridrun that ended "
+                      "(process " +
+                      holder +
+                      ") are still being made in "
+                      "this folder; wait for them to end or stop them");
+        }
         throw Error(folder + ": another gridrun (process " + holder +
                     ") is making charts in this folder" +
                     (tag.empty() ? "" : " for shard " + tag) +

@@ -1,7 +1,9 @@
 // One batch at a time on a chart folder: an flock() lock on a file in it
-// that holds the process id of the batch that has it.  The kernel lets the
-// lock go when its holder ends, however it ends, so a file left by a
-// killed run never blocks the next.
+// that holds the process id of the batch that has it.  The lock's
+// descriptor is inherited by every child, so the kernel lets the lock go
+// when the batch and every process it started have ended, however they
+// end: a file left by a killed run never blocks the next, and sheets that
+// a killed run left running keep the next out until they end.
 #ifndef CHARTKIT_GRIDRUN_BATCH_LOCK_H_
 #define CHARTKIT_GRIDRUN_BATCH_LOCK_H_
 
@@ -21,7 +23,8 @@ class BatchLock {
   // Takes the lock of FOLDER, making the folder (and its parents) when it
   // is missing, and writes this process's id into the lock file.  Throws
   // Error naming the folder when it cannot, and, when another batch holds
-  // the lock, naming that batch's process id.
+  // the lock, naming that batch's process id (and saying when that batch
+  // has ended but its sheets have not).
   // TAG names a shard's lock ("" for the whole plan's).
   explicit BatchLock(const std::string& folder, const std::string& tag = "");
   BatchLock(const BatchLock&) = delete;

@@ -93,9 +93,15 @@ Child::Child(const ChildCommand& command) {
 
   std::vector<std::string> argv_texts = {command.program};
   argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
-  std::vector<std::string> environment = command.environment;
   std::vector<char*> argv = PointerList(&argv_texts);
-  std::vector<char*> envp = PointerList(&environment);
+  // exec takes char*, but neither posix_spawn nor the new program writes
+  // through these: the shared texts are not copied for each child.
+  std::vector<char*> envp;
+  envp.reserve(command.environment->size() + 1);
+  for (const std::string& entry : *command.environment) {
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  }
+  envp.push_back(nullptr);
   int result = posix_spawn(&pid_, command.program.c_str(), &setup.actions,
                            &setup.attributes, argv.data(), envp.data());
   if (result != 0) {
@@ -172,10 +178,10 @@ ChildRun RunChild(const ChildCommand& command) {
   return {child.end(), child.out(), child.err()};
 }
 
-std::vector<std::string> CurrentEnvironment() {
-  std::vector<std::string> environment;
+Environment CurrentEnvironment() {
+  auto environment = std::make_shared<std::vector<std::string>>();
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
+    environment->emplace_back(*entry);
   }
   return environment;
 }

@@ -5,18 +5,23 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace chartkit::gridrun {
+
+// A whole environment, as "KEY=VALUE" texts, shared by every command that
+// runs with it: a batch of many sheets holds it once.
+using Environment = std::shared_ptr<const std::vector<std::string>>;
 
 struct ChildCommand {
   // The program's path, run as it is: no search of PATH, no shell, so no
   // argument is split or expanded.
   std::string program;
   std::vector<std::string> args;  // after the program's own name
-  // The whole environment, as "KEY=VALUE" texts.
-  std::vector<std::string> environment;
+  // The whole environment; never null.
+  Environment environment;
   // The working folder: "" or "." for the caller's own.
   std::string folder;
 };
@@ -31,8 +36,8 @@ struct ChildEnd {
 // Signal() reaches everything it started, and a Ctrl-C on the terminal
 // reaches only gridrun, which decides.  Its standard input is /dev/null;
 // its signal mask is the caller's without SIGINT, SIGTERM and SIGHUP.
-// Every descriptor the parent opens is close-on-exec, so a child holds no
-// other child's pipe or the batch lock.
+// Every descriptor the parent opens is close-on-exec but the batch lock
+// (batch_lock.h), so a child holds no other child's pipe.
 //
 // Not thread-safe; the object must be used from one thread.
 class Child {
@@ -88,8 +93,8 @@ struct ChildRun {
 };
 ChildRun RunChild(const ChildCommand& command);
 
-// The current environment, as "KEY=VALUE" texts.
-std::vector<std::string> CurrentEnvironment();
+// The current environment.
+Environment CurrentEnvironment();
 
 }  // namespace chartkit::gridrun
 

@@ -1,5 +1,7 @@
 #include "gridrun/report.h"
 
+#include <algorithm>
+
 #include "common/output_file.h"
 #include "common/progress.h"
 #include "gridrun/stop_signals.h"
@@ -31,9 +33,15 @@ std::string Count(size_t count, const std::string& one,
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
+// The first kNamesShown of NAMES, each after a space, and how many more
+// there are: a batch of ten thousand failures still gets a short line.
 std::string Names(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += " " + name;
+  size_t shown = std::min(names.size(), kNamesShown);
+  for (size_t i = 0; i < shown; ++i) text += " " + names[i];
+  if (names.size() > shown) {
+    text += " and " + std::to_string(names.size() - shown) + " more";
+  }
   return text;
 }
 

@@ -47,6 +47,11 @@ struct Tally {
 std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
                      size_t parallel, bool forced);
 
+// How many sheets the summary names in its "Failed:" and "cut short"
+// lists; more are counted ("and 9990 more"), and each was named with its
+// verdict as it ended.
+inline constexpr size_t kNamesShown = 10;
+
 // The summary after the batch, one or more whole lines: the counts and the
 // time, the failed sheets by name, and, for a stopped batch, what was
 // left and that running gridrun again makes it.

@@ -23,6 +23,7 @@
 #include "gridrun/batch_lock.h"
 #include "gridrun/chart_state.h"
 #include "gridrun/child.h"
+#include "gridrun/descriptor_budget.h"
 #include "gridrun/report.h"
 #include "gridrun/scheduler.h"
 #include "gridrun/sheet_calls.h"
@@ -47,33 +48,36 @@ void CheckScript(const std::string& folder) {
 
 // The template the script would copy for the sheets of CPATH, as a path
 // from FOLDER, or "" when the script cannot say; then ERR gets a warning.
+// The query is stopped as a sheet is when STOP fires; *STOP_SIGNAL then
+// tells which signal.
 std::string TemplatePath(const std::string& folder, const std::string& cpath,
-                         const std::vector<std::string>& environment,
-                         std::ostream& err) {
-  ChildRun run = RunChild(
-      {std::string(kScriptPath), {"--template", cpath}, environment, folder});
-  std::string path = run.out;
+                         const Environment& environment, const StopSource& stop,
+                         int* stop_signal, std::ostream& err) {
+  JobResult query;
+  BatchEnd end = RunCommands(
+      {{std::string(kScriptPath), {"--template", cpath}, environment, folder}},
+      1, stop, [&](size_t, const JobResult& result) { query = result; });
+  *stop_signal = end.stop_signal;
+  if (end.stop_signal != 0) return "";
+  std::string path = query.out;
   while (!path.empty() && path.back() == '\n') path.pop_back();
-  if (run.end.exit_status == 0 && !path.empty() &&
+  if (!query.not_started && query.end.exit_status == 0 && !path.empty() &&
       path.find('\n') == std::string::npos) {
     return ResolvePath(folder, path);
   }
-  JobResult failure;
-  failure.end = run.end;
-  failure.err = run.err;
   PrintWarning(kProgram,
                std::string(kScriptPath) +
                    " --template cannot tell which header template the "
                    "charts are made from (" +
-                   FailureLine(failure) + ")",
+                   FailureLine(query) + ")",
                err);
   return "";
 }
 
 // The inputs every chart of the run shares.
 ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
-                       const std::vector<std::string>& environment,
-                       std::ostream& err) {
+                       const Environment& environment, const StopSource& stop,
+                       int* stop_signal, std::ostream& err) {
   ChartFacts facts;
   facts.plan = PlanIdentity(folder);
   facts.hemisphere =
@@ -83,7 +87,8 @@ ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
                    " ChartPath=" + settings.ChartPath +
                    " TerraFetcherPath=" + settings.TerraFetcherPath;
   std::string template_path =
-      TemplatePath(folder, SettingArguments(settings)[0], environment, err);
+      TemplatePath(folder, SettingArguments(settings)[0], environment, stop,
+                   stop_signal, err);
   facts.template_digest =
       template_path.empty() ? "unknown" : FileDigest(template_path);
   facts.script_digest =
@@ -140,11 +145,18 @@ RunResult Run(const Options& options, const std::string& folder,
     stop_signals.emplace();
     lock.emplace(chart_folder, ShardTag(shard));
   }
-  std::vector<std::string> environment = CurrentEnvironment();
+  Environment environment = CurrentEnvironment();
+  // Without stop signals (--status) nothing stops the template query.
+  StopSource stop;
+  if (stop_signals) {
+    stop = {stop_signals->fd(), [&] { return stop_signals->Take(); }};
+  }
+  int template_stop = 0;
 
   // Each picked sheet judged by its record; the sheets to make in the
   // list's order.
-  ChartFacts facts = GatherFacts(folder, settings, environment, err);
+  ChartFacts facts =
+      GatherFacts(folder, settings, environment, stop, &template_stop, err);
   std::string record_path =
       chart_folder + "/" + RecordFileName(kChartRecordStem, ShardTag(shard));
   BuildRecords records = ReadRecordFiles(chart_folder, kChartRecordStem);
@@ -191,8 +203,19 @@ RunResult Run(const Options& options, const std::string& folder,
   size_t cpus = UsableCpuCount();
   size_t jobs = options.jobs == 0 ? cpus : options.jobs;
   size_t parallel = std::max<size_t>(1, std::min(jobs, to_make.size()));
-  std::vector<std::string> sheet_environment =
-      SheetEnvironment(environment, cpus, parallel);
+  size_t fitting = JobsForDescriptors(parallel, DescriptorRoom());
+  if (fitting < parallel) {
+    PrintWarning(kProgram,
+                 "only " + std::to_string(fitting) + " of the " +
+                     std::to_string(parallel) +
+                     " sheets at once fit in the open-file limit (ulimit "
+                     "-n); running " +
+                     std::to_string(fitting) + " at a time",
+                 err);
+    parallel = fitting;
+  }
+  Environment sheet_environment = std::make_shared<std::vector<std::string>>(
+      SheetEnvironment(*environment, cpus, parallel));
   std::vector<ChildCommand> commands;
   for (size_t i : to_make) {
     commands.push_back(
@@ -220,12 +243,11 @@ RunResult Run(const Options& options, const std::string& folder,
   Progress progress(out, terminal && !commands.empty(), commands.size());
   // A signal that came while the batch was being planned stops it before
   // any sheet starts.
-  tally.stop_signal = stop_signals->Take();
+  tally.stop_signal =
+      template_stop != 0 ? template_stop : stop_signals->Take();
   if (tally.stop_signal != 0) {
     tally.never_started = commands.size();
   } else if (!commands.empty()) {
-    StopSource stop = {stop_signals->fd(),
-                       [&] { return stop_signals->Take(); }};
     BatchEnd end = RunCommands(
         commands, parallel, stop, [&](size_t index, const JobResult& ended) {
           size_t sheet = to_make[index];

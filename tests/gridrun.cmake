@@ -48,3 +48,9 @@ add_test(NAME slurm
           $<TARGET_FILE:sheetfetch> $<TARGET_FILE:gridrun>
           $<TARGET_FILE:tplfill> $<TARGET_FILE:kapmake>)
 set_tests_properties(slurm PROPERTIES TIMEOUT 900)
+
+# gridrun killed with SIGKILL and run again at once, SIGINT during the
+# template query, and ulimit -n 64 with --jobs=256, with stub scripts.
+add_test(NAME gridrun_kills
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/gridrun_kill_test.sh
+          $<TARGET_FILE:gridrun>)

@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "common/tile_list.h"
 #include "gridrun/chart_state.h"
+#include "gridrun/descriptor_budget.h"
 #include "gridrun/options.h"
 #include "gridrun/report.h"
 #include "gridrun/sheet_calls.h"
@@ -290,6 +291,23 @@ TEST(GridrunReportTest, SheetMessagesAreShownWholeWithTheirSheet) {
   }
 }
 
+TEST(GridrunDescriptorTest, FewerJobsWhenDescriptorsRunShort) {
+  const struct {
+    size_t wanted, room, jobs;
+  } cases[] = {
+      {256, 1000000, 256},  // room for all
+      {256, 58, 24},        // ulimit -n 64 less stdio, lock, signalfd
+      {4, 58, 4},           // room for more than asked
+      {8, 0, 1},            // none: still one at a time
+      {8, 11, 1},          {8, 14, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JobsForDescriptors(c.wanted, c.room), c.jobs)
+        << c.wanted << " " << c.room;
+  }
+  EXPECT_GT(DescriptorRoom(), 0u);
+}
+
 TEST(GridrunReportTest, PlanAndSummaryTexts) {
   EXPECT_EQ(PlanLine(24, 4, 20, 2, false),
             "24 sheets: 4 up to date, 20 to make, 2 at a time.\n");
@@ -306,6 +324,17 @@ TEST(GridrunReportTest, PlanAndSummaryTexts) {
   EXPECT_EQ(SummaryText(done),
             "20 made, 3 up to date, 1 failed (24 sheets) in 1 min 05 s.\n"
             "Failed: usq573046645\n");
+  // Ten thousand failures: the first ten names and a count.
+  Tally many;
+  many.sheets = 10404;
+  for (int i = 0; i < 10404; ++i)
+    many.failed.push_back("s" + std::to_string(i));
+  std::string summary = SummaryText(many);
+  EXPECT_NE(summary.find("\nFailed: s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 and 10394 "
+                         "more\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_LT(summary.size(), 200u);
 
   Tally stopped;
   stopped.sheets = 10;
