@@ -46,6 +46,12 @@ size_t ThreadsFromSetting(const char* text, size_t usable_cpus) {
 
 std::string GdalErrorMessage(const std::string& fallback) {
   std::string message = CPLGetLastErrorMsg();
+  // Some drivers end their messages with a line end.
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == ' ')) {
+    message.pop_back();
+  }
   return message.empty() ? fallback : WithProjDataHint(message);
 }
 

@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/paths.h"
+#include "common/special_file.h"
 #include "common/tokens.h"
 
 namespace chartkit {
@@ -37,6 +38,11 @@ constexpr struct {
     {"ChartScale", &Settings::ChartScale},
     {"ChartEdition", &Settings::ChartEdition},
 };
+
+// The keys whose values are paths (or, for ImageSource, dataset names),
+// which are the values that hold spaces in the wild.
+constexpr std::string_view kPathKeys[] = {"TerraFetcherPath", "WorkPath",
+                                          "ChartPath", "ImageSource"};
 
 }  // namespace
 
@@ -72,15 +78,18 @@ std::string SettingKeyList() {
 }
 
 Settings ParseSettings(TokenReader* reader, std::vector<StrayToken>* strays) {
-  // The keys whose values are paths (or, for ImageSource, dataset names),
-  // which are the values that hold spaces in the wild.
-  constexpr std::string_view kPathKeys[] = {"TerraFetcherPath", "WorkPath",
-                                            "ChartPath", "ImageSource"};
   Settings settings;
   std::string token;
   std::string path_token;  // the previous token when it set a path
   while (reader->Next(&token)) {
     std::string_view key = ApplySettingToken(token, &settings);
+    // The system would take the value only up to the NUL: another file
+    // than the one named, or a stray byte in a script.
+    if (!key.empty() && token.find('\0') != std::string::npos) {
+      throw Error(std::string(kSettingsPath) + ": " + std::string(key) + " '" +
+                  token.substr(key.size() + 1) +
+                  "' holds a NUL byte; a setting is plain text");
+    }
     // A token with an '=' is a key of its own, if a misspelt one.
     if (key.empty() && !path_token.empty() &&
         token.find('=') == std::string::npos && strays != nullptr) {
@@ -141,6 +150,16 @@ Settings ReadSettings(const std::string& folder, std::string_view program,
   TokenReader reader(&file);
   Settings settings = ParseSettings(&reader, strays);
   SettingsHemisphere(settings);  // checked before anything is done
+  for (const auto& entry : kKeys) {
+    const std::string& value = settings.*entry.field;
+    for (std::string_view path_key : kPathKeys) {
+      if (entry.key == path_key && !value.empty()) {
+        RefuseSpecialFile(
+            std::string(kSettingsPath) + ": " + std::string(entry.key),
+            ResolvePath(folder, value));
+      }
+    }
+  }
   return settings;
 }
 

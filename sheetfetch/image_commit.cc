@@ -73,6 +73,19 @@ ImagePairCommit::ImagePairCommit(const std::string& image,
     UnregisterTemporary(image_slot_);
     throw;
   }
+  // Made here, so that a folder that takes no files (read-only, full,
+  // not there) is reported with the system's reason; the writer then
+  // writes over it.
+  int fd = open(temporary_image_.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error_number = errno;
+    UnregisterTemporary(image_slot_);
+    UnregisterTemporary(sidecar_slot_);
+    throw Error(SystemErrorMessage(image, "cannot write the sheet image",
+                                   error_number));
+  }
+  close(fd);
 }
 
 ImagePairCommit::~ImagePairCommit() {

@@ -16,8 +16,9 @@ namespace chartkit::sheetfetch {
 class ImagePairCommit {
  public:
   // IMAGE is the target image's path; SIDECAR_EXTENSION what the sidecar
-  // adds to an image's path (".aux.xml").  Throws Error for a path too
-  // long for the system.
+  // adds to an image's path (".aux.xml").  Creates the temporary image
+  // (empty).  Throws Error naming IMAGE with the system's reason when it
+  // cannot, or for a path too long for the system.
   ImagePairCommit(const std::string& image,
                   const std::string& sidecar_extension);
   ImagePairCommit(const ImagePairCommit&) = delete;

@@ -15,6 +15,7 @@
 #include "common/record_store.h"
 #include "common/shard.h"
 #include "common/sheet_margin.h"
+#include "common/special_file.h"
 #include "common/temporary_name.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
@@ -74,6 +75,11 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
                 "give --source=DATASET");
   }
   std::string source_name = ResolveSource(folder, given);
+  // GDAL would wait on a FIFO for ever.
+  RefuseSpecialFile(options.source.empty()
+                        ? std::string(kSettingsPath) + ": ImageSource"
+                        : std::string("--source"),
+                    source_name);
   std::string work_folder = ResolvePath(folder, settings.WorkPath);
   std::vector<SheetTarget> targets = PlanTargets(
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),

@@ -152,6 +152,40 @@ TEST(SettingsTest, ValueOfAKey) {
             "Hemisphere, ImageSource, PlaceName, ChartScale, ChartEdition");
 }
 
+// Values the system would read otherwise than written: a NUL byte cuts a
+// path short, a FIFO blocks its reader, a device is no data.
+TEST(SettingsTest, RefusesNulBytesAndSpecialFilesNamingTheKey) {
+  test::TempFolder root;
+  test::MakeFolder(root / "run");
+  test::MakeFifo(root / "fifo.tif");
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"ChartType=us\nWorkPath=" + test::WithNul("../wo", "rk") + "\n",
+       "../skysheet.ini: WorkPath '../wo\\x00rk' holds a NUL byte"},
+      {test::WithNul("ChartType=u", "s") + "\nWorkPath=w\n",
+       "../skysheet.ini: ChartType 'u\\x00s' holds a NUL byte"},
+      {"ChartType=us\nWorkPath=w\nImageSource=../fifo.tif\n",
+       "../skysheet.ini: ImageSource: " + root / "run/../fifo.tif" +
+           " is a FIFO, not a file or folder"},
+      {"ChartType=us\nWorkPath=/dev/null\n",
+       "../skysheet.ini: WorkPath: /dev/null is a device"},
+      {"ChartType=us\nWorkPath=w\nChartPath=/dev/zero\n",
+       "../skysheet.ini: ChartPath: /dev/zero is a device"},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(root / "skysheet.ini", c.text);
+    std::string error =
+        test::ErrorOf([&] { ReadSettings(root / "run", "gridplan"); });
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  // A setting that is no path may name anything.
+  test::MakeFifo(root / "run/us");
+  test::WriteFile(root / "skysheet.ini", "ChartType=us\nWorkPath=w\n");
+  EXPECT_EQ(ReadSettings(root / "run", "gridplan").ChartType, "us");
+}
+
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {
   test::TempFolder root;
   ASSERT_EQ(mkdir((root / "run").c_str(), 0755), 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "common/build_record.h"
 #include "common/chart_type.h"
@@ -352,6 +353,44 @@ TEST(SheetfetchImage, WriteFailureLeavesNothing) {
   EXPECT_EQ(error.substr(0, target.path.size() + 30),
             target.path + ": cannot write the sheet image");
   EXPECT_TRUE(test::FolderEntries(folder.path()).empty());
+
+  // A folder that takes no files (even for root): the system's reason,
+  // on one line.
+  target.path = "/sys/usq573046640.jpg";
+  error = test::ErrorOf(
+      [&] { WriteSheetImage(WarpedSheet(target).get(), target); });
+  EXPECT_EQ(error,
+            "/sys/usq573046640.jpg: cannot write the sheet image: Permission "
+            "denied");
+}
+
+// A source that would hang GDAL or yield no image is refused, naming the
+// key or option that gave it.
+TEST(SheetfetchRun, RefusesAFifoOrDeviceAsSource) {
+  test::TempFolder root;
+  test::MakeFolder(root / "run");
+  test::MakeFolder(root / "work");
+  test::MakeFifo(root / "fifo.tif");
+  test::WriteFile(root / "work/terrafetcher.txt",
+                  "usq573046640.jpg = 17 573000 4664499 573749 4664000\n");
+  test::WriteFile(root / "skysheet.ini",
+                  "ChartType=us\nWorkPath=../work\nImageSource=/dev/zero\n");
+  std::ostringstream out, err;
+  Options options;
+  options.jobs = 1;
+  EXPECT_EQ(test::ErrorOf([&] {
+              sheetfetch::Run(options, root / "run", out, err, false);
+            }),
+            "../skysheet.ini: ImageSource: /dev/zero is a device, not a file "
+            "or folder the toolkit can read or write");
+  test::WriteFile(root / "skysheet.ini", "ChartType=us\nWorkPath=../work\n");
+  options.source = "../fifo.tif";
+  EXPECT_EQ(test::ErrorOf([&] {
+              sheetfetch::Run(options, root / "run", out, err, false);
+            }),
+            "--source: " + root / "run/../fifo.tif" +
+                " is a FIFO, not a file or folder the toolkit can read or "
+                "write");
 }
 
 }  // namespace
