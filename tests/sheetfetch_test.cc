@@ -15,6 +15,7 @@
 #include "common/chart_type.h"
 #include "common/gdal_session.h"
 #include "common/program.h"
+#include "common/progress.h"
 #include "cpl_conv.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
@@ -362,6 +363,65 @@ TEST(SheetfetchImage, WriteFailureLeavesNothing) {
   EXPECT_EQ(error,
             "/sys/usq573046640.jpg: cannot write the sheet image: Permission "
             "denied");
+}
+
+// Sixteen small sheets on eight threads from a GeoTIFF in their UTM zone:
+// every one fetched, each image beside its own sidecar, nothing else left;
+// a second pass keeps them all.  (Run under ThreadSanitizer too.)
+TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
+  test::TempFolder folder;
+  const std::string source = folder / "source.tif";
+  {
+    Dataset memory(GDALCreate(GDALGetDriverByName("MEM"), "", 400, 300, 3,
+                              GDT_Byte, nullptr));
+    double transform[6] = {572000, 10, 0, 4666000, 0, -10};
+    GDALSetGeoTransform(memory.get(), transform);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32617);
+    GDALSetSpatialRef(memory.get(), srs);
+    OSRDestroySpatialReference(srs);
+    for (int band = 1; band <= 3; ++band) {
+      GDALFillRaster(GDALGetRasterBand(memory.get(), band), 60.0 * band, 0);
+    }
+    Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), source.c_str(),
+                                memory.get(), FALSE, nullptr, nullptr,
+                                nullptr));
+    ASSERT_TRUE(copy);
+  }
+  Batch batch;
+  batch.jobs = 8;
+  for (int i = 0; i < 16; ++i) {
+    SheetTarget target;
+    double east = 573000 + 750.0 * (i % 4);
+    double north = 4663000 + 500.0 * (i / 4);
+    target.name = "usk" + std::to_string(i);
+    target.sheet = {target.name + ".jpg", 17,    east,
+                    east + 750,           north, north + 500};
+    target.path = folder / (target.name + ".jpg");
+    target.width = 60;
+    target.height = 40;
+    target.epsg = 32617;
+    target.source = source;
+    batch.targets.push_back(target);
+  }
+  SourceHandle first = OpenSource(source);
+  SourceInfo info = DescribeSource(source, first);
+  SourcePool pool(source, std::move(first));
+  for (Outcome expected : {Outcome::kFetched, Outcome::kKept}) {
+    std::ostringstream err;
+    Progress progress(err, false, batch.targets.size());
+    std::vector<SheetResult> results =
+        FetchSheets(batch, info, &pool, &progress);
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].outcome, expected)
+          << batch.targets[i].name << ": " << results[i].message;
+    }
+  }
+  std::set<std::string> entries = test::FolderEntries(folder.path());
+  EXPECT_EQ(entries.size(), 1 + 2 * batch.targets.size());
+  for (const SheetTarget& target : batch.targets) {
+    EXPECT_TRUE(ImageUpToDate(target, info.modified)) << target.name;
+  }
 }
 
 // A source that would hang GDAL or yield no image is refused, naming the
