@@ -80,4 +80,14 @@ size_t RemoveStrayTemporaries(
   return removed;
 }
 
+size_t RemoveStrayTemporariesOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return RemoveStrayTemporaries(
+      folder, [&](std::string_view target) { return target == base; });
+}
+
 }  // namespace chartkit

@@ -39,6 +39,9 @@ size_t RemoveStrayTemporaries(
     const std::string& folder,
     const std::function<bool(std::string_view target)>& ours);
 
+// RemoveStrayTemporaries for the one target PATH, in its folder.
+size_t RemoveStrayTemporariesOf(const std::string& path);
+
 }  // namespace chartkit
 
 #endif  // CHARTKIT_COMMON_TEMPORARY_NAME_H_

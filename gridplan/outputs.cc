@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/output_file.h"
 #include "common/paths.h"
+#include "common/temporary_name.h"
 #include "common/tile_list.h"
 #include "gridplan/plan.h"
 #include "gridplan/sheet_name.h"
@@ -107,6 +108,9 @@ std::string ShellDoubleQuoted(std::string_view value) {
 int64_t WriteOutputs(const Plan& plan, const std::string& folder) {
   OutputFile tiles(ResolvePath(folder, plan.tile_list_path));
   OutputFile batch(ResolvePath(folder, plan.batch_script_path));
+  // What a run killed with SIGKILL left beside them.
+  RemoveStrayTemporariesOf(tiles.path());
+  RemoveStrayTemporariesOf(batch.path());
   tiles.Open();
   batch.Open();
   WriteBatchHead(plan.settings, &batch);

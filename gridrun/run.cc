@@ -18,6 +18,7 @@
 #include "common/record_store.h"
 #include "common/settings.h"
 #include "common/shard.h"
+#include "common/temporary_name.h"
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "gridrun/batch_lock.h"
@@ -144,6 +145,11 @@ RunResult Run(const Options& options, const std::string& folder,
   if (!options.status) {
     stop_signals.emplace();
     lock.emplace(chart_folder, ShardTag(shard));
+    // Charts half written by a kapmake that was killed with SIGKILL (its
+    // own handler removes them on any other signal).
+    RemoveStrayTemporaries(chart_folder, [](std::string_view target) {
+      return target.ends_with(kChartExtension);
+    });
   }
   Environment environment = CurrentEnvironment();
   // Without stop signals (--status) nothing stops the template query.

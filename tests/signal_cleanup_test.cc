@@ -138,6 +138,9 @@ TEST(SignalCleanupTest, StrayTemporariesOfEndedRunsRemoved) {
       (std::set<std::string>{
           ".b.jpg." + alive + "-0.tmp", ".other.txt." + gone + "-0.tmp",
           ".a.jpg." + gone + ".tmp", "a.jpg." + gone + "-0.tmp", "a.jpg"}));
+  // One target's own, as a program that writes it sweeps before writing.
+  EXPECT_EQ(RemoveStrayTemporariesOf(folder / "other.txt"), 1u);
+  EXPECT_FALSE(test::FileExists(folder / (".other.txt." + gone + "-0.tmp")));
   std::optional<TemporaryName> parsed =
       ParseTemporaryName(".x.y.jpg.42-7.tmp.aux.xml");
   ASSERT_TRUE(parsed);
