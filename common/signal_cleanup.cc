@@ -46,10 +46,16 @@ std::atomic<bool> g_ending{false};
 // How deep this thread is in nested SignalBlocks.
 thread_local int t_block_depth = 0;
 
+// How long the handler waits for the threads inside a SignalBlock, in
+// milliseconds.  A block lasts a few renames and syncs; one that lasts far
+// longer is stuck (on a lock the interrupted thread holds, say), and must
+// not keep the program from ending.
+constexpr int kMaxWaitMs = 10'000;
+
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
   g_ending.store(true);
   // Threads inside a SignalBlock finish it; no new one is entered.
-  while (g_inside.load() != 0) {
+  for (int waited = 0; g_inside.load() != 0 && waited < kMaxWaitMs; ++waited) {
     struct timespec pause = {0, 1'000'000};
     nanosleep(&pause, nullptr);
   }

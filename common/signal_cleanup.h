@@ -14,7 +14,8 @@
 // table is changed and groups of files are committed only inside a
 // SignalBlock; the handler first marks the process as ending, waits until
 // no thread is inside a SignalBlock, and only then removes the files.  A
-// thread that enters a SignalBlock after that point waits for the end.  The
+// thread that enters a SignalBlock after that point waits for the end.
+// (A block still held after 10 s is taken as stuck: the handler goes on.)  The
 // handler calls only atomic operations, unlink(), nanosleep(), signal() and
 // raise(), which are safe in a signal handler.
 #ifndef CHARTKIT_COMMON_SIGNAL_CLEANUP_H_

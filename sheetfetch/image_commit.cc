@@ -37,8 +37,7 @@ std::string FolderOf(const std::string& path) {
                                     : path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& path) {
-  const std::string folder = FolderOf(path);
+void SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     throw Error(SystemErrorMessage(folder, "cannot open to sync it", errno));
@@ -99,20 +98,23 @@ ImagePairCommit::~ImagePairCommit() {
 void ImagePairCommit::Commit() {
   SyncFile(temporary_image_, image_);
   SyncFile(temporary_sidecar_, sidecar_);
+  const std::string folder = FolderOf(image_);
+  // Nothing inside the block allocates but on failure: a signal handler
+  // waiting for the block may have interrupted a thread inside malloc.
   SignalBlock block;
   // From here until the sidecar is renamed the image has no sidecar, and
   // so is never taken for up to date.
   if (unlink(sidecar_.c_str()) != 0 && errno != ENOENT) {
     throw Error(SystemErrorMessage(sidecar_, "cannot remove", errno));
   }
-  SyncFolder(image_);
+  SyncFolder(folder);
   Rename(temporary_image_, image_);
   UnregisterTemporary(image_slot_);
   image_slot_ = -1;
   Rename(temporary_sidecar_, sidecar_);
   UnregisterTemporary(sidecar_slot_);
   sidecar_slot_ = -1;
-  SyncFolder(image_);
+  SyncFolder(folder);
 }
 
 }  // namespace chartkit::sheetfetch
