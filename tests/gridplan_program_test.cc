@@ -552,7 +552,7 @@ std::vector<PlannerCase> PlannerCases() {
        },
        Works(OneSheetTiles("usq750500", "17"))},
       {"NulInChartType", settings(WithNul("ChartType=us", " WorkPath=x")),
-       Fails("ChartType 'us\\x00' is not")},
+       Fails("ChartType 'us\\x00' holds a NUL byte")},
       {"NulInWorkPath",
        settings(WithNul("ChartType=us WorkPath=../work", "/x")),
        Fails("NUL byte")},

@@ -72,8 +72,9 @@ TEST(ChartNumberTest, IsTheSheetName) {
     return ChartNumber(ParseSheetLine(image_name + " = 17 0 499 749 0"));
   };
   EXPECT_EQ(number("usq573046640.jpg"), "usq573046640");
-  EXPECT_EQ(number("plain"), "plain");
-  for (const char* name : {"a,b.jpg", "a=b.jpg", "a/b.jpg"}) {
+  // "plain" and "a/b.jpg" the tile list refuses already, the others the
+  // chart number.
+  for (const char* name : {"a,b.jpg", "a=b.jpg", "a/b.jpg", "plain"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(number(name), Error);
   }
