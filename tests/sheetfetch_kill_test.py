@@ -12,8 +12,10 @@
    each: every image that has a sidecar is the image of the source its
    sidecar names, no sidecar is without its image, and a SIGTERM left no
    temporary file.  Then a run without --force from the same source must
-   fetch exactly the sheets that lack a complete pair of that source,
-   leave no temporary file, and leave every pair right.
+   fetch at least every sheet that lacks a complete pair of that source
+   (one whose pair was whole but not yet recorded may be fetched again),
+   leave no temporary file and every pair right, and a run after it
+   fetch nothing.
 
 Prints one FAIL line per fault; exit status 1 if any.
 """
@@ -227,16 +229,22 @@ def killed_runs(scratch):
             landed_between += 1
         missing = [n for n in names if pairs.get(n) != source]
         done = fetch(root, "--source=" + sources[source])
-        expected = "Fetched %d, kept %d, failed 0 of %d" % (
-            len(missing), len(names) - len(missing), len(names))
-        if done.returncode != 0 or expected not in done.stdout:
-            fail("%s: the next run: exit %d, %r, expected %r; %s" % (
-                when, done.returncode, done.stdout, expected, done.stderr))
+        counts = re.search(r"Fetched (\d+), kept (\d+), failed (\d+) of", done.stdout)
+        # Every sheet without a whole pair of this source is fetched; one
+        # whose pair was whole but not yet recorded may be fetched too.
+        if done.returncode != 0 or counts is None or \
+                int(counts.group(1)) < len(missing) or counts.group(3) != "0":
+            fail("%s: the next run: exit %d, %r, %d to fetch at least; %s" % (
+                when, done.returncode, done.stdout, len(missing), done.stderr))
         if temporaries(root):
             fail("%s: the next run left %s" % (when, temporaries(root)))
         after = check_pairs(root, names, when + ", the next run")
         if after != {n: source for n in names}:
             fail("%s: after the next run: %s" % (when, after))
+        # Then nothing is left to make.
+        again = fetch(root, "--source=" + sources[source])
+        if "Fetched 0, kept %d, failed 0" % len(names) not in again.stdout:
+            fail("%s: a third run: %r" % (when, again.stdout))
     print("%d killed runs, %d of them stopped with both sources' pairs "
           "present" % (len(kinds), landed_between))
 

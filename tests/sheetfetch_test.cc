@@ -16,6 +16,7 @@
 #include "common/gdal_session.h"
 #include "common/program.h"
 #include "common/progress.h"
+#include "common/record_store.h"
 #include "cpl_conv.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
@@ -366,8 +367,8 @@ TEST(SheetfetchImage, WriteFailureLeavesNothing) {
 }
 
 // Sixteen small sheets on eight threads from a GeoTIFF in their UTM zone:
-// every one fetched, each image beside its own sidecar, nothing else left;
-// a second pass keeps them all.  (Run under ThreadSanitizer too.)
+// every one fetched, each image beside its own sidecar and recorded,
+// nothing else left.  (Run under ThreadSanitizer too.)
 TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
   test::TempFolder folder;
   const std::string source = folder / "source.tif";
@@ -404,24 +405,29 @@ TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
     target.source = source;
     batch.targets.push_back(target);
   }
+  batch.inputs.resize(batch.targets.size());
+  batch.up_to_date.assign(batch.targets.size(), false);
+  RecordStore records(folder / "records", {});
+  batch.records = &records;
   SourceHandle first = OpenSource(source);
   SourceInfo info = DescribeSource(source, first);
   SourcePool pool(source, std::move(first));
-  for (Outcome expected : {Outcome::kFetched, Outcome::kKept}) {
-    std::ostringstream err;
-    Progress progress(err, false, batch.targets.size());
-    std::vector<SheetResult> results =
-        FetchSheets(batch, info, &pool, &progress);
-    for (size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].outcome, expected)
-          << batch.targets[i].name << ": " << results[i].message;
-    }
+  std::ostringstream err;
+  Progress progress(err, false, batch.targets.size());
+  std::vector<SheetResult> results = FetchSheets(batch, info, &pool, &progress);
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].outcome, Outcome::kFetched)
+        << batch.targets[i].name << ": " << results[i].message;
   }
+  records.Flush();
   std::set<std::string> entries = test::FolderEntries(folder.path());
-  EXPECT_EQ(entries.size(), 1 + 2 * batch.targets.size());
+  std::set<std::string> expected = {"source.tif", "records"};
   for (const SheetTarget& target : batch.targets) {
-    EXPECT_TRUE(ImageUpToDate(target, info.modified)) << target.name;
+    expected.insert(target.name + ".jpg");
+    expected.insert(target.name + ".jpg.aux.xml");
   }
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(records.Records().size(), batch.targets.size());
 }
 
 // A source that would hang GDAL or yield no image is refused, naming the
