@@ -99,7 +99,9 @@ def work_files(root):
 
 
 def temporaries(root):
-    return [n for n in work_files(root) if n.startswith(".")]
+    """Hidden temporary files (".NAME.PID-N.tmp..."), not the records."""
+    return [n for n in work_files(root)
+            if n.startswith(".") and ".tmp" in n]
 
 
 def same_jobs_same_bytes(scratch):
@@ -125,7 +127,9 @@ def same_jobs_same_bytes(scratch):
         fail("--jobs=%d made %d images of %d" % (JOBS, len(made), len(names)))
     if sorted(os.listdir(folders[1])) != sorted(os.listdir(folders[JOBS])):
         fail("--jobs=1 and --jobs=%d made other files" % JOBS)
-    for name in sorted(os.listdir(folders[1])):
+    # The images and sidecars; the record files name their own project.
+    for name in sorted(n for n in os.listdir(folders[1])
+                       if not n.startswith(".")):
         with open(os.path.join(folders[1], name), "rb") as a, \
                 open(os.path.join(folders[JOBS], name), "rb") as b:
             if a.read() != b.read():
