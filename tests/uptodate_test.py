@@ -175,8 +175,10 @@ def change_zone(p):
 
 
 def change_line(p):
+    # A metre wider: a metre narrower is refused, "ps" sheets being no
+    # finer than a metre a pixel.
     p.edit(tile_list(p), "psq5704664.jpg = 17 570000 ",
-           "psq5704664.jpg = 17 570001 ")
+           "psq5704664.jpg = 17 569999 ")
 
 
 def edit_template(p):
