@@ -26,6 +26,7 @@ package=$1
 dpkg-deb --fsys-tarfile "$package" | tar -tvf - |
   awk '$1 ~ /^-/ { print $NF }' | LC_ALL=C sort >"$tmp/files"
 cat >"$tmp/expected" <<LIST
+./usr/bin/chartkit
 ./usr/bin/gridplan
 ./usr/bin/gridrun
 ./usr/bin/kapmake
@@ -33,11 +34,15 @@ cat >"$tmp/expected" <<LIST
 ./usr/bin/tplfill
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
-./usr/share/man/man1/gridplan.1
-./usr/share/man/man1/gridrun.1
-./usr/share/man/man1/kapmake.1
-./usr/share/man/man1/sheetfetch.1
-./usr/share/man/man1/tplfill.1
+./usr/share/doc/chartkit/changelog.gz
+./usr/share/doc/chartkit/copyright
+./usr/share/man/man1/chartkit.1.gz
+./usr/share/man/man1/gridplan.1.gz
+./usr/share/man/man1/gridrun.1.gz
+./usr/share/man/man1/kapmake.1.gz
+./usr/share/man/man1/sheetfetch.1.gz
+./usr/share/man/man1/tplfill.1.gz
+./usr/share/man/man7/chartkit.7.gz
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/files"; then
   fail "the package holds other files than expected"
@@ -66,5 +71,13 @@ for library in libc6 libstdc++6 libproj libgdal; do
     *) fail "Depends lacks $library: $depends" ;;
   esac
 done
+
+# Debian's own checker finds nothing to say: no error, no warning, and no
+# tag overridden.
+lintian --fail-on error,warning --display-level '>=warning' \
+  --tag-display-limit 0 "$package" >"$tmp/lintian" 2>&1 ||
+  fail "lintian: $(cat "$tmp/lintian")"
+grep -v '^N: \|running with root privileges' "$tmp/lintian" | grep . &&
+  fail "lintian has something to say"
 
 [ "$failures" -eq 0 ]
