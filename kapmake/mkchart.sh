@@ -48,7 +48,8 @@ installed_template=
 
 usage() {
   printf '%s\n' "$program: $1" \
-    "usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]" >&2
+    "usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]" \
+    "Try 'mkchart.sh --help' for more information." >&2
   exit 2
 }
 
@@ -77,6 +78,30 @@ find_template() {
   done
   template=
 }
+
+case ${1-} in
+  -h | --help)
+    cat <<'HELP'
+usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]
+       mkchart.sh --template CPATH
+       mkchart.sh --help
+
+Makes the chart KPATH/NAME.kap of the sheet NAME from its image
+CPATH/NAME.jpg and the tile list CPATH/terrafetcher.txt, in the chart
+folder CPATH/NAME, with kapmake and tplfill (found on PATH).  Run it in
+the run folder, below ../skysheet.ini, as the batch script ../runall.sh
+and gridrun do.  CLEAN=1 removes the chart folder once the chart is made;
+DEBUG=1 prints each step.  IPATH is not used.
+
+--template CPATH prints the header template the sheets of CPATH get.
+
+Exit status: 0 when the chart is made, 1 when a step failed (one line
+"mkchart.sh: error: NAME: STEP: WHAT" on standard error), 2 for wrong
+arguments.
+HELP
+    exit 0
+    ;;
+esac
 
 if [ "$#" -eq 2 ] && [ "$1" = --template ]; then
   case $2 in -*) set -- "$1" "./$2" ;; esac

@@ -194,6 +194,21 @@ done
 (cd "$case" && find . | LC_ALL=C sort) >"$tmp/after"
 cmp -s "$tmp/before" "$tmp/after" || fail "a bad name changed the project"
 
+# Help on standard output with status 0; a wrong number of arguments is a
+# usage error that points at it.
+for option in --help -h; do
+  "$shell" "$source_dir/kapmake/mkchart.sh" "$option" >"$out" 2>"$err"
+  status=$?
+  [ "$status" -eq 0 ] && [ ! -s "$err" ] &&
+    grep -q '^usage: mkchart.sh NAME CPATH KPATH \[CLEAN \[DEBUG \[IPATH\]\]\]$' "$out" ||
+    fail "$option: status $status: $(cat "$out" "$err")"
+done
+"$shell" "$source_dir/kapmake/mkchart.sh" one two >"$out" 2>"$err"
+status=$?
+[ "$status" -eq 2 ] && [ ! -s "$out" ] &&
+  grep -qx "Try 'mkchart.sh --help' for more information." "$err" ||
+  fail "two arguments: status $status: $(cat "$out" "$err")"
+
 # A chart made with CLEAN=1: the chart written, quietly, its folder gone,
 # the image kept.
 new_case clean
