@@ -154,4 +154,14 @@ size_t UtmToLonLat::Transform(double* x, double* y, size_t count) {
   return count;
 }
 
+size_t UtmToLonLat::TransformToUtm(double* x, double* y, size_t count) {
+  proj_->call.trans_generic(proj_->transformation, PJ_INV, x, sizeof(double),
+                            count, y, sizeof(double), count, nullptr, 0, 0,
+                            nullptr, 0, 0);
+  for (size_t i = 0; i < count; ++i) {
+    if (!(std::isfinite(x[i]) && std::isfinite(y[i]))) return i;
+  }
+  return count;
+}
+
 }  // namespace chartkit

@@ -35,6 +35,11 @@ class UtmToLonLat {
   // and latitudes within +-90.
   size_t Transform(double* x, double* y, size_t count);
 
+  // The other way: replaces the COUNT longitudes X and latitudes Y, in
+  // degrees, by eastings and northings in metres.  Returns the index of the
+  // first point PROJ could not transform, or COUNT.
+  size_t TransformToUtm(double* x, double* y, size_t count);
+
   UtmZone zone() const { return zone_; }
 
  private:

@@ -1,0 +1,80 @@
+#include "chartkit/run.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "chartkit/make_chain.h"
+#include "chartkit/new_project.h"
+#include "common/command_line.h"
+#include "common/program.h"
+
+namespace chartkit::project {
+
+namespace {
+
+constexpr OptionSpec kNewOptions[] = {
+    {"box", 'b', true},
+    {"type", 't', true},
+    {"source", 's', true},
+    {"mkchart", 0, true},
+};
+constexpr OptionSpec kMakeOptions[] = {{"jobs", 'j', true}};
+
+size_t ParseJobs(const std::string& text) {
+  size_t jobs = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (text.empty() || result.ec != std::errc() ||
+      result.ptr != text.data() + text.size() || jobs < 1) {
+    throw UsageError("option '--jobs' takes a whole number from 1, not '" +
+                     text + "'");
+  }
+  return jobs;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+int New(const std::vector<std::string>& args, const std::string& program_path,
+        std::ostream& out) {
+  CommandLine line = ParseCommandLine(args, kNewOptions);
+  if (line.operands.size() != 1) {
+    throw UsageError("'chartkit new' takes one project folder");
+  }
+  for (const char* required : {"box", "type"}) {
+    if (!line.Has(required)) {
+      throw UsageError("'chartkit new' needs --" + std::string(required));
+    }
+  }
+  NewProject request{line.operands[0], line.Value("box"), line.Value("type"),
+                     line.Value("source"),
+                     line.Value("mkchart", InstalledMkchart(program_path))};
+  MakeNewProject(request, out);
+  return kExitOk;
+}
+
+int Make(const std::vector<std::string>& args, const std::string& program_path,
+         std::ostream& out) {
+  CommandLine line = ParseCommandLine(args, kMakeOptions);
+  if (line.operands.size() > 1) {
+    throw UsageError("'chartkit make' takes at most one project folder");
+  }
+  size_t jobs = line.Has("jobs") ? ParseJobs(line.Value("jobs")) : 0;
+  std::string folder = line.operands.empty() ? "." : line.operands[0];
+  RunChain(ChainSteps(jobs), RunFolder(folder), FolderOf(program_path), out);
+  return kExitOk;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, const std::string& program_path,
+        std::ostream& out) {
+  if (args.empty()) throw UsageError("no command: 'new' or 'make'");
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "new") return New(rest, program_path, out);
+  if (args[0] == "make") return Make(rest, program_path, out);
+  throw UsageError("unknown command '" + args[0] + "': 'new' or 'make'");
+}
+
+}  // namespace chartkit::project

@@ -1,0 +1,88 @@
+#!/bin/sh
+# A project of one's own from a box of longitudes and latitudes: chartkit
+# new writes the settings, the region in the box's UTM zone and the link to
+# the per-chart script; chartkit make runs the whole chain.  The charts are
+# placed within a pixel (check_charts.py, through GDAL and cs2cs).  A
+# second project whose imagery is missing stops at the fetch, names it, and
+# makes no chart; a folder that holds a project is not written over.
+#
+#   sh chartkit_chain_test.sh SOURCE_DIR CHARTKIT GRIDPLAN SHEETFETCH
+#                             GRIDRUN TPLFILL KAPMAKE SHEETIMAGE
+set -u
+source_dir=$1 chartkit=$2 sheetimage=$8
+
+. "$(dirname "$0")/shell_test_lib.sh"
+
+tools_on_path "$3" "$4" "$5" "$6" "$7"
+
+# A box on the shore of Presque Isle Bay (zone 17N), some 60 by 40 metres:
+# the planner lays the fewest us sheets it can, four.
+box=-80.0893,42.1320,-80.0885,42.1324
+project=$tmp/bay
+"$chartkit" new "$project" --box="$box" --type=us \
+  --source="$tmp/imagery/mosaic.vrt" \
+  --mkchart="$source_dir/kapmake/mkchart.sh" >"$tmp/new.out" 2>"$tmp/err" ||
+  fail "chartkit new failed: $(cat "$tmp/err")"
+grep -q '^New project in .*: chart type us, UTM zone 17N' "$tmp/new.out" ||
+  fail "chartkit new said: $(cat "$tmp/new.out")"
+grep -qx 'Hemisphere=N' "$project/skysheet.ini" ||
+  fail "no Hemisphere=N in: $(cat "$project/skysheet.ini")"
+[ -L "$project/run/bin/mkchart.sh" ] || fail "no link run/bin/mkchart.sh"
+# The project's own copy of the example template: the per-chart script of
+# the source tree has no installed one to fall back on.
+cp "$source_dir/examples/presque-isle/work/tplfill.hdr" "$project/work/"
+
+# The imagery: sheetimage's pictures of the plan's sheets, as one VRT
+# mosaic in zone 17N, the source the settings name.
+(cd "$project/run" && gridplan) >/dev/null || fail "gridplan failed"
+mkdir -p "$tmp/imagery"
+n=0
+while read -r image _ zone xs ye xe ys; do
+  "$sheetimage" --sheet="$image = $zone $xs $ye $xe $ys" \
+    "$tmp/imagery/block$n.jpg" || fail "sheetimage failed for $image"
+  # A world file: 0.25 m pixels, the first one's centre a half pixel in
+  # from the sheet's north-west corner.
+  printf '0.25\n0\n0\n-0.25\n%s.125\n%s.875\n' "$xs" "$ye" \
+    >"$tmp/imagery/block$n.wld"
+  n=$((n + 1))
+done <"$project/work/terrafetcher.txt"
+gdalbuildvrt -q -a_srs EPSG:32617 "$tmp/imagery/mosaic.vrt" \
+  "$tmp"/imagery/block*.jpg || fail "gdalbuildvrt failed"
+rm -f "$project/work/terrafetcher.txt" "$project/runall.sh"
+
+# The whole chain in one command, from outside the project.
+"$chartkit" make "$project" --jobs=2 >"$tmp/make.out" 2>"$tmp/err" ||
+  fail "chartkit make failed: $(cat "$tmp/make.out" "$tmp/err")"
+for step in "1/3: gridplan" "2/3: sheetfetch --jobs=2" "3/3: gridrun --jobs=2"; do
+  grep -qx "chartkit: $step" "$tmp/make.out" || fail "no step '$step'"
+done
+sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
+[ "$sheets" -eq "$n" ] || fail "$sheets sheets planned, $n before"
+python3 "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
+  "$project/charts" 3000 2000 N || fail "the charts are not right"
+
+# Imagery that is not there: the fetch fails, the chain stops there.
+lost=$tmp/lost
+"$chartkit" new "$lost" --box="$box" -t us -s "$tmp/nowhere.vrt" \
+  --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>&1 ||
+  fail "chartkit new of the second project failed"
+"$chartkit" make "$lost" >"$tmp/make.out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 1 ] || fail "a missing source: status $status"
+[ "$(cat "$tmp/err" | grep -c '^chartkit: error: ')" -eq 1 ] &&
+  grep -qx 'chartkit: error: sheetfetch ended with status 1; the steps after it did not run' "$tmp/err" ||
+  fail "a missing source: $(cat "$tmp/err")"
+grep -q 'gridrun' "$tmp/make.out" && fail "gridrun ran after the failed fetch"
+[ -z "$(ls "$lost/charts")" ] || fail "charts were made without imagery"
+
+# A folder that holds a project already is left as it is.
+cp "$project/skysheet.ini" "$tmp/settings.before"
+"$chartkit" new "$project" --box=10,54,10.1,54.1 --type=ts \
+  --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err"
+status=$?
+[ "$status" -eq 1 ] && grep -q 'a project is there already' "$tmp/err" ||
+  fail "an existing project: status $status, $(cat "$tmp/err")"
+cmp -s "$tmp/settings.before" "$project/skysheet.ini" ||
+  fail "the existing settings were written over"
+
+[ "$failures" -eq 0 ]
