@@ -1,8 +1,10 @@
 #include "common/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "common/number_text.h"
@@ -54,8 +56,29 @@ std::string ProgressLine(size_t done, size_t total, size_t failed,
   return line;
 }
 
-Progress::Progress(std::ostream& out, bool terminal, size_t total)
-    : out_(out), terminal_(terminal), total_(total), start_(Clock::now()) {
+std::string FitToColumns(std::string_view line, size_t columns) {
+  if (columns == 0 || line.size() < columns) return std::string(line);
+  return std::string(line.substr(0, columns - 1));
+}
+
+size_t TerminalColumns() {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    winsize size{};
+    if (isatty(fd) == 1 && ioctl(fd, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0) {
+      return size.ws_col;
+    }
+  }
+  return 0;
+}
+
+Progress::Progress(std::ostream& out, bool terminal, size_t total,
+                   size_t columns)
+    : out_(out),
+      terminal_(terminal),
+      total_(total),
+      columns_(columns),
+      start_(Clock::now()) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (terminal_) DrawLine();
 }
@@ -65,7 +88,9 @@ double Progress::elapsed() const {
 }
 
 void Progress::DrawLine() {
-  out_ << kClearLine << ProgressLine(done_, total_, failed_, elapsed())
+  out_ << kClearLine
+       << FitToColumns(ProgressLine(done_, total_, failed_, elapsed()),
+                       columns_ != 0 ? columns_ : TerminalColumns())
        << std::flush;
 }
 
@@ -97,6 +122,10 @@ void Progress::Finish() {
   if (terminal_) out_ << kClearLine << std::flush;
 }
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+bool IsTerminal(int fd) {
+  const char* term = std::getenv("TERM");
+  return isatty(fd) == 1 && term != nullptr && *term != '\0' &&
+         std::string_view(term) != "dumb";
+}
 
 }  // namespace chartkit

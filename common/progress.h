@@ -1,7 +1,10 @@
 // Progress of a batch of sheets, for the programs that work through a
 // whole plan.  On a terminal, one line rewritten in place: sheets done of
-// the total, failures, the rate and the time left.  Elsewhere (a log file,
-// a pipe), one line per finished sheet: "[7/24] psq4024864 fetched 1.3 s".
+// the total, failures, the rate and the time left, cut to the terminal's
+// width so that it never wraps onto a second row the rewrite would leave
+// behind.  Elsewhere (a log file, a pipe, a terminal whose TERM is "dumb"
+// or unset), one line per finished sheet: "[7/24] psq4024864 fetched 1.3
+// s".
 #ifndef CHARTKIT_COMMON_PROGRESS_H_
 #define CHARTKIT_COMMON_PROGRESS_H_
 
@@ -23,6 +26,15 @@ std::string DurationText(double seconds);
 std::string ProgressLine(size_t done, size_t total, size_t failed,
                          double elapsed);
 
+// LINE cut to fit a terminal row of COLUMNS columns with the cursor after
+// it (at most COLUMNS - 1 characters); as it is when COLUMNS is 0.  The
+// line is ASCII, so a character is a column.
+std::string FitToColumns(std::string_view line, size_t columns);
+
+// The width of the terminal that standard output or, failing that,
+// standard error is, in columns; 0 when neither is one.
+size_t TerminalColumns();
+
 // Reports sheets as they finish.  Safe to call from several threads at
 // once; OUT must outlive the object.
 class Progress {
@@ -30,8 +42,10 @@ class Progress {
   using Clock = std::chrono::steady_clock;
 
   // TOTAL sheets; TERMINAL whether OUT is a terminal (the in-place line)
-  // or not (one line per sheet).
-  Progress(std::ostream& out, bool terminal, size_t total);
+  // or not (one line per sheet).  The in-place line fits COLUMNS columns;
+  // 0 asks the terminal each time the line is drawn, so that it follows a
+  // window that is resized.
+  Progress(std::ostream& out, bool terminal, size_t total, size_t columns = 0);
 
   // Sheet NAME finished after SECONDS: VERDICT is what happened to it
   // ("fetched", "kept", "ok", "failed: ..."); FAILED whether it counts as
@@ -54,13 +68,15 @@ class Progress {
   std::ostream& out_;
   const bool terminal_;
   const size_t total_;
+  const size_t columns_;
   size_t done_ = 0;
   size_t failed_ = 0;
   const Clock::time_point start_;
   std::mutex mutex_;
 };
 
-// Whether the file descriptor FD is a terminal.
+// Whether the file descriptor FD is a terminal that can rewrite a line in
+// place: a terminal, and TERM set to something other than "dumb".
 bool IsTerminal(int fd);
 
 }  // namespace chartkit

@@ -2,6 +2,12 @@
 // and what each kind of output gets.
 #include "common/progress.h"
 
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -66,6 +72,98 @@ TEST(ProgressTest, TerminalLineIsRewrittenInPlace) {
       << text;
   EXPECT_TRUE(text.ends_with("\r\x1b[K")) << text;
   EXPECT_EQ(text.find('\n'), text.find("b: warning") + 10) << text;
+}
+
+// Every line drawn in place fits the terminal's width, so none wraps onto
+// a second row that the next rewrite (which clears one row) would leave.
+TEST(ProgressTest, TerminalLineFitsTheWidth) {
+  const std::string line = ProgressLine(100, 1000, 3, 5);
+  ASSERT_EQ(line.size(), 44u) << line;
+  const std::pair<size_t, std::string> kCases[] = {
+      {0, line},
+      {20, line.substr(0, 19)},
+      {40, line.substr(0, 39)},
+      {44, line.substr(0, 43)},
+      {45, line},
+      {200, line},
+  };
+  for (const auto& [columns, fitted] : kCases) {
+    EXPECT_EQ(FitToColumns(line, columns), fitted) << columns;
+  }
+  for (size_t columns : {20u, 40u, 200u}) {
+    std::ostringstream out;
+    Progress progress(out, true, 1000, columns);
+    for (int i = 0; i < 120; ++i)
+      progress.SheetDone("a", "ok", 0.5, i % 7 == 0);
+    std::string text = out.str();
+    size_t at = 0;
+    while ((at = text.find("\r\x1b[K", at)) != std::string::npos) {
+      at += 4;
+      size_t end = text.find('\r', at);
+      std::string drawn = text.substr(at, end - at);
+      EXPECT_LT(drawn.size(), columns) << drawn;
+    }
+  }
+}
+
+// What a pseudo-terminal of a given size tells a child whose standard
+// output it is: the width, and whether the line can be drawn in place
+// under TERM.
+struct TerminalAnswer {
+  size_t columns = 0;
+  bool in_place = false;
+};
+TerminalAnswer AskPseudoTerminal(unsigned short columns, const char* term) {
+  int parent = -1, child = -1;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  if (openpty(&parent, &child, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return {};
+  }
+  int answer[2];
+  EXPECT_EQ(pipe(answer), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(child, STDOUT_FILENO);
+    if (term != nullptr) {
+      setenv("TERM", term, 1);
+    } else {
+      unsetenv("TERM");
+    }
+    TerminalAnswer got{TerminalColumns(), IsTerminal(STDOUT_FILENO)};
+    ssize_t written = write(answer[1], &got, sizeof got);
+    _exit(written == sizeof got ? 0 : 1);
+  }
+  close(answer[1]);
+  TerminalAnswer got;
+  EXPECT_EQ(read(answer[0], &got, sizeof got),
+            static_cast<ssize_t>(sizeof got));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(answer[0]);
+  close(parent);
+  close(child);
+  return got;
+}
+
+TEST(ProgressTest, PseudoTerminalGivesWidthAndDumbMeansPlain) {
+  struct Case {
+    unsigned short columns;
+    const char* term;
+    bool in_place;
+  };
+  const Case kCases[] = {
+      {20, "xterm", true},  {40, "xterm-256color", true},
+      {200, "vt100", true}, {80, "dumb", false},
+      {80, "", false},      {80, nullptr, false},
+  };
+  for (const Case& c : kCases) {
+    TerminalAnswer got = AskPseudoTerminal(c.columns, c.term);
+    EXPECT_EQ(got.columns, c.columns) << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(got.in_place, c.in_place) << (c.term ? c.term : "(unset)");
+  }
 }
 
 }  // namespace
