@@ -8,6 +8,8 @@
 #     PREFIX/share/chartkit/mkchart.sh (the per-chart script, for run/bin/,
 #       with the installed template's path written into it)
 #     PREFIX/share/doc/chartkit/copyright and changelog.gz
+#     PREFIX/share/bash-completion/completions/chartkit, and a link to it
+#       for each other program
 #   cd BUILD && cpack -G DEB
 #     chartkit_VERSION_ARCH.deb holding the same files under /usr
 include(GNUInstallDirs)
@@ -42,6 +44,17 @@ add_custom_target(compressed_docs ALL DEPENDS ${chartkit_compressed})
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz
               ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Bash completion: one script for every program, loaded by bash-completion
+# under each program's name.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/chartkit.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME chartkit)
+install(CODE "foreach(name gridplan sheetfetch tplfill kapmake gridrun)
+  file(CREATE_LINK chartkit
+       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/\${name}\"
+       SYMBOLIC)
+endforeach()")
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/presque-isle/work/tplfill.hdr
         DESTINATION ${CMAKE_INSTALL_DATADIR}/chartkit)

@@ -32,6 +32,7 @@ cat >"$tmp/expected" <<LIST
 ./usr/bin/kapmake
 ./usr/bin/sheetfetch
 ./usr/bin/tplfill
+./usr/share/bash-completion/completions/chartkit
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/doc/chartkit/changelog.gz

@@ -1,0 +1,41 @@
+# Bash completion for the chartkit programs: chartkit, gridplan,
+# sheetfetch, tplfill, kapmake, gridrun and mkchart.sh.  The options are
+# read from each program's own --help text (the lines that begin with
+# "  -x, --name" or "  --name"), so the completion always offers what the
+# installed program accepts.  Values of options that name files complete
+# as file names; everything else as the program's options.
+
+_chartkit_options() {
+  "$1" --help 2>/dev/null |
+    sed -n 's/^  \(-[A-Za-z], \)\{0,1\}\(--[a-z][a-z-]*=\{0,1\}\).*/\2/p'
+}
+
+_chartkit_complete() {
+  local program=${COMP_WORDS[0]} current=${COMP_WORDS[COMP_CWORD]}
+  COMPREPLY=()
+  if [ "$program" = chartkit ] && [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W 'new make --help --version' -- "$current")
+    return 0
+  fi
+  case $current in
+    --source=* | --mkchart=*)
+      local prefix=${current%%=*}=
+      mapfile -t COMPREPLY < <(compgen -f -- "${current#*=}")
+      COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+      ;;
+    -*)
+      mapfile -t COMPREPLY < <(compgen -W "$(_chartkit_options "$program")" -- "$current")
+      # An option that takes a value: no space after its '='.
+      if [ "${#COMPREPLY[@]}" -eq 1 ] && [ "${COMPREPLY[0]%=}" != "${COMPREPLY[0]}" ]; then
+        compopt -o nospace 2>/dev/null
+      fi
+      ;;
+    *)
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      ;;
+  esac
+  return 0
+}
+
+complete -F _chartkit_complete chartkit gridplan sheetfetch tplfill kapmake \
+  gridrun mkchart.sh
