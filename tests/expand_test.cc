@@ -119,5 +119,21 @@ TEST(ExpandTest, LargeOutputAndLongFieldsPassThroughTheBuffer) {
   }
 }
 
+TEST(ExpandTest, UnknownPlaceholdersAreListed) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"%a%b%l%z%4", ""},         {"", ""},       {"%m", "%m"},
+      {"%Y%q%A%q", "%A, %Y, %q"}, {"%a%%", "%%"}, {"%1%z", "%1"},
+  };
+  for (auto [text, unknown] : kCases) {
+    struct Sink : ExpansionSink {
+      void Write(std::string_view) override {}
+    } sink;
+    TemplateExpander expander(FieldsFor("us"), &sink);
+    expander.Feed(text);
+    expander.Finish();
+    EXPECT_EQ(UnknownPlaceholders(expander.letters_used()), unknown) << text;
+  }
+}
+
 }  // namespace
 }  // namespace chartkit::tplfill

@@ -223,8 +223,10 @@ std::vector<FillerCase> FillerCases() {
        Fails("tplfill.hdr: cannot open")},
       {"TemplateIsAFolder", [](F& f) { test::MakeFolder(f / "tplfill.hdr"); },
        Fails("tplfill.hdr: cannot open: is a folder")},
+      // "%\xfe" names nothing: it writes nothing, and the warning says so.
       {"InvalidUtf8Template", templ("\xff\xc3\x28%z\x80%\xfe"),
-       Works("\xff\xc3\x28\n\x80")},
+       Works("\xff\xc3\x28\n\x80",
+             "tplfill.hdr: unknown placeholders %\xfe write nothing")},
       {"NulInTemplate", templ(WithNul("a", WithNul("%z", ""))),
        Works(WithNul("a", WithNul("\n", "")))},
       {"HugeTokenTemplate", [](F& f) { f.templ = HugeToken(); },

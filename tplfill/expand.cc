@@ -49,6 +49,26 @@ std::string PlaceholderText(char letter, const HeaderFields& fields) {
   return "";
 }
 
+namespace {
+
+bool IsKnownPlaceholder(char letter) {
+  return letter == 'z' || letter == '4' ||
+         (letter >= kFirstFieldLetter && letter <= kLastFieldLetter);
+}
+
+}  // namespace
+
+std::string UnknownPlaceholders(const std::bitset<256>& letters) {
+  std::string list;
+  for (size_t c = 0; c < letters.size(); ++c) {
+    if (!letters[c] || IsKnownPlaceholder(static_cast<char>(c))) continue;
+    if (!list.empty()) list += ", ";
+    list += kEscape;
+    list += static_cast<char>(c);
+  }
+  return list;
+}
+
 TemplateExpander::TemplateExpander(const HeaderFields& fields,
                                    ExpansionSink* sink)
     : sink_(sink), buffer_(kBufferSize) {

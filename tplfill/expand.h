@@ -26,6 +26,11 @@ class ExpansionSink {
 // What placeholder '%' LETTER writes with FIELDS ("" for unknown letters).
 std::string PlaceholderText(char letter, const HeaderFields& fields);
 
+// The placeholders among LETTERS that name nothing, "%q, %Y", in byte
+// order; "" when every one is known.  Such a placeholder writes nothing,
+// most likely a misspelt one.
+std::string UnknownPlaceholders(const std::bitset<256>& letters);
+
 // Expands a template fed in chunks of any size.  A '%' at the end of one
 // chunk takes its letter from the next, so the output does not depend on
 // where the template is split.

@@ -87,6 +87,13 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   const std::bitset<256> letters_used =
       ExpandTemplateFile(PathIn(folder, kTemplateFileName),
                          PathIn(folder, kHeaderFileName), fields);
+  const std::string unknown = UnknownPlaceholders(letters_used);
+  if (!unknown.empty()) {
+    PrintWarning(kProgramName,
+                 std::string(kTemplateFileName) + ": unknown placeholders " +
+                     unknown + " write nothing",
+                 err);
+  }
   // Without a profile the warning says what the header really lacks; a
   // template that uses none of the profile's fields lacks nothing.
   if (no_profile) {
