@@ -20,25 +20,31 @@ fi
 
 (cd "$prefix" && find . -type f | LC_ALL=C sort) >"$tmp/found"
 cat >"$tmp/expected" <<LIST
+./bin/chartkit
 ./bin/gridplan
 ./bin/gridrun
 ./bin/kapmake
 ./bin/sheetfetch
 ./bin/tplfill
+./share/bash-completion/completions/chartkit
 ./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
-./share/man/man1/gridplan.1
-./share/man/man1/gridrun.1
-./share/man/man1/kapmake.1
-./share/man/man1/sheetfetch.1
-./share/man/man1/tplfill.1
+./share/doc/chartkit/changelog.gz
+./share/doc/chartkit/copyright
+./share/man/man1/chartkit.1.gz
+./share/man/man1/gridplan.1.gz
+./share/man/man1/gridrun.1.gz
+./share/man/man1/kapmake.1.gz
+./share/man/man1/sheetfetch.1.gz
+./share/man/man1/tplfill.1.gz
+./share/man/man7/chartkit.7.gz
 LIST
 if ! cmp -s "$tmp/expected" "$tmp/found"; then
   fail "the installed files are not the expected ones"
   diff "$tmp/expected" "$tmp/found"
 fi
 
-for program in gridplan sheetfetch tplfill kapmake gridrun; do
+for program in gridplan sheetfetch tplfill kapmake gridrun chartkit; do
   if [ ! -x "$prefix/bin/$program" ]; then
     fail "bin/$program is not executable"
     continue
@@ -50,16 +56,23 @@ for program in gridplan sheetfetch tplfill kapmake gridrun; do
     *) fail "bin/$program --version printed: $version" ;;
   esac
 
-  page=$prefix/share/man/man1/$program.1
-  [ -f "$page" ] || continue
+  page=$tmp/$program.1
+  gzip -dc "$prefix/share/man/man1/$program.1.gz" >"$page" 2>/dev/null ||
+    continue
   cmp -s "$page" "$source_dir/man/$program.1" ||
-    fail "share/man/man1/$program.1 differs from man/$program.1"
+    fail "share/man/man1/$program.1.gz differs from man/$program.1"
   warnings=$(groff -ww -man -z "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $program.1: $warnings"
   # The rendered page starts with the program's name section.
   groff -man -Tascii -P-cbou "$page" 2>/dev/null |
     grep -q "^ *$program - " || fail "$program.1 renders no NAME line"
 done
+
+gzip -dc "$prefix/share/man/man7/chartkit.7.gz" >"$tmp/chartkit.7" &&
+  cmp -s "$tmp/chartkit.7" "$source_dir/man/chartkit.7" ||
+  fail "share/man/man7/chartkit.7.gz is not man/chartkit.7"
+warnings=$(groff -ww -man -z "$tmp/chartkit.7" 2>&1)
+[ -z "$warnings" ] || fail "groff warns about chartkit.7: $warnings"
 
 cmp -s "$prefix/share/chartkit/tplfill.hdr" \
   "$source_dir/examples/presque-isle/work/tplfill.hdr" ||

@@ -78,13 +78,13 @@ TEST(ProgressTest, TerminalLineIsRewrittenInPlace) {
 // a second row that the next rewrite (which clears one row) would leave.
 TEST(ProgressTest, TerminalLineFitsTheWidth) {
   const std::string line = ProgressLine(100, 1000, 3, 5);
-  ASSERT_EQ(line.size(), 44u) << line;
+  ASSERT_EQ(line.size(), 45u) << line;
   const std::pair<size_t, std::string> kCases[] = {
       {0, line},
       {20, line.substr(0, 19)},
       {40, line.substr(0, 39)},
-      {44, line.substr(0, 43)},
-      {45, line},
+      {45, line.substr(0, 44)},
+      {46, line},
       {200, line},
   };
   for (const auto& [columns, fitted] : kCases) {

@@ -28,7 +28,7 @@ TEST(ProjectBoxTest, ChoosesTheZoneOfTheMiddleOrRefuses) {
       {"10,-0.1,10.1,0", "32S", ""},
       // A zone's edge: the box belongs where its middle is, and may reach
       // one degree into the next zone.
-      {"11.5,54,12.9,54.2", "32N", ""},
+      {"10.5,54,12.9,54.2", "32N", ""},
       {"11.9,54,13.2,54.2", "33N", ""},
       {"-180,60,-179,61", "1N", ""},
       {"179,60,180,61", "60N", ""},

@@ -37,6 +37,9 @@ const std::set<std::string> kInputNames = {"gridplan.ini", "tplfill.hdr",
 const std::set<std::string> kAllNames = {"gridplan.ini", "new.hdr",
                                          "tplfill.hdr", "tplfill.inf"};
 
+constexpr char kUnknownPlaceholderWarning[] =
+    "tplfill: warning: tplfill.hdr: unknown placeholders %Q write nothing\n";
+
 TEST(TplfillProgramTest, FillsTheFixtureHeader) {
   TempFolder folder;
   CopyFixtureInputs(folder);
@@ -45,7 +48,8 @@ TEST(TplfillProgramTest, FillsTheFixtureHeader) {
   RunResult result = RunProgramIn(kProgram, {}, folder.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  // The fixture's template holds one placeholder that names nothing.
+  EXPECT_EQ(result.err, std::string(kUnknownPlaceholderWarning));
   EXPECT_TRUE(ReadFile(folder / "new.hdr") ==
               ReadFile(kFixtures + "/expected.hdr"));
   EXPECT_EQ(FolderEntries(folder.path()), kAllNames);
@@ -58,11 +62,13 @@ TEST(TplfillProgramTest, UnknownChartTypeWarnsAndWritesTheHeader) {
   RunResult result = RunProgramIn(kProgram, {}, folder.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "tplfill: warning: gridplan.ini: first token 'PS' is not a chart "
-            "type code (expected one of us, ub, ps, pb, ts, tb); the title, "
-            "the pixel size and the scale (%a %b %c %d %e) were written "
-            "empty\n");
+  EXPECT_EQ(
+      result.err,
+      std::string(kUnknownPlaceholderWarning) +
+          "tplfill: warning: gridplan.ini: first token 'PS' is not a chart "
+          "type code (expected one of us, ub, ps, pb, ts, tb); the title, "
+          "the pixel size and the scale (%a %b %c %d %e) were written "
+          "empty\n");
   std::string header = ReadFile(folder / "new.hdr");
   EXPECT_NE(header.find("BSB/NA= ,NU=000,RA=,,DU=254\nKNP/SC=,GD=WGS84"),
             std::string::npos)

@@ -115,6 +115,7 @@ TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
   const struct {
     const char* templ;
     const char* written_empty;  // "" when no warning is expected
+    const char* unknown = "";   // the placeholders that name nothing
   } cases[] = {
       {"[%a][%b][%c][%d][%e][%f]",
        "the title, the pixel size and the scale (%a %b %c %d %e) were "
@@ -124,8 +125,8 @@ TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
        "the title and the pixel size (%a %c %d) were "
        "written empty"},
       {"%b %\n e", "the title and the scale (%b %e) were written empty"},
-      {"DATE=%h%zPOS=%i,%j %A %E", ""},
-      {"%%e %%a", ""},
+      {"DATE=%h%zPOS=%i,%j %A %E", "", "%A, %E"},
+      {"%%e %%a", "", "%%"},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -137,14 +138,18 @@ TEST(TplfillRunTest, WarningNamesTheFieldsWrittenEmpty) {
     RunResult result = RunIn(folder);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.status, 0);
-    if (std::string(c.written_empty).empty()) {
-      EXPECT_EQ(result.err, "");
-    } else {
-      EXPECT_EQ(result.err, "tplfill: warning: " + (folder / "gridplan.ini") +
-                                ": first token 'PS' is not a chart type code "
-                                "(expected one of us, ub, ps, pb, ts, tb); " +
-                                c.written_empty + "\n");
+    std::string expected;
+    if (!std::string(c.unknown).empty()) {
+      expected += "tplfill: warning: " + (folder / "tplfill.hdr") +
+                  ": unknown placeholders " + c.unknown + " write nothing\n";
     }
+    if (!std::string(c.written_empty).empty()) {
+      expected += "tplfill: warning: " + (folder / "gridplan.ini") +
+                  ": first token 'PS' is not a chart type code "
+                  "(expected one of us, ub, ps, pb, ts, tb); " +
+                  c.written_empty + "\n";
+    }
+    EXPECT_EQ(result.err, expected);
   }
 }
 }  // namespace

@@ -90,7 +90,7 @@ int Run(const std::string& folder, std::ostream&, std::ostream& err) {
   const std::string unknown = UnknownPlaceholders(letters_used);
   if (!unknown.empty()) {
     PrintWarning(kProgramName,
-                 std::string(kTemplateFileName) + ": unknown placeholders " +
+                 PathIn(folder, kTemplateFileName) + ": unknown placeholders " +
                      unknown + " write nothing",
                  err);
   }
