@@ -60,7 +60,10 @@ std::vector<ChainStep> ChainSteps(size_t jobs) {
   std::vector<std::string> job_args;
   if (jobs > 0)
     job_args.push_back("--jobs=" + IntegerText(static_cast<int64_t>(jobs)));
-  return {{"gridplan", {}}, {"sheetfetch", job_args}, {"gridrun", job_args}};
+  return {{"gridplan", {}},
+          {"sheetfetch", job_args},
+          {"gridrun", job_args},
+          {"gridrun", {"--status"}}};
 }
 
 std::string RunFolder(const std::string& folder) { return folder + "/run"; }

@@ -17,7 +17,8 @@ struct ChainStep {
 };
 
 // The steps of a project's chain: gridplan, sheetfetch and gridrun, the
-// last two with JOBS sheets at once (0: their default).
+// last two with JOBS sheets at once (0: their default), then gridrun
+// --status, which ends with 0 only when every chart is up to date.
 std::vector<ChainStep> ChainSteps(size_t jobs);
 
 // The run folder of the project in FOLDER: FOLDER/run.

@@ -53,7 +53,8 @@ rm -f "$project/work/terrafetcher.txt" "$project/runall.sh"
 # The whole chain in one command, from outside the project.
 "$chartkit" make "$project" --jobs=2 >"$tmp/make.out" 2>"$tmp/err" ||
   fail "chartkit make failed: $(cat "$tmp/make.out" "$tmp/err")"
-for step in "1/3: gridplan" "2/3: sheetfetch --jobs=2" "3/3: gridrun --jobs=2"; do
+for step in "1/4: gridplan" "2/4: sheetfetch --jobs=2" "3/4: gridrun --jobs=2" \
+    "4/4: gridrun --status"; do
   grep -qx "chartkit: $step" "$tmp/make.out" || fail "no step '$step'"
 done
 sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
