@@ -39,7 +39,7 @@ gridrun --f|--force
 sheetfetch --so|--source=
 sheetfetch --source=ort|--source=ortho.tif
 kapmake --hem|--hemisphere=
-kapmake --s|--setting= --sheet=
+kapmake --se|--setting=
 gridplan --pre|--preview
 tplfill --v|--version
 chartkit n|new
