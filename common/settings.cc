@@ -33,6 +33,9 @@ constexpr struct {
     {"CLEAN", &Settings::CLEAN},
     {"Hemisphere", &Settings::Hemisphere},
     {"ImageSource", &Settings::ImageSource},
+    {"FillColour", &Settings::FillColour},
+    {"MinCoverage", &Settings::MinCoverage},
+    {"StrictCoverage", &Settings::StrictCoverage},
 };
 
 }  // namespace

@@ -31,6 +31,12 @@ struct Settings {
   // "ImageSource=": the raster the image fetcher reads the sheet images
   // from, a GDAL dataset name (a path is relative to the run folder).
   std::string ImageSource = {};
+  // "FillColour=#RRGGBB", "MinCoverage=PERCENT" and "StrictCoverage=1":
+  // how the image fetcher treats a sheet its source covers only in part
+  // (see sheetfetch/coverage.h); checked by the image fetcher alone.
+  std::string FillColour = {};
+  std::string MinCoverage = {};
+  std::string StrictCoverage = {};
 
   bool operator==(const Settings&) const = default;
 };

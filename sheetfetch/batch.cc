@@ -1,8 +1,14 @@
 #include "sheetfetch/batch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "common/error.h"
+#include "common/no_imagery.h"
 #include "common/number_text.h"
 #include "common/workers.h"
 #include "sheetfetch/footprint.h"
@@ -13,36 +19,86 @@ namespace chartkit::sheetfetch {
 
 namespace {
 
-Outcome FetchOne(const SheetTarget& target, const Batch& batch,
-                 const SourceInfo& source, SourcePool* pool) {
-  if (!batch.force && ImageUpToDate(target, source.modified)) {
-    return Outcome::kKept;
+// Whether TARGET has a no-imagery marker from the same source, newer than
+// a source file, that RULE still reads as no imagery; sets *PERCENT.
+bool NoImageryUpToDate(const SheetTarget& target, std::time_t source_modified,
+                       const CoverageRule& rule, double* percent) {
+  struct stat status;
+  if (rule.strict || stat(target.path.c_str(), &status) == 0) return false;
+  if (stat(NoImageryPath(target.path).c_str(), &status) != 0 ||
+      (source_modified != 0 && status.st_mtime < source_modified)) {
+    return false;
   }
-  CheckInsideSource(target.sheet, batch.hemisphere, source);
-  Dataset warped;
-  pool->Use([&](void* view) { warped = WarpSheet(view, target); });
-  size_t uncovered = UncoveredPixels(warped.get(), target);
-  if (uncovered > 0) {
-    size_t total =
-        static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
-    throw Error("the image source has no data for " +
-                IntegerText(static_cast<int64_t>(uncovered)) + " of the " +
-                IntegerText(static_cast<int64_t>(total)) + " pixels (" +
-                FixedText(100.0 * static_cast<double>(uncovered) /
-                              static_cast<double>(total),
-                          1) +
-                " %): " + ExtentsText(target.sheet, batch.hemisphere, source));
-  }
-  WriteSheetImage(warped.get(), target);
-  return Outcome::kFetched;
+  std::optional<NoImagery> marker = ReadNoImagery(target.path);
+  if (!marker || marker->source != target.source) return false;
+  *percent = marker->coverage_percent;
+  return *percent == 0 || *percent < rule.minimum_percent;
 }
 
-std::string_view Verdict(Outcome outcome) {
-  switch (outcome) {
+void RemoveIfThere(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw Error(SystemErrorMessage(path, "cannot remove", errno));
+  }
+}
+
+SheetResult FetchOne(const SheetTarget& target, const Batch& batch,
+                     const SourceInfo& source, SourcePool* pool) {
+  SheetResult result;
+  const CoverageRule& rule = batch.coverage;
+  if (!batch.force) {
+    if (ImageUpToDate(target, source.modified) &&
+        ImageSuitsRule(target, rule, &result.coverage)) {
+      result.outcome = Outcome::kKept;
+      return result;
+    }
+    if (NoImageryUpToDate(target, source.modified, rule, &result.coverage)) {
+      result.outcome = Outcome::kNoImagery;
+      return result;
+    }
+  }
+  size_t total =
+      static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
+  size_t covered = 0;
+  Dataset warped;
+  if (PlaceSheet(target.sheet, batch.hemisphere, source) !=
+      Placement::kOutside) {
+    pool->Use([&](void* view) { warped = WarpSheet(view, target); });
+    covered = FillUncovered(warped.get(), target, rule.fill);
+  }
+  result.coverage = CoveragePercent(covered, total);
+  switch (JudgeCoverage(covered, total, rule)) {
+    case CoverageVerdict::kRefuse:
+      throw Error("the image source covers " + CoverageText(result.coverage) +
+                  " of the sheet, and --strict (StrictCoverage=1) wants all "
+                  "of it: " +
+                  ExtentsText(target.sheet, batch.hemisphere, source));
+    case CoverageVerdict::kNoImagery:
+      // The image of an earlier run is no longer what the source gives.
+      RemoveIfThere(target.path);
+      RemoveIfThere(SidecarPath(target.path));
+      WriteNoImagery(target.path, {result.coverage, target.source});
+      result.outcome = Outcome::kNoImagery;
+      return result;
+    case CoverageVerdict::kMake:
+      break;
+  }
+  RecordCoverage(warped.get(), covered, total, rule.fill);
+  WriteSheetImage(warped.get(), target);
+  RemoveNoImagery(target.path);
+  result.outcome = Outcome::kFetched;
+  return result;
+}
+
+std::string Verdict(const SheetResult& result) {
+  std::string partly =
+      result.coverage < 100 ? ", " + CoverageText(result.coverage) : "";
+  switch (result.outcome) {
     case Outcome::kFetched:
-      return "fetched";
+      return "fetched" + partly;
     case Outcome::kKept:
-      return "kept";
+      return "kept" + partly;
+    case Outcome::kNoImagery:
+      return "no imagery" + partly;
     case Outcome::kFailed:
       break;
   }
@@ -60,7 +116,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     auto start = std::chrono::steady_clock::now();
     SheetResult& result = results[index];
     try {
-      result.outcome = FetchOne(target, batch, source, pool);
+      result = FetchOne(target, batch, source, pool);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
       result.message = error.what();
@@ -70,7 +126,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
-    progress->SheetDone(target.name, Verdict(result.outcome), seconds,
+    progress->SheetDone(target.name, Verdict(result), seconds,
                         result.outcome == Outcome::kFailed);
   });
   return results;
@@ -79,19 +135,30 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
 std::string SummaryText(const std::vector<SheetTarget>& targets,
                         const std::vector<SheetResult>& results,
                         double seconds) {
-  int64_t counts[3] = {0, 0, 0};
+  int64_t counts[4] = {0, 0, 0, 0};
+  std::string partly;
+  std::string no_imagery;
   std::string failed;
   for (size_t i = 0; i < results.size(); ++i) {
-    ++counts[static_cast<int>(results[i].outcome)];
-    if (results[i].outcome == Outcome::kFailed) {
+    const SheetResult& result = results[i];
+    ++counts[static_cast<int>(result.outcome)];
+    if (result.outcome == Outcome::kFailed) {
       failed += " " + targets[i].name;
+    } else if (result.outcome == Outcome::kNoImagery) {
+      no_imagery += " " + targets[i].name;
+    } else if (result.coverage < 100) {
+      partly += std::string(partly.empty() ? " " : ", ") + targets[i].name +
+                " " + CoverageText(result.coverage);
     }
   }
   std::string text = "Fetched " + IntegerText(counts[0]) + ", kept " +
-                     IntegerText(counts[1]) + ", failed " +
-                     IntegerText(counts[2]) + " of " +
-                     IntegerText(static_cast<int64_t>(results.size())) +
-                     " sheets in " + DurationText(seconds) + ".\n";
+                     IntegerText(counts[1]) + ", ";
+  if (counts[3] > 0) text += "no imagery " + IntegerText(counts[3]) + ", ";
+  text += "failed " + IntegerText(counts[2]) + " of " +
+          IntegerText(static_cast<int64_t>(results.size())) + " sheets in " +
+          DurationText(seconds) + ".\n";
+  if (!partly.empty()) text += "Partly covered:" + partly + "\n";
+  if (!no_imagery.empty()) text += "No imagery:" + no_imagery + "\n";
   if (!failed.empty()) text += "Failed:" + failed + "\n";
   return text;
 }

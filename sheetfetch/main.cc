@@ -16,7 +16,9 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: sheetfetch [--source=DATASET] [--jobs=N] [--force]\n"
+    "usage: sheetfetch [--source=DATASET] [--jobs=N] [--force] "
+    "[--fill=#RRGGBB]\n"
+    "                  [--min-coverage=PERCENT] [--strict]\n"
     "       sheetfetch --help | --version\n"
     "\n"
     "Fetches the sheet images of a plan from any raster GDAL opens: a\n"
@@ -35,21 +37,31 @@ constexpr std::string_view kUsage =
     "                             sheet's UTM rectangle exactly, resampled\n"
     "                             with cubic convolution\n"
     "  WORKPATH/NAME.jpg.aux.xml  its georeferencing and source\n"
-    "An image that is up to date (same size, georeferencing and source, and\n"
-    "newer than a source file) is kept.\n"
+    "  WORKPATH/NAME.jpg.noimagery  in place of the image, for a sheet the\n"
+    "                             source holds no data for\n"
+    "A sheet the source covers in part is made with the rest in the fill\n"
+    "colour.  An image that is up to date (same size, georeferencing and\n"
+    "source, and newer than a source file) is kept.\n"
     "\n"
     "Options:\n"
     "  --source=DATASET  read this dataset instead of ImageSource\n"
     "  --jobs=N          fetch N sheets at a time (default: the CPUs this\n"
     "                    process may use)\n"
-    "  --force           fetch every sheet again\n"
+    "  --force           fetch every sheet again, tiles too (not from the\n"
+    "                    tile cache)\n"
+    "  --fill=#RRGGBB    the colour of a sheet's part without data (FillColour,\n"
+    "                    default #FFFFFF)\n"
+    "  --min-coverage=PERCENT\n"
+    "                    a sheet with less data has no imagery (MinCoverage,\n"
+    "                    default 0: only a sheet without any data)\n"
+    "  --strict          every sheet must be wholly covered (StrictCoverage=1)\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n"
     "\n"
     "Progress and each sheet's errors go to standard error, the summary to\n"
-    "standard output.  Exit status: 0 when every sheet has its image, 1 when\n"
-    "any sheet failed or the settings, the tile list or the source cannot be\n"
-    "read, 2 for a wrong argument.\n";
+    "standard output.  Exit status: 0 when every sheet with imagery has its\n"
+    "image, 1 when any sheet failed, no sheet has imagery, or the settings,\n"
+    "the tile list or the source cannot be read, 2 for a wrong argument.\n";
 
 }  // namespace
 

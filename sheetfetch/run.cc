@@ -10,6 +10,8 @@
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
+#include "sheetfetch/coverage.h"
+#include "sheetfetch/footprint.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
@@ -66,16 +68,34 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   batch.hemisphere = SettingsHemisphere(settings);
   batch.jobs = options.jobs > 0 ? options.jobs : UsableCpuCount();
   batch.force = options.force;
+  batch.coverage = MakeCoverageRule(settings, options.fill,
+                                    options.min_coverage, options.strict);
 
   Progress progress(err, terminal, batch.targets.size());
   std::vector<SheetResult> results =
       FetchSheets(batch, source, &pool, &progress);
   progress.Finish();
   out << SummaryText(batch.targets, results, progress.elapsed()) << std::flush;
-  for (const SheetResult& result : results) {
-    if (result.outcome == Outcome::kFailed) return kExitError;
+  bool any_image = false;
+  const SheetTarget* without = nullptr;
+  bool failed = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    Outcome outcome = results[i].outcome;
+    failed = failed || outcome == Outcome::kFailed;
+    any_image = any_image || outcome == Outcome::kFetched ||
+                outcome == Outcome::kKept;
+    if (outcome == Outcome::kNoImagery && without == nullptr) {
+      without = &batch.targets[i];
+    }
   }
-  return kExitOk;
+  // A source with data for no sheet at all is most likely the wrong one
+  // (another zone or hemisphere, a tile service's wrong address), not a
+  // plan wholly over the sea.
+  if (!any_image && without != nullptr) {
+    throw Error("the image source holds no data for any sheet of the plan: " +
+                ExtentsText(without->sheet, batch.hemisphere, source));
+  }
+  return failed ? kExitError : kExitOk;
 }
 
 }  // namespace chartkit::sheetfetch

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kBands = 4;  // red, green, blue, coverage
 
-// A pixel counts as covered when the source holds data for at least half
-// of what the cubic kernel reads for it.
-constexpr unsigned char kCovered = 128;
-
 std::string UtmWkt(int epsg) {
   OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
   char* wkt = nullptr;
@@ -95,21 +91,6 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
                 OneLine(GdalErrorMessage("unknown failure")));
   }
   return warped;
-}
-
-size_t UncoveredPixels(void* warped, const SheetTarget& target) {
-  std::vector<unsigned char> row(static_cast<size_t>(target.width));
-  GDALRasterBandH band = GDALGetRasterBand(warped, kBands);
-  size_t uncovered = 0;
-  for (int y = 0; y < target.height; ++y) {
-    if (GDALRasterIO(band, GF_Read, 0, y, target.width, 1, row.data(),
-                     target.width, 1, GDT_Byte, 0, 0) != CE_None) {
-      throw Error("cannot read the warped sheet back: " +
-                  GdalErrorMessage("unknown failure"));
-    }
-    for (unsigned char value : row) uncovered += value < kCovered ? 1 : 0;
-  }
-  return uncovered;
 }
 
 }  // namespace chartkit::sheetfetch

@@ -20,10 +20,6 @@ inline constexpr int kWarpMemoryMb = 16;
 // connection's failure) when the source cannot be read.
 Dataset WarpSheet(void* source_view, const SheetTarget& target);
 
-// How many pixels of WARPED (from WarpSheet) lie outside the part of the
-// source that holds data (NODATA, an alpha of 0).
-size_t UncoveredPixels(void* warped, const SheetTarget& target);
-
 }  // namespace chartkit::sheetfetch
 
 #endif  // CHARTKIT_SHEETFETCH_WARP_H_

@@ -145,7 +145,8 @@ TEST(SettingsTest, ValueOfAKey) {
   EXPECT_THROW(SettingValue(Parse("Hemisphere=s"), "Hemisphere"), Error);
   EXPECT_EQ(SettingKeyList(),
             "ChartType, TerraFetcherPath, WorkPath, ChartPath, DEBUG, CLEAN, "
-            "Hemisphere, ImageSource");
+            "Hemisphere, ImageSource, FillColour, MinCoverage, "
+            "StrictCoverage");
 }
 
 TEST(SettingsTest, MissingFileIsAnErrorNamingIt) {

@@ -56,6 +56,11 @@ TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(ParseArguments({"--source=WMS:http://x/?a=b"}).source,
             "WMS:http://x/?a=b");
   EXPECT_EQ(ParseArguments({"--jobs=256"}).jobs, 256u);
+  Options coverage = ParseArguments(
+      {"--fill=#00ff80", "--min-coverage=12.5", "--strict"});
+  EXPECT_EQ(coverage.fill, "#00ff80");
+  EXPECT_EQ(coverage.min_coverage, 12.5);
+  EXPECT_TRUE(coverage.strict);
 }
 
 TEST(SheetfetchOptions, Refused) {
@@ -71,6 +76,15 @@ TEST(SheetfetchOptions, Refused) {
       {{"--jobs=1", "--jobs=2"}, "--jobs is given twice"},
       {{"--source="}, "--source wants a GDAL dataset name"},
       {{"--source=a", "--source=b"}, "--source is given twice"},
+      {{"--fill=white"}, "--fill wants a colour #RRGGBB, not 'white'"},
+      {{"--fill=#FFF"}, "--fill wants a colour #RRGGBB, not '#FFF'"},
+      {{"--fill=#000000", "--fill=#000000"}, "--fill is given twice"},
+      {{"--min-coverage=101"},
+       "--min-coverage wants a percentage from 0 to 100, not '101'"},
+      {{"--min-coverage=5%"},
+       "--min-coverage wants a percentage from 0 to 100, not '5%'"},
+      {{"--min-coverage=1", "--min-coverage=2"},
+       "--min-coverage is given twice"},
       {{"--preview"}, "unknown argument '--preview'"},
       {{"mosaic.tif"}, "unknown argument 'mosaic.tif'"},
   };
@@ -130,31 +144,29 @@ TEST(SheetfetchFootprint, SheetsInsideAndOutside) {
   const struct {
     SourceInfo source;
     Hemisphere hemisphere;
-    std::string error_start;  // "" when the sheet is inside
+    Placement placement;
   } cases[] = {
-      {MercatorSource(-81, 41, -79, 43), Hemisphere::kNorth, ""},
+      {MercatorSource(-81, 41, -79, 43), Hemisphere::kNorth,
+       Placement::kInside},
       {MercatorSource(-80.15, 41, -79, 43), Hemisphere::kNorth,
-       "the sheet lies partly outside the image source: the sheet covers "
-       "latitude 42.1"},
+       Placement::kPartly},
       {MercatorSource(-79, 41, -78, 43), Hemisphere::kNorth,
-       "the sheet lies outside the image source: the sheet covers latitude "
-       "42.1"},
+       Placement::kOutside},
+      // A source smaller than the sheet, inside it: no edge point lies in
+      // it, yet the sheet holds it.
+      {MercatorSource(-80.14, 42.11, -80.12, 42.12), Hemisphere::kNorth,
+       Placement::kPartly},
       // The same numbers in the southern zone lie far away.
       {MercatorSource(-81, 41, -79, 43), Hemisphere::kSouth,
-       "the sheet lies outside the image source: the sheet covers latitude "
-       "-48.19"},
+       Placement::kOutside},
   };
   for (const auto& c : cases) {
-    std::string error = test::ErrorOf(
-        [&] { CheckInsideSource(sheet, c.hemisphere, c.source); });
-    EXPECT_EQ(error.substr(0, c.error_start.size()), c.error_start);
-    if (!c.error_start.empty()) {
-      EXPECT_NE(error.find(", the source latitude 41.0000 to 43.0000, "
-                           "longitude "),
-                std::string::npos)
-          << error;
-    }
+    EXPECT_EQ(PlaceSheet(sheet, c.hemisphere, c.source), c.placement);
   }
+  EXPECT_EQ(ExtentsText(sheet, Hemisphere::kSouth,
+                        MercatorSource(-81, 41, -79, 43))
+                .substr(0, 40),
+            "the sheet covers latitude -48.1914 to -4");
   std::optional<LonLatBox> box = SheetLonLatBox(sheet, Hemisphere::kNorth);
   ASSERT_TRUE(box);
   EXPECT_EQ(LonLatBoxText(*box),
@@ -202,6 +214,18 @@ TEST(SheetfetchBatch, Summary) {
       {Outcome::kFetched, ""}, {Outcome::kFetched, ""}, {Outcome::kKept, ""}};
   EXPECT_EQ(SummaryText(targets, results, 0.5),
             "Fetched 2, kept 1, failed 0 of 3 sheets in 0.5 s.\n");
+  // Coverage below 100 % is shown; sheets without imagery counted apart.
+  targets.resize(4);
+  targets[3].name = "d";
+  results = {{Outcome::kFetched, "", 45.36},
+             {Outcome::kNoImagery, "", 0},
+             {Outcome::kKept, "", 99.99},
+             {Outcome::kFailed, "z", 100}};
+  EXPECT_EQ(SummaryText(targets, results, 2),
+            "Fetched 1, kept 1, no imagery 1, failed 1 of 4 sheets in 2.0 s.\n"
+            "Partly covered: a 45.3 %, c 99.9 %\n"
+            "No imagery: b\n"
+            "Failed: d\n");
 }
 
 // A warped sheet as WarpSheet leaves it: TARGET's size and georeferencing
