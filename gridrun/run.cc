@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/no_imagery.h"
 #include "common/paths.h"
 #include "common/program.h"
 #include "common/progress.h"
@@ -65,6 +66,13 @@ std::string TemplatePath(const std::string& folder, const std::string& cpath,
   return "";
 }
 
+// Whether the sheet whose image is IMAGE has no imagery: no image, and
+// the image fetcher's marker in its place.
+bool HasNoImagery(const std::string& image) {
+  return !ModificationTime(image).has_value() &&
+         ReadNoImagery(image).has_value();
+}
+
 bool ChartExists(const std::string& folder, const SheetCall& call) {
   return ModificationTime(ResolvePath(folder, call.chart)).has_value();
 }
@@ -85,16 +93,27 @@ RunResult Run(const Options& options, const std::string& folder,
   BatchLock lock(ResolvePath(folder, ChartFolder(settings)));
   std::vector<std::string> environment = CurrentEnvironment();
 
+  // The sheets the image fetcher found no imagery for have no image and
+  // get no chart; the others are made unless up to date.
+  Tally tally;
+  std::vector<size_t> with_imagery;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (HasNoImagery(ResolvePath(folder, calls[i].image))) {
+      tally.no_imagery.push_back(calls[i].name);
+    } else {
+      with_imagery.push_back(i);
+    }
+  }
   // The sheets whose charts are not up to date, in the list's order.
   std::vector<size_t> to_make;
   if (options.force) {
-    for (size_t i = 0; i < calls.size(); ++i) to_make.push_back(i);
+    to_make = with_imagery;
   } else {
     std::string template_path =
         TemplatePath(folder, SettingArguments(settings)[0], environment, err);
     FileTime template_time;
     if (!template_path.empty()) template_time = ModificationTime(template_path);
-    for (size_t i = 0; i < calls.size(); ++i) {
+    for (size_t i : with_imagery) {
       if (!ChartIsUpToDate(
               ModificationTime(ResolvePath(folder, calls[i].chart)),
               ModificationTime(ResolvePath(folder, calls[i].image)),
@@ -115,11 +134,10 @@ RunResult Run(const Options& options, const std::string& folder,
         {std::string(kScriptPath), calls[i].args, sheet_environment, folder});
   }
 
-  Tally tally;
   tally.sheets = calls.size();
-  tally.up_to_date = calls.size() - to_make.size();
+  tally.up_to_date = with_imagery.size() - to_make.size();
   out << PlanLine(calls.size(), tally.up_to_date, to_make.size(), parallel,
-                  options.force)
+                  options.force, tally.no_imagery.size())
       << std::flush;
 
   Progress progress(out, terminal && !commands.empty(), commands.size());
