@@ -98,7 +98,7 @@ std::string Verdict(const SheetResult& result) {
     case Outcome::kKept:
       return "kept" + partly;
     case Outcome::kNoImagery:
-      return "no imagery" + partly;
+      return "no imagery" + (result.coverage > 0 ? partly : "");
     case Outcome::kFailed:
       break;
   }

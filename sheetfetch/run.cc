@@ -1,5 +1,6 @@
 #include "sheetfetch/run.h"
 
+#include <ctime>
 #include <ostream>
 
 #include "common/chart_type.h"
@@ -59,9 +60,12 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
       source_name);
 
-  SourceHandle first = OpenSource(source_name);
+  TileServiceSettings service;
+  service.timeout_seconds = TileTimeoutSeconds();
+  if (options.force) service.refetch_since = std::time(nullptr);
+  SourceHandle first = OpenSource(source_name, service);
   SourceInfo source = DescribeSource(source_name, first);
-  SourcePool pool(source_name, std::move(first));
+  SourcePool pool(source_name, std::move(first), service);
 
   Batch batch;
   batch.targets = std::move(targets);

@@ -90,11 +90,13 @@ std::string ResolveSource(const std::string& folder, const std::string& name) {
   return ResolvePath(folder, name);
 }
 
-SourceHandle OpenSource(const std::string& name) {
+SourceHandle OpenSource(const std::string& name,
+                        const TileServiceSettings& service) {
   CPLErrorReset();
   SourceHandle handle;
+  std::string dataset = ServiceDataset(name, service);
   handle.dataset.reset(GDALOpenEx(
-      name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+      dataset.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
       nullptr, nullptr, nullptr));
   if (!handle.dataset) {
     Fail(name,
@@ -139,8 +141,9 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
   return info;
 }
 
-SourcePool::SourcePool(std::string name, SourceHandle first)
-    : name_(std::move(name)) {
+SourcePool::SourcePool(std::string name, SourceHandle first,
+                       TileServiceSettings service)
+    : name_(std::move(name)), service_(service) {
   free_.push_back(std::move(first));
 }
 
@@ -153,7 +156,7 @@ void SourcePool::Use(const std::function<void(void* view)>& work) {
       free_.pop_back();
     }
   }
-  if (!handle.view) handle = OpenSource(name_);
+  if (!handle.view) handle = OpenSource(name_, service_);
   struct GiveBack {
     SourcePool* pool;
     SourceHandle* handle;

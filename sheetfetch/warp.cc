@@ -1,6 +1,10 @@
 #include "sheetfetch/warp.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "gdal.h"
 #include "gdal_utils.h"
 #include "ogr_srs_api.h"
+#include "sheetfetch/tile_requests.h"
 
 namespace chartkit::sheetfetch {
 
@@ -57,9 +62,10 @@ std::string OneLine(std::string message) {
   return line;
 }
 
-}  // namespace
-
-Dataset WarpSheet(void* source_view, const SheetTarget& target) {
+// One warp of the whole sheet into a new dataset; null when the source
+// could not be read (LOG says why).
+Dataset WarpOnce(void* source_view, const SheetTarget& target,
+                 const std::string& utm_wkt, const TileRequestLog& log) {
   CPLErrorReset();
   GDALDriverH memory = GDALGetDriverByName("MEM");
   Dataset warped(GDALCreate(memory, "", target.width, target.height, kBands,
@@ -70,7 +76,7 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   }
   std::array<double, 6> transform = SheetGeoTransform(target);
   GDALSetGeoTransform(warped.get(), transform.data());
-  GDALSetProjection(warped.get(), UtmWkt(target.epsg).c_str());
+  GDALSetProjection(warped.get(), utm_wkt.c_str());
   GDALSetRasterColorInterpretation(GDALGetRasterBand(warped.get(), kBands),
                                    GCI_AlphaBand);
 
@@ -86,11 +92,47 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   GDALDatasetH result =
       GDALWarp(nullptr, warped.get(), 1, sources, options, &usage_error);
   GDALWarpAppOptionsFree(options);
-  if (result == nullptr || CPLGetLastErrorType() >= CE_Failure) {
-    throw Error("cannot read the image source: " +
-                OneLine(GdalErrorMessage("unknown failure")));
-  }
+  if (result == nullptr || !log.errors().empty()) return nullptr;
   return warped;
+}
+
+}  // namespace
+
+std::chrono::milliseconds TileRetryDelay(int tries) {
+  return kFirstTileRetryDelay * (1 << std::min(tries - 1, 10));
+}
+
+Dataset WarpSheet(void* source_view, const SheetTarget& target) {
+  const std::string utm_wkt = UtmWkt(target.epsg);
+  TileRequestLog log;
+  // How often each tile has failed; a tile that failed kTileTries times,
+  // or failed for good, fails the sheet.  The tiles read before stay in
+  // GDAL's block cache (and its disk cache), so a try asks only for
+  // what is still missing.
+  std::map<std::string, int> tries;
+  while (true) {
+    log.Clear();
+    Dataset warped = WarpOnce(source_view, target, utm_wkt, log);
+    if (warped) return warped;
+    std::string reason =
+        OneLine(log.errors().empty() ? GdalErrorMessage("unknown failure")
+                                     : log.errors().front());
+    const TileFailure* last = nullptr;
+    int most = 0;
+    for (const TileFailure& failure : log.failures()) {
+      int count = ++tries[failure.url];
+      if (!IsTransient(failure) || count >= kTileTries) {
+        throw Error("cannot read the image source: " +
+                    TileFailureText(failure));
+      }
+      last = &failure;
+      most = std::max(most, count);
+    }
+    if (last == nullptr) {
+      throw Error("cannot read the image source: " + reason);
+    }
+    std::this_thread::sleep_for(TileRetryDelay(most));
+  }
 }
 
 }  // namespace chartkit::sheetfetch
