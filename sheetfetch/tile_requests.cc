@@ -133,11 +133,23 @@ std::string TileFailureText(const TileFailure& failure) {
   return excerpt.empty() ? text : text + ": " + excerpt;
 }
 
+namespace {
+
+std::optional<std::string> ThreadSetting(const char* key) {
+  const char* value = CPLGetThreadLocalConfigOption(key, nullptr);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void SetThreadSetting(const char* key,
+                      const std::optional<std::string>& value) {
+  CPLSetThreadLocalConfigOption(key, value ? value->c_str() : nullptr);
+}
+
+}  // namespace
+
 TileRequestLog::TileRequestLog() {
-  if (const char* setting =
-          CPLGetThreadLocalConfigOption("CPL_DEBUG", nullptr)) {
-    debug_setting_ = setting;
-  }
+  debug_setting_ = ThreadSetting("CPL_DEBUG");
   CPLPushErrorHandlerEx(
       [](CPLErr level, CPLErrorNum number, const char* message) {
         Handle(level, number, message);
@@ -147,8 +159,7 @@ TileRequestLog::TileRequestLog() {
 }
 
 TileRequestLog::~TileRequestLog() {
-  CPLSetThreadLocalConfigOption(
-      "CPL_DEBUG", debug_setting_ ? debug_setting_->c_str() : nullptr);
+  SetThreadSetting("CPL_DEBUG", debug_setting_);
   CPLPopErrorHandler();
 }
 

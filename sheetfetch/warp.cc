@@ -96,6 +96,53 @@ Dataset WarpOnce(void* source_view, const SheetTarget& target,
   return warped;
 }
 
+// Reads the source's pixel at the sheet's centre, when it has one.  A tile
+// service fetches its tiles two at a time, each request with its own
+// timeout, so a server that never answers would hold the whole warp for
+// half the tiles' timeouts; this one tile ends it after one.  Throws Error
+// when that tile fails for good.
+void ProbeSource(void* source_view, const SheetTarget& target,
+                 const std::string& utm_wkt, const TileRequestLog& log) {
+  double transform[6];
+  if (GDALGetGeoTransform(source_view, transform) != CE_None ||
+      transform[1] == 0 || transform[5] == 0) {
+    return;
+  }
+  OGRSpatialReferenceH from = OSRNewSpatialReference(utm_wkt.c_str());
+  OGRSpatialReferenceH to =
+      OSRNewSpatialReference(GDALGetProjectionRef(source_view));
+  OGRCoordinateTransformationH change = nullptr;
+  if (from != nullptr && to != nullptr) {
+    OSRSetAxisMappingStrategy(from, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(to, OAMS_TRADITIONAL_GIS_ORDER);
+    change = OCTNewCoordinateTransformation(from, to);
+  }
+  double x = (target.sheet.east_min + target.sheet.east_max) / 2;
+  double y = (target.sheet.north_min + target.sheet.north_max) / 2;
+  bool placed = change != nullptr && OCTTransform(change, 1, &x, &y, nullptr);
+  if (change != nullptr) OCTDestroyCoordinateTransformation(change);
+  if (from != nullptr) OSRDestroySpatialReference(from);
+  if (to != nullptr) OSRDestroySpatialReference(to);
+  if (!placed) return;
+  double column = (x - transform[0]) / transform[1];
+  double row = (y - transform[3]) / transform[5];
+  if (!(column >= 0 && row >= 0 && column < GDALGetRasterXSize(source_view) &&
+        row < GDALGetRasterYSize(source_view))) {
+    return;
+  }
+  unsigned char value = 0;
+  if (GDALRasterIO(GDALGetRasterBand(source_view, 1), GF_Read,
+                   static_cast<int>(column), static_cast<int>(row), 1, 1,
+                   &value, 1, 1, GDT_Byte, 0, 0) == CE_None) {
+    return;
+  }
+  for (const TileFailure& failure : log.failures()) {
+    if (!IsTransient(failure)) {
+      throw Error("cannot read the image source: " + TileFailureText(failure));
+    }
+  }
+}
+
 }  // namespace
 
 std::chrono::milliseconds TileRetryDelay(int tries) {
@@ -110,6 +157,7 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   // GDAL's block cache (and its disk cache), so a try asks only for
   // what is still missing.
   std::map<std::string, int> tries;
+  ProbeSource(source_view, target, utm_wkt, log);
   while (true) {
     log.Clear();
     Dataset warped = WarpOnce(source_view, target, utm_wkt, log);

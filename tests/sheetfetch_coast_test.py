@@ -139,14 +139,16 @@ def near(colour, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-def check_sea_filled(label, path, fill, tolerance):
+def check_sea_filled(label, path, fill, tolerance, chart=False):
     """The image or chart at PATH: its eastern part, over the sea, is FILL;
-    its western part, on land, is not."""
+    its western part, on land, is not.  (A chart's corners lie outside
+    the sheet: only points well inside it are looked at.)"""
     dataset = gdal.Open(path)
     width, height = dataset.RasterXSize, dataset.RasterYSize
     dataset = None
-    for x, y in ((width - 5, 5), (width - 5, height - 5), (width * 3 // 4,
-                                                           height // 2)):
+    inside = 60 if chart else 5
+    for x, y in ((width - inside, inside), (width - inside, height - inside),
+                 (width * 3 // 4, height // 2)):
         colour = pixel(path, x, y)
         if not near(colour, fill, tolerance):
             fail("%s: %s at (%d, %d) is %s over the sea, not the fill %s" %
@@ -246,7 +248,7 @@ class TileServer:
     path was asked for before.  Stops after SERVER_LIFE seconds or
     SERVER_REQUESTS requests."""
 
-    def __init__(self, folder, answer=None):
+    def __init__(self, folder, answer=None, port=0):
         self.folder = folder
         self.answer = answer
         self.kinds = {}
@@ -261,7 +263,10 @@ class TileServer:
             def do_GET(self):
                 server.handle(self)
 
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
+        class Server(socketserver.ThreadingTCPServer):
+            allow_reuse_address = True
+
+        self.httpd = Server(("127.0.0.1", port), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -380,7 +385,7 @@ def coast(root, sources):
     check_charts("GeoTIFF", tiff)
     for name in LAND_SHEETS:
         check_sea_filled("GeoTIFF chart", os.path.join(
-            tiff.root, "charts", name + ".kap"), (255, 255, 255), 12)
+            tiff.root, "charts", name + ".kap"), (255, 255, 255), 12, True)
 
     # --strict (and StrictCoverage=1): every sheet not wholly covered fails.
     for label, args, settings in (("--strict", ["--strict"], ""),
@@ -421,7 +426,8 @@ def coast(root, sources):
         check_charts("XYZ", xyz)
         for name in LAND_SHEETS:
             check_sea_filled("XYZ chart", os.path.join(
-                xyz.root, "charts", name + ".kap"), (0x30, 0x60, 0xC0), 12)
+                xyz.root, "charts", name + ".kap"), (0x30, 0x60, 0xC0), 12,
+                True)
     finally:
         server.stop()
 
@@ -487,11 +493,12 @@ def servers(root, sources):
 
     # A PNG cut short, and an HTML page, with status 200: that sheet fails,
     # naming the tile's URL; the other is made.
+    # Two land tiles well inside the sheets, one in each.
     tiles = sorted(os.listdir(os.path.join(sources, "tiles", str(ZOOM))))
-    x = tiles[0]
+    x = tiles[3]
     rows = sorted(os.listdir(os.path.join(sources, "tiles", str(ZOOM), x)))
-    bad = {"/tiles/%s/%s/%s" % (ZOOM, x, rows[-1]): "cut",
-           "/tiles/%s/%s/%s" % (ZOOM, x, rows[0]): "html"}
+    bad = {"/tiles/%s/%s/%s" % (ZOOM, x, rows[len(rows) // 4]): "cut",
+           "/tiles/%s/%s/%s" % (ZOOM, x, rows[3 * len(rows) // 4]): "html"}
 
     def broken(handler, path, count, server):
         kind = bad.get(path)
@@ -566,21 +573,18 @@ def servers(root, sources):
     port = wrong.port
     wrong.stop()
     expect_status("bad tiles", done, 0)
-    mended = TileServer(sources)
+    # The same port, so that the WMS file and its cache stay the same.
+    mended = None
+    for _ in range(50):
+        try:
+            mended = TileServer(sources, port=port)
+            break
+        except OSError:
+            time.sleep(0.1)
+    if mended is None:
+        fail("mended: cannot listen on port %d again" % port)
+        return
     try:
-        # The same port, so that the WMS file and its cache stay the same.
-        if mended.port != port:
-            mended.stop()
-            mended = None
-            for _ in range(50):
-                try:
-                    mended = TileServerOnPort(sources, port)
-                    break
-                except OSError:
-                    time.sleep(0.1)
-        if mended is None:
-            fail("mended: cannot listen on port %d again" % port)
-            return
         done = project.fetch("--source=" + xml, env=mend_env)
         if not done.stdout.startswith("Fetched 0, kept 2"):
             fail("mended: not kept without --force: " + done.stdout)
@@ -599,21 +603,6 @@ def servers(root, sources):
     finally:
         if mended:
             mended.stop()
-
-
-def TileServerOnPort(folder, port):
-    """A TileServer on PORT."""
-    original = socketserver.ThreadingTCPServer.__init__
-
-    def bind(self, address, handler, *args, **kwargs):
-        socketserver.ThreadingTCPServer.allow_reuse_address = True
-        original(self, ("127.0.0.1", port), handler, *args, **kwargs)
-
-    socketserver.ThreadingTCPServer.__init__ = bind
-    try:
-        return TileServer(folder)
-    finally:
-        socketserver.ThreadingTCPServer.__init__ = original
 
 
 def main():
