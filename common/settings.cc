@@ -40,8 +40,7 @@ constexpr struct {
 
 }  // namespace
 
-std::string_view ApplySettingToken(std::string_view token,
-                                   Settings* settings) {
+std::string_view ApplySettingToken(std::string_view token, Settings* settings) {
   for (const auto& entry : kKeys) {
     if (token.size() > entry.key.size() && token.starts_with(entry.key) &&
         token[entry.key.size()] == '=') {

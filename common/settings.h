@@ -74,7 +74,6 @@ std::optional<std::string> SettingValue(const Settings& settings,
 // The names of the keys, "ChartType, TerraFetcherPath, ...", for messages.
 std::string SettingKeyList();
 
-
 // The hemisphere SETTINGS put the region in: Hemisphere "S" the southern,
 // "N" or empty (the key absent) the northern one.  Throws Error naming the
 // settings file and the value for any other value (see

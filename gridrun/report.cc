@@ -89,8 +89,7 @@ std::string SummaryText(const Tally& tally) {
                      std::to_string(tally.up_to_date) + " up to date, " +
                      std::to_string(tally.failed.size()) + " failed";
   if (!tally.no_imagery.empty()) {
-    text += ", " + std::to_string(tally.no_imagery.size()) +
-            " without imagery";
+    text += ", " + std::to_string(tally.no_imagery.size()) + " without imagery";
   }
   if (tally.stop_signal != 0) {
     text += ", " + std::to_string(tally.stopped.size()) + " stopped, " +

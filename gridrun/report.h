@@ -35,7 +35,7 @@ struct Tally {
   size_t sheets = 0;      // in the tile list
   size_t up_to_date = 0;  // skipped
   size_t made = 0;
-  std::vector<std::string> failed;   // names
+  std::vector<std::string> failed;  // names
   // Sheets the image fetcher found no imagery for: no image, no chart, no
   // failure (see common/no_imagery.h).
   std::vector<std::string> no_imagery;
@@ -52,8 +52,8 @@ std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
                      size_t parallel, bool forced, size_t no_imagery = 0);
 
 // The summary after the batch, one or more whole lines: the counts and the
-// time, the sheets without imagery and the failed sheets by name, and, for a stopped batch, what was
-// left and that running gridrun again makes it.
+// time, the sheets without imagery and the failed sheets by name, and, for a
+// stopped batch, what was left and that running gridrun again makes it.
 std::string SummaryText(const Tally& tally);
 
 }  // namespace chartkit::gridrun

@@ -40,8 +40,8 @@ struct Batch {
 // from the same source under the same rule.  A sheet the source covers
 // in part is made with the uncovered part filled; one it does not cover
 // (or less than the minimum) gets a no-imagery marker in place of its
-// image (an image made before is removed).  Each sheet's failure is printed through
-// PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
+// image (an image made before is removed).  Each sheet's failure is printed
+// through PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
 // Returns one result per target, in the targets' order.  Throws only what
 // no single sheet can be blamed for (running out of memory).
 std::vector<SheetResult> FetchSheets(const Batch& batch,

@@ -117,14 +117,13 @@ std::string CoverageText(double percent) {
 size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
   const size_t width = static_cast<size_t>(target.width);
   std::vector<unsigned char> rows(width * (kColourBands + 1));
-  const unsigned char colour[kColourBands] = {fill.red, fill.green,
-                                              fill.blue};
+  const unsigned char colour[kColourBands] = {fill.red, fill.green, fill.blue};
   int bands[kColourBands + 1] = {1, 2, 3, kCoverageBand};
   size_t covered = 0;
   for (int y = 0; y < target.height; ++y) {
-    if (GDALDatasetRasterIO(warped, GF_Read, 0, y, target.width, 1,
-                            rows.data(), target.width, 1, GDT_Byte,
-                            kColourBands + 1, bands, 0, 0, 0) != CE_None) {
+    if (GDALDatasetRasterIO(warped, GF_Read, 0, y, target.width, 1, rows.data(),
+                            target.width, 1, GDT_Byte, kColourBands + 1, bands,
+                            0, 0, 0) != CE_None) {
       throw Error("cannot read the warped sheet back: " +
                   GdalErrorMessage("unknown failure"));
     }
@@ -157,8 +156,7 @@ void RecordCoverage(void* warped, size_t covered, size_t total, Rgb fill) {
   if (covered >= total) return;
   std::string percent = FixedText(CoveragePercent(covered, total), 4);
   GDALSetMetadataItem(warped, kCoverageItem, percent.c_str(), nullptr);
-  GDALSetMetadataItem(warped, kFillItem, FillColourText(fill).c_str(),
-                      nullptr);
+  GDALSetMetadataItem(warped, kFillItem, FillColourText(fill).c_str(), nullptr);
 }
 
 bool ImageSuitsRule(const SheetTarget& target, const CoverageRule& rule,

@@ -55,8 +55,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       if (!options.fill.empty()) throw UsageError("--fill is given twice");
       options.fill = text.substr(kFill.size());
       if (!ParseFillColour(options.fill)) {
-        throw UsageError("--fill wants a colour #RRGGBB, not '" +
-                         options.fill + "'");
+        throw UsageError("--fill wants a colour #RRGGBB, not '" + options.fill +
+                         "'");
       }
     } else if (text.starts_with(kMinCoverage)) {
       if (options.min_coverage) {

@@ -86,8 +86,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   for (size_t i = 0; i < results.size(); ++i) {
     Outcome outcome = results[i].outcome;
     failed = failed || outcome == Outcome::kFailed;
-    any_image = any_image || outcome == Outcome::kFetched ||
-                outcome == Outcome::kKept;
+    any_image =
+        any_image || outcome == Outcome::kFetched || outcome == Outcome::kKept;
     if (outcome == Outcome::kNoImagery && without == nullptr) {
       without = &batch.targets[i];
     }

@@ -95,9 +95,10 @@ SourceHandle OpenSource(const std::string& name,
   CPLErrorReset();
   SourceHandle handle;
   std::string dataset = ServiceDataset(name, service);
-  handle.dataset.reset(GDALOpenEx(
-      dataset.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-      nullptr, nullptr, nullptr));
+  handle.dataset.reset(
+      GDALOpenEx(dataset.c_str(),
+                 GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                 nullptr, nullptr, nullptr));
   if (!handle.dataset) {
     Fail(name,
          "cannot open it: " + GdalErrorMessage("not a raster GDAL reads"));

@@ -56,7 +56,6 @@ std::string Excerpt(std::string_view text) {
   return out;
 }
 
-
 // Whether a request answered STATUS gave a tile: 200, or 204 or 404,
 // which the WMS file (as ServiceDataset adjusts it) reads as an empty
 // tile.
@@ -76,8 +75,8 @@ std::optional<TileFailure> ParseRequest(std::string_view message) {
   TileFailure failure;
   failure.url = message.substr(close + 2, status_at - close - 2);
   std::string_view rest = message.substr(status_at + kStatus.size());
-  auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(),
-                                failure.status);
+  auto parsed =
+      std::from_chars(rest.data(), rest.data() + rest.size(), failure.status);
   if (parsed.ec != std::errc()) return std::nullopt;
   rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
   if (!rest.starts_with(kType)) return std::nullopt;
@@ -110,12 +109,13 @@ std::optional<TileFailure> ParseUnreadableTile(std::string_view message) {
 }
 
 bool IsTransient(const TileFailure& failure) {
-  if (failure.status == 429 || (failure.status >= 500 && failure.status < 600)) {
+  if (failure.status == 429 ||
+      (failure.status >= 500 && failure.status < 600)) {
     return true;
   }
   if (failure.status != 0) return false;
-  for (std::string_view sign : {"reset", "Empty reply", "Recv failure",
-                                "Send failure", "closed"}) {
+  for (std::string_view sign :
+       {"reset", "Empty reply", "Recv failure", "Send failure", "closed"}) {
     if (failure.error.find(sign) != std::string::npos) return true;
   }
   return false;
@@ -170,10 +170,9 @@ void TileRequestLog::Handle(int level, int number, const char* message) {
 
 void TileRequestLog::Take(int level, int number, std::string_view message) {
   if (level >= CE_Failure) {
-    bool cache_miss =
-        message == "GDALWMS: Unable to open downloaded block." ||
-        (number == CPLE_OpenFailed &&
-         message.ends_with(": No such file or directory"));
+    bool cache_miss = message == "GDALWMS: Unable to open downloaded block." ||
+                      (number == CPLE_OpenFailed &&
+                       message.ends_with(": No such file or directory"));
     if (!cache_miss) errors_.emplace_back(message);
   }
   if (std::optional<TileFailure> request = ParseRequest(message)) {

@@ -50,8 +50,8 @@ std::string TileFailureText(const TileFailure& failure);
 // Records the failed tile requests of GDAL reads on the calling thread
 // while it lives: it turns on GDAL's "HTTP" debug messages for this thread
 // alone and takes them (and GDAL's errors, which stay GDAL's last error as
-// before) through an error handler of its own.  Not thread-safe: made, used and destroyed on
-// one thread.
+// before) through an error handler of its own.  Not thread-safe: made, used and
+// destroyed on one thread.
 class TileRequestLog {
  public:
   TileRequestLog();

@@ -4,8 +4,8 @@
 #include <array>
 #include <chrono>
 #include <map>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/error.h"

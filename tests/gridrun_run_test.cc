@@ -2,12 +2,12 @@
 // calls it gets, the same as the batch script's; what is skipped as up to
 // date; the exit status and what is printed.  Then the built program's
 // command line and the errors before a batch starts.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "common/no_imagery.h"
 #include "common/program.h"

@@ -47,11 +47,21 @@ TEST(NoImagery, OtherTextIsNoMarker) {
 
 TEST(NumberText, PlainDecimal) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"12", 12},      {"-0.5", -0.5},        {"7.25", 7.25},
-      {".5", 0.5},     {"5.", 5},             {"", std::nullopt},
-      {".", std::nullopt},  {"1e3", std::nullopt}, {" 1", std::nullopt},
-      {"1 ", std::nullopt}, {"1.2.3", std::nullopt}, {"--1", std::nullopt},
-      {"+1", std::nullopt}, {"0x10", std::nullopt}, {"nan", std::nullopt},
+      {"12", 12},
+      {"-0.5", -0.5},
+      {"7.25", 7.25},
+      {".5", 0.5},
+      {"5.", 5},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"1e3", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"--1", std::nullopt},
+      {"+1", std::nullopt},
+      {"0x10", std::nullopt},
+      {"nan", std::nullopt},
   };
   for (const auto& [text, value] : cases) {
     EXPECT_EQ(PlainDecimal(text), value) << text;

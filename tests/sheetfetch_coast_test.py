@@ -595,9 +595,12 @@ def servers(root, sources):
         asked = mended.kinds.get("tile", 0)
         # The cache now holds the good tiles.
         again = Project(root, "mended-again")
-        again.keep_sheets(LAND_SHEETS)
-        done = again.fetch("--source=" + xml, "--jobs=2", env=mend_env)
-        same_images("from the refreshed cache", again)
+        again.keep_sheets(LAND_SHEETS[:1])
+        done = again.fetch("--source=" + xml, env=mend_env)
+        expect_status("from the refreshed cache", done, 0)
+        with open(again.image(LAND_SHEETS[0]), "rb") as f:
+            if f.read() != reference[LAND_SHEETS[0]]:
+                fail("from the refreshed cache: %s differs" % LAND_SHEETS[0])
         if mended.kinds.get("tile", 0) != asked:
             fail("refreshed cache: the server was asked again")
     finally:

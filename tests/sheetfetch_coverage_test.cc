@@ -2,14 +2,13 @@
 // part: the fill colour, the rule from settings and options, the verdicts,
 // the painting of the uncovered part, and the recorded coverage that
 // decides whether an image made before still suits the rule.
-#include "sheetfetch/coverage.h"
-
 #include <array>
 
 #include "common/error.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_srs_api.h"
+#include "sheetfetch/coverage.h"
 #include "sheetfetch/source.h"
 #include "tests/test_support.h"
 
@@ -51,8 +50,8 @@ TEST(SheetfetchCoverage, Verdicts) {
     EXPECT_EQ(JudgeCoverage(c.covered, 1000, c.rule), c.verdict) << c.covered;
   }
   const std::pair<double, const char*> texts[] = {
-      {100, "100 %"},         {CoveragePercent(5999999, 6000000), "99.9 %"},
-      {45.36, "45.3 %"},      {CoveragePercent(1, 6000000), "0.1 %"},
+      {100, "100 %"},    {CoveragePercent(5999999, 6000000), "99.9 %"},
+      {45.36, "45.3 %"}, {CoveragePercent(1, 6000000), "0.1 %"},
       {0, "0.0 %"},
   };
   for (const auto& [percent, text] : texts) {
@@ -95,9 +94,8 @@ TEST(SheetfetchCoverage, RuleFromSettingsAndOptions) {
   for (const auto& c : bad) {
     Settings wrong;
     wrong.*c.key = c.value;
-    EXPECT_EQ(test::ErrorOf([&] {
-                MakeCoverageRule(wrong, "", std::nullopt, false);
-              }),
+    EXPECT_EQ(test::ErrorOf(
+                  [&] { MakeCoverageRule(wrong, "", std::nullopt, false); }),
               c.message);
   }
 }
@@ -116,7 +114,8 @@ SheetTarget SmallTarget(const std::string& path) {
 
 // A warped sheet of TARGET's size: red 200, green 100, blue 0 where
 // covered, black elsewhere (as the warper leaves it), and ALPHA.
-Dataset Warped(const SheetTarget& target, const std::vector<unsigned char>& alpha) {
+Dataset Warped(const SheetTarget& target,
+               const std::vector<unsigned char>& alpha) {
   Dataset dataset(GDALCreate(GDALGetDriverByName("MEM"), "", target.width,
                              target.height, 4, GDT_Byte, nullptr));
   std::array<double, 6> transform = SheetGeoTransform(target);
@@ -131,15 +130,15 @@ Dataset Warped(const SheetTarget& target, const std::vector<unsigned char>& alph
     for (size_t i = 0; i < alpha.size(); ++i) {
       values[i] = alpha[i] == 0 ? 0 : colour[band - 1];
     }
-    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Write,
-                           0, 0, target.width, target.height, values.data(),
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Write, 0,
+                           0, target.width, target.height, values.data(),
                            target.width, target.height, GDT_Byte, 0, 0),
               CE_None);
   }
   EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), 4), GF_Write, 0, 0,
                          target.width, target.height,
-                         const_cast<unsigned char*>(alpha.data()),
-                         target.width, target.height, GDT_Byte, 0, 0),
+                         const_cast<unsigned char*>(alpha.data()), target.width,
+                         target.height, GDT_Byte, 0, 0),
             CE_None);
   return dataset;
 }
@@ -147,9 +146,8 @@ Dataset Warped(const SheetTarget& target, const std::vector<unsigned char>& alph
 std::vector<unsigned char> Band(void* dataset, int band, int width,
                                 int height) {
   std::vector<unsigned char> values(static_cast<size_t>(width * height));
-  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, band), GF_Read, 0, 0,
-                         width, height, values.data(), width, height,
-                         GDT_Byte, 0, 0),
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, band), GF_Read, 0, 0, width,
+                         height, values.data(), width, height, GDT_Byte, 0, 0),
             CE_None);
   return values;
 }

@@ -48,7 +48,8 @@ TEST(SheetfetchService, WmsFileAdjusted) {
       "<ZeroBlockHttpCodes>403, 204</ZeroBlockHttpCodes>"
       "<Timeout>5</Timeout></GDAL_WMS>");
   EXPECT_TRUE(Holds(own, "<BandsCount>2</BandsCount>")) << own;
-  EXPECT_TRUE(Holds(own, "<ZeroBlockHttpCodes>403,204,404</ZeroBlockHttpCodes>"))
+  EXPECT_TRUE(
+      Holds(own, "<ZeroBlockHttpCodes>403,204,404</ZeroBlockHttpCodes>"))
       << own;
   EXPECT_TRUE(Holds(own, "<Timeout>5</Timeout>")) << own;
   std::string four = Adjusted("<GDAL_WMS><BandsCount>4</BandsCount></GDAL_WMS>",
@@ -81,9 +82,11 @@ TEST(SheetfetchService, DatasetToOpen) {
 }
 
 TEST(SheetfetchService, TimeoutFromGdalSetting) {
-  const std::pair<const char*, int> cases[] = {
-      {nullptr, kTileTimeoutSeconds}, {"5", 5}, {"0", kTileTimeoutSeconds},
-      {"x", kTileTimeoutSeconds},     {"", kTileTimeoutSeconds}};
+  const std::pair<const char*, int> cases[] = {{nullptr, kTileTimeoutSeconds},
+                                               {"5", 5},
+                                               {"0", kTileTimeoutSeconds},
+                                               {"x", kTileTimeoutSeconds},
+                                               {"", kTileTimeoutSeconds}};
   for (const auto& [setting, seconds] : cases) {
     if (setting == nullptr) {
       unsetenv("GDAL_HTTP_TIMEOUT");

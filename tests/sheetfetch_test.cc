@@ -56,8 +56,8 @@ TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(ParseArguments({"--source=WMS:http://x/?a=b"}).source,
             "WMS:http://x/?a=b");
   EXPECT_EQ(ParseArguments({"--jobs=256"}).jobs, 256u);
-  Options coverage = ParseArguments(
-      {"--fill=#00ff80", "--min-coverage=12.5", "--strict"});
+  Options coverage =
+      ParseArguments({"--fill=#00ff80", "--min-coverage=12.5", "--strict"});
   EXPECT_EQ(coverage.fill, "#00ff80");
   EXPECT_EQ(coverage.min_coverage, 12.5);
   EXPECT_TRUE(coverage.strict);
@@ -163,10 +163,10 @@ TEST(SheetfetchFootprint, SheetsInsideAndOutside) {
   for (const auto& c : cases) {
     EXPECT_EQ(PlaceSheet(sheet, c.hemisphere, c.source), c.placement);
   }
-  EXPECT_EQ(ExtentsText(sheet, Hemisphere::kSouth,
-                        MercatorSource(-81, 41, -79, 43))
-                .substr(0, 40),
-            "the sheet covers latitude -48.1914 to -4");
+  EXPECT_EQ(
+      ExtentsText(sheet, Hemisphere::kSouth, MercatorSource(-81, 41, -79, 43))
+          .substr(0, 40),
+      "the sheet covers latitude -48.1914 to -4");
   std::optional<LonLatBox> box = SheetLonLatBox(sheet, Hemisphere::kNorth);
   ASSERT_TRUE(box);
   EXPECT_EQ(LonLatBoxText(*box),
