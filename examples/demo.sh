@@ -10,9 +10,9 @@
 # SHEETIMAGE, GRIDRUN and SHEETFETCH the built programs, MKCHART the
 # per-chart script.  SCRATCH keeps every output whole: presque-isle/ with
 # the planner's files, the imagery mosaic, the sheet images, the charts and
-# one chart folder, and gridplan.out, gridplan.err, gridplan-preview.out, sheetfetch.out,
-# gridrun.out, gridrun-again.out and mkchart-debug.out with what the steps
-# printed.
+# one chart folder, and gridplan.out, gridplan.err, gridplan-preview.out,
+# sheetfetch.out, gridrun.out, gridrun-again.out and mkchart-debug.out with
+# what the steps printed.
 set -eu
 
 if [ "$#" -ne 9 ]; then
