@@ -32,6 +32,29 @@ double NumberFromText(std::string_view text) {
   return strtod_l(terminated.c_str(), nullptr, c_locale);
 }
 
+std::optional<double> PlainDecimal(std::string_view text) {
+  size_t digits = 0;
+  size_t points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else if (!(c == '-' && i == 0)) {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+                                std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::string IntegerText(int64_t value) {
   char digits[kIntegerTextCapacity];
   return std::string(IntegerTextInto(value, digits));

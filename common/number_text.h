@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ namespace chartkit {
 // inf, infinity and nan in any case are accepted.  A text with no such part
 // gives 0.  Bytes after a NUL byte are not looked at.
 double NumberFromText(std::string_view text);
+
+// TEXT when it is wholly a plain decimal number ("12", "-0.5", "7.25"):
+// digits with at most one point, an optional leading '-'; nothing else,
+// not even a space.  Nullopt otherwise.
+std::optional<double> PlainDecimal(std::string_view text);
 
 // VALUE in plain decimal digits, with a leading '-' when negative and
 // without leading zeros, spaces or digit grouping.

@@ -37,6 +37,9 @@ constexpr struct {
     {"PlaceName", &Settings::PlaceName},
     {"ChartScale", &Settings::ChartScale},
     {"ChartEdition", &Settings::ChartEdition},
+    {"FillColour", &Settings::FillColour},
+    {"MinCoverage", &Settings::MinCoverage},
+    {"StrictCoverage", &Settings::StrictCoverage},
 };
 
 // The keys whose values are paths (or, for ImageSource, dataset names),
@@ -46,8 +49,7 @@ constexpr std::string_view kPathKeys[] = {"TerraFetcherPath", "WorkPath",
 
 }  // namespace
 
-std::string_view ApplySettingToken(std::string_view token,
-                                   Settings* settings) {
+std::string_view ApplySettingToken(std::string_view token, Settings* settings) {
   for (const auto& entry : kKeys) {
     if (token.size() > entry.key.size() && token.starts_with(entry.key) &&
         token[entry.key.size()] == '=') {

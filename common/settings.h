@@ -39,6 +39,12 @@ struct Settings {
   std::string PlaceName = {};
   std::string ChartScale = {};
   std::string ChartEdition = {};
+  // "FillColour=#RRGGBB", "MinCoverage=PERCENT" and "StrictCoverage=1":
+  // how the image fetcher treats a sheet its source covers only in part
+  // (see sheetfetch/coverage.h); checked by the image fetcher alone.
+  std::string FillColour = {};
+  std::string MinCoverage = {};
+  std::string StrictCoverage = {};
 
   bool operator==(const Settings&) const = default;
 };

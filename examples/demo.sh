@@ -10,9 +10,9 @@
 # SHEETIMAGE, GRIDRUN and SHEETFETCH the built programs, MKCHART the
 # per-chart script.  SCRATCH keeps every output whole: presque-isle/ with
 # the planner's files, the imagery mosaic, the sheet images, the charts and
-# one chart folder, and gridplan.out, gridplan-preview.out, sheetfetch.out,
-# gridrun.out, gridrun-again.out and mkchart-debug.out with what the steps
-# printed.
+# one chart folder, and gridplan.out, gridplan.err, gridplan-preview.out,
+# sheetfetch.out, gridrun.out, gridrun-again.out and mkchart-debug.out with
+# what the steps printed.
 set -eu
 
 if [ "$#" -ne 9 ]; then
@@ -64,8 +64,10 @@ excerpt "skysheet.ini" "$project/skysheet.ini" 20
 excerpt "work/TerraFetcherRegion.txt" "$project/work/TerraFetcherRegion.txt" 20
 
 # The planner runs in run/, below the settings file.
-(cd "$project/run" && "$gridplan") >"$scratch/gridplan.out"
+(cd "$project/run" && "$gridplan") >"$scratch/gridplan.out" \
+  2>"$scratch/gridplan.err"
 excerpt "gridplan, started in run/" "$scratch/gridplan.out" 20
+excerpt "gridplan, standard error" "$scratch/gridplan.err" 20
 excerpt "work/terrafetcher.txt" "$project/work/terrafetcher.txt" 6
 excerpt "runall.sh" "$project/runall.sh" 14
 

@@ -4,6 +4,7 @@
 #include "common/chart_type.h"
 #include "common/program.h"
 #include "gridplan/plan.h"
+#include "gridplan/preview/plan_edges.h"
 #include "gridplan/preview/preview.h"
 #include "gridplan/run.h"
 
@@ -27,7 +28,8 @@ std::string Usage() {
          "),\n"
          "                                   WorkPath, ChartPath, "
          "TerraFetcherPath,\n"
-         "                                   DEBUG, CLEAN, Hemisphere (N or S)\n"
+         "                                   DEBUG, CLEAN, Hemisphere (N or "
+         "S)\n"
          "  WORKPATH/TerraFetcherRegion.txt  region: token 3 is the region "
          "number,\n"
          "                                   4 Left, 5 Bottom, 10 Right, 11 "
@@ -38,7 +40,9 @@ std::string Usage() {
          "                                   low-x high-y high-x low-y\n"
          "  ../runall.sh                     calls ./bin/mkchart.sh once per "
          "sheet\n"
-         "Prints the region, the snapped bounds and the number of sheets.\n"
+         "Prints the region, the snapped bounds and the number of sheets;\n"
+         "then, on standard error, the region and the grid in latitude and\n"
+         "longitude and how many sheets lie wholly outside the region.\n"
          "\n"
          "Options:\n"
          "  --preview      draw the layout instead of planning: writes\n"
@@ -68,6 +72,8 @@ int main(int argc, char** argv) {
           return chartkit::gridplan::preview::RunPreview(".", std::cout,
                                                          std::cerr);
         }
-        return chartkit::gridplan::Run(".", std::cout, std::cerr);
+        return chartkit::gridplan::Run(
+            ".", std::cout, std::cerr,
+            chartkit::gridplan::preview::PlanEdgesText);
       });
 }

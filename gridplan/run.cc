@@ -13,7 +13,8 @@
 
 namespace chartkit::gridplan {
 
-int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
+int Run(const std::string& folder, std::ostream& out, std::ostream& err,
+        const std::function<std::string(const Plan&)>& edges) {
   Plan plan = PreparePlan(folder, out, err);
   CheckBatchSettings(plan.settings);
   for (const std::string& warning : BatchSettingsWarnings(plan.settings)) {
@@ -26,6 +27,7 @@ int Run(const std::string& folder, std::ostream& out, std::ostream& err) {
   int64_t count = WriteOutputs(plan, folder);
   out << "Configuration generated for " << IntegerText(count) << " charts.\n"
       << std::flush;
+  if (edges) err << edges(plan) << std::flush;
   return kExitOk;
 }
 

@@ -78,13 +78,16 @@ std::string SheetMessages(const std::string& name, const std::string& verdict,
 }
 
 std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
-                     size_t parallel, bool forced) {
+                     size_t parallel, bool forced, size_t no_imagery) {
   std::string line = Count(sheets, "sheet", "sheets") + ": ";
   if (forced) {
     line += std::to_string(to_make) + " to make (--force)";
   } else {
     line += std::to_string(up_to_date) + " up to date, " +
             std::to_string(to_make) + " to make";
+  }
+  if (no_imagery > 0) {
+    line += ", " + std::to_string(no_imagery) + " without imagery";
   }
   if (to_make > 0) line += ", " + std::to_string(parallel) + " at a time";
   return line + ".\n";
@@ -94,12 +97,18 @@ std::string SummaryText(const Tally& tally) {
   std::string text = std::to_string(tally.made) + " made, " +
                      std::to_string(tally.up_to_date) + " up to date, " +
                      std::to_string(tally.failed.size()) + " failed";
+  if (!tally.no_imagery.empty()) {
+    text += ", " + std::to_string(tally.no_imagery.size()) + " without imagery";
+  }
   if (tally.stop_signal != 0) {
     text += ", " + std::to_string(tally.stopped.size()) + " stopped, " +
             std::to_string(tally.never_started) + " not started";
   }
   text += " (" + Count(tally.sheets, "sheet", "sheets") + ") in " +
           DurationText(tally.seconds) + ".\n";
+  if (!tally.no_imagery.empty()) {
+    text += "No imagery:" + Names(tally.no_imagery) + "\n";
+  }
   if (!tally.failed.empty()) text += "Failed:" + Names(tally.failed) + "\n";
   if (tally.stop_signal != 0) {
     text += "Stopped by " + SignalName(tally.stop_signal) + ": ";

@@ -35,7 +35,10 @@ struct Tally {
   size_t sheets = 0;      // in the tile list
   size_t up_to_date = 0;  // skipped
   size_t made = 0;
-  std::vector<std::string> failed;   // names
+  std::vector<std::string> failed;  // names
+  // Sheets the image fetcher found no imagery for: no image, no chart, no
+  // failure (see common/no_imagery.h).
+  std::vector<std::string> no_imagery;
   std::vector<std::string> stopped;  // names of sheets cut short
   size_t never_started = 0;          // left when the batch was stopped
   int stop_signal = 0;
@@ -43,9 +46,10 @@ struct Tally {
 };
 
 // The lines printed before the sheets: "24 sheets: 4 up to date, 20 to
-// make, 2 at a time."
+// make, 2 at a time." (", 3 without imagery" before the last part when
+// NO_IMAGERY sheets have none).
 std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
-                     size_t parallel, bool forced);
+                     size_t parallel, bool forced, size_t no_imagery = 0);
 
 // How many sheets the summary names in its "Failed:" and "cut short"
 // lists; more are counted ("and 9990 more"), and each was named with its
@@ -53,8 +57,8 @@ std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
 inline constexpr size_t kNamesShown = 10;
 
 // The summary after the batch, one or more whole lines: the counts and the
-// time, the failed sheets by name, and, for a stopped batch, what was
-// left and that running gridrun again makes it.
+// time, the sheets without imagery and the failed sheets by name, and, for a
+// stopped batch, what was left and that running gridrun again makes it.
 std::string SummaryText(const Tally& tally);
 
 // One sheet's line of a run's results file.

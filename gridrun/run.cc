@@ -11,6 +11,7 @@
 
 #include "common/build_record.h"
 #include "common/error.h"
+#include "common/no_imagery.h"
 #include "common/paths.h"
 #include "common/plan_sheets.h"
 #include "common/program.h"
@@ -98,6 +99,12 @@ ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
   return facts;
 }
 
+// Whether the sheet whose image is IMAGE has no imagery: no image, and
+// the image fetcher's marker in its place.
+bool HasNoImagery(const std::string& image) {
+  return access(image.c_str(), F_OK) != 0 && ReadNoImagery(image).has_value();
+}
+
 // Writes the records gathered so far when the batch ends by an exception,
 // so that the charts already made are not made again.
 class FlushAtEnd {
@@ -130,10 +137,10 @@ RunResult Run(const Options& options, const std::string& folder,
               std::ostream& out, std::ostream& err, bool terminal) {
   Settings settings = ReadSettings(folder, kProgram);
   CheckRequiredSettings(settings);
-  std::vector<TileListEntry> entries = ReadPlanTileList(
-      ResolvePath(folder,
-                  settings.WorkPath + "/" + std::string(kTileListFileName)),
-      SettingsChartType(settings));
+  std::vector<TileListEntry> entries =
+      ReadPlanTileList(ResolvePath(folder, settings.WorkPath + "/" +
+                                               std::string(kTileListFileName)),
+                       SettingsChartType(settings));
   Shard shard = ResolveShard(options.shard, ::getenv);
   std::vector<size_t> picked = RunSheets(entries, options.names, shard);
   std::vector<SheetCall> calls = SheetCalls(entries, settings);
@@ -160,7 +167,8 @@ RunResult Run(const Options& options, const std::string& folder,
   int template_stop = 0;
 
   // Each picked sheet judged by its record; the sheets to make in the
-  // list's order.
+  // list's order.  A sheet the image fetcher found no imagery for has no
+  // image and gets no chart.
   ChartFacts facts =
       GatherFacts(folder, settings, environment, stop, &template_stop, err);
   std::string record_path =
@@ -171,11 +179,18 @@ RunResult Run(const Options& options, const std::string& folder,
   ProductState state;
   state.sheets = picked.size();
   std::vector<BuildInputs> wanted(calls.size());
+  Tally tally;
+  std::vector<size_t> without_imagery;
   std::vector<size_t> to_make;
   std::vector<std::string> other_plan_notes;
   std::vector<std::string> taken_over;
   for (size_t i : picked) {
     const SheetCall& call = calls[i];
+    if (HasNoImagery(ResolvePath(folder, call.image))) {
+      tally.no_imagery.push_back(call.name);
+      without_imagery.push_back(i);
+      continue;
+    }
     wanted[i] = ChartInputs(facts, entries[i],
                             FileIdentityText(ResolvePath(folder, call.image)),
                             ImageRecordDigest(image_records, call.name));
@@ -228,11 +243,10 @@ RunResult Run(const Options& options, const std::string& folder,
         {std::string(kScriptPath), calls[i].args, sheet_environment, folder});
   }
 
-  Tally tally;
   tally.sheets = picked.size();
   tally.up_to_date = state.up_to_date.size();
   out << PlanLine(picked.size(), tally.up_to_date, to_make.size(), parallel,
-                  options.force);
+                  options.force, tally.no_imagery.size());
   for (const std::string& note : other_plan_notes) out << note;
   out << std::flush;
 
@@ -243,14 +257,14 @@ RunResult Run(const Options& options, const std::string& folder,
   std::vector<std::pair<std::string, std::string>> results(calls.size());
   for (size_t i : picked) results[i] = {"up-to-date", ""};
   for (size_t i : to_make) results[i] = {"not-started", ""};
+  for (size_t i : without_imagery) results[i] = {"no-imagery", ""};
   RecordStore store(record_path, OwnRecords(std::move(records), plan_names,
                                             run_names, shard.n > 0));
   FlushAtEnd flush(&store);
   Progress progress(out, terminal && !commands.empty(), commands.size());
   // A signal that came while the batch was being planned stops it before
   // any sheet starts.
-  tally.stop_signal =
-      template_stop != 0 ? template_stop : stop_signals->Take();
+  tally.stop_signal = template_stop != 0 ? template_stop : stop_signals->Take();
   if (tally.stop_signal != 0) {
     tally.never_started = commands.size();
   } else if (!commands.empty()) {

@@ -1,8 +1,15 @@
 #include "sheetfetch/batch.h"
 
-#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "common/build_record.h"
 #include "common/error.h"
+#include "common/no_imagery.h"
 #include "common/number_text.h"
 #include "common/workers.h"
 #include "sheetfetch/footprint.h"
@@ -14,45 +21,107 @@ namespace chartkit::sheetfetch {
 
 namespace {
 
-Outcome FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
-                 SourcePool* pool) {
-  const SheetTarget& target = batch.targets[index];
-  if (!batch.force && batch.up_to_date[index]) return Outcome::kKept;
-  CheckInsideSource(target.sheet, batch.hemisphere, source);
-  Dataset warped;
-  pool->Use([&](void* view) { warped = WarpSheet(view, target); });
-  size_t uncovered = UncoveredPixels(warped.get(), target);
-  if (uncovered > 0) {
-    size_t total =
-        static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
-    throw Error("the image source has no data for " +
-                IntegerText(static_cast<int64_t>(uncovered)) + " of the " +
-                IntegerText(static_cast<int64_t>(total)) + " pixels (" +
-                FixedText(100.0 * static_cast<double>(uncovered) /
-                              static_cast<double>(total),
-                          1) +
-                " %): " + ExtentsText(target.sheet, batch.hemisphere, source));
+// What a no-imagery marker names as its source: the source's name and a
+// digest of every input of the image it stands for (the source's files,
+// the sheet line, the fill and coverage rule among them), so that a marker
+// holds only while the image would be made from the same inputs.
+std::string MarkerSource(const SheetTarget& target, const BuildInputs& inputs) {
+  std::string text;
+  for (const auto& [key, value] : inputs) text += key + "=" + value + "\n";
+  return target.source + " " + ContentDigest(text);
+}
+
+// Whether TARGET has a no-imagery marker made from the same inputs, that
+// RULE still reads as no imagery; sets *PERCENT.
+bool NoImageryUpToDate(const SheetTarget& target, const std::string& source,
+                       const CoverageRule& rule, double* percent) {
+  struct stat status;
+  if (rule.strict || stat(target.path.c_str(), &status) == 0) return false;
+  std::optional<NoImagery> marker = ReadNoImagery(target.path);
+  if (!marker || marker->source != source) return false;
+  *percent = marker->coverage_percent;
+  return *percent == 0 || *percent < rule.minimum_percent;
+}
+
+void RemoveIfThere(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw Error(SystemErrorMessage(path, "cannot remove", errno));
   }
+}
+
+SheetResult FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
+                     SourcePool* pool) {
+  const SheetTarget& target = batch.targets[index];
+  SheetResult result;
+  const CoverageRule& rule = batch.coverage;
+  if (!batch.force) {
+    // The record says the image is made from the same inputs (the fill and
+    // the coverage rule among them); its sidecar gives its coverage.
+    if (batch.up_to_date[index] &&
+        ImageSuitsRule(target, rule, &result.coverage)) {
+      result.outcome = Outcome::kKept;
+      return result;
+    }
+    if (NoImageryUpToDate(target, MarkerSource(target, batch.inputs[index]),
+                          rule, &result.coverage)) {
+      result.outcome = Outcome::kNoImagery;
+      return result;
+    }
+  }
+  size_t total =
+      static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
+  size_t covered = 0;
+  Dataset warped;
+  if (PlaceSheet(target.sheet, batch.hemisphere, source) !=
+      Placement::kOutside) {
+    pool->Use([&](void* view) { warped = WarpSheet(view, target); });
+    covered = FillUncovered(warped.get(), target, rule.fill);
+  }
+  result.coverage = CoveragePercent(covered, total);
+  switch (JudgeCoverage(covered, total, rule)) {
+    case CoverageVerdict::kRefuse:
+      throw Error("the image source covers " + CoverageText(result.coverage) +
+                  " of the sheet, and --strict (StrictCoverage=1) wants all "
+                  "of it: " +
+                  ExtentsText(target.sheet, batch.hemisphere, source));
+    case CoverageVerdict::kNoImagery:
+      // The image of an earlier run is no longer what the source gives.
+      RemoveIfThere(target.path);
+      RemoveIfThere(SidecarPath(target.path));
+      WriteNoImagery(target.path, {result.coverage,
+                                   MarkerSource(target, batch.inputs[index])});
+      result.outcome = Outcome::kNoImagery;
+      return result;
+    case CoverageVerdict::kMake:
+      break;
+  }
+  RecordCoverage(warped.get(), covered, total, rule.fill);
   if (target.margin > 0 && !MarginCovered(warped.get(), target)) {
     WriteSheetImage(SheetPart(warped.get(), target).get(),
                     WithoutMargin(target));
   } else {
     WriteSheetImage(warped.get(), target);
   }
+  RemoveNoImagery(target.path);
   BuildRecord record;
   record.name = target.name;
   record.product = ImageIdentity(target);
   record.inputs = batch.inputs[index];
   batch.records->Put(std::move(record));
-  return Outcome::kFetched;
+  result.outcome = Outcome::kFetched;
+  return result;
 }
 
-std::string_view Verdict(Outcome outcome) {
-  switch (outcome) {
+std::string Verdict(const SheetResult& result) {
+  std::string partly =
+      result.coverage < 100 ? ", " + CoverageText(result.coverage) : "";
+  switch (result.outcome) {
     case Outcome::kFetched:
-      return "fetched";
+      return "fetched" + partly;
     case Outcome::kKept:
-      return "kept";
+      return "kept" + partly;
+    case Outcome::kNoImagery:
+      return "no imagery" + (result.coverage > 0 ? partly : "");
     case Outcome::kFailed:
       break;
   }
@@ -70,7 +139,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     auto start = std::chrono::steady_clock::now();
     SheetResult& result = results[index];
     try {
-      result.outcome = FetchOne(index, batch, source, pool);
+      result = FetchOne(index, batch, source, pool);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
       result.message = error.what();
@@ -86,7 +155,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
-    progress->SheetDone(target.name, Verdict(result.outcome), seconds,
+    progress->SheetDone(target.name, Verdict(result), seconds,
                         result.outcome == Outcome::kFailed);
   });
   return results;
@@ -95,19 +164,30 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
 std::string SummaryText(const std::vector<SheetTarget>& targets,
                         const std::vector<SheetResult>& results,
                         double seconds) {
-  int64_t counts[3] = {0, 0, 0};
+  int64_t counts[4] = {0, 0, 0, 0};
+  std::string partly;
+  std::string no_imagery;
   std::string failed;
   for (size_t i = 0; i < results.size(); ++i) {
-    ++counts[static_cast<int>(results[i].outcome)];
-    if (results[i].outcome == Outcome::kFailed) {
+    const SheetResult& result = results[i];
+    ++counts[static_cast<int>(result.outcome)];
+    if (result.outcome == Outcome::kFailed) {
       failed += " " + targets[i].name;
+    } else if (result.outcome == Outcome::kNoImagery) {
+      no_imagery += " " + targets[i].name;
+    } else if (result.coverage < 100) {
+      partly += std::string(partly.empty() ? " " : ", ") + targets[i].name +
+                " " + CoverageText(result.coverage);
     }
   }
   std::string text = "Fetched " + IntegerText(counts[0]) + ", kept " +
-                     IntegerText(counts[1]) + ", failed " +
-                     IntegerText(counts[2]) + " of " +
-                     IntegerText(static_cast<int64_t>(results.size())) +
-                     " sheets in " + DurationText(seconds) + ".\n";
+                     IntegerText(counts[1]) + ", ";
+  if (counts[3] > 0) text += "no imagery " + IntegerText(counts[3]) + ", ";
+  text += "failed " + IntegerText(counts[2]) + " of " +
+          IntegerText(static_cast<int64_t>(results.size())) + " sheets in " +
+          DurationText(seconds) + ".\n";
+  if (!partly.empty()) text += "Partly covered:" + partly + "\n";
+  if (!no_imagery.empty()) text += "No imagery:" + no_imagery + "\n";
   if (!failed.empty()) text += "Failed:" + failed + "\n";
   return text;
 }

@@ -12,16 +12,20 @@
 #include "common/progress.h"
 #include "common/record_store.h"
 #include "common/utm_zone.h"
+#include "sheetfetch/coverage.h"
 #include "sheetfetch/sheet_image.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
 
-enum class Outcome { kFetched, kKept, kFailed };
+// kNoImagery: the source holds no data for the sheet (or less than the
+// minimum), so no image is made and a no-imagery marker is left instead.
+enum class Outcome { kFetched, kKept, kFailed, kNoImagery };
 
 struct SheetResult {
   Outcome outcome = Outcome::kFailed;
-  std::string message;  // why it failed
+  std::string message;    // why it failed
+  double coverage = 100;  // the share of the sheet with data, in percent
 };
 
 struct Batch {
@@ -35,13 +39,18 @@ struct Batch {
   bool force = false;
   // Gets the record of each image fetched or failed; outlives the call.
   RecordStore* records = nullptr;
+  CoverageRule coverage;
 };
 
 // Fetches every target of BATCH from the source of POOL (described by
 // SOURCE), BATCH.jobs at a time; a target whose image is up to date is
-// kept unless BATCH.force.  Each image fetched, and each failure, is
-// recorded in BATCH.records.  Each sheet's failure is printed through
-// PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
+// kept unless BATCH.force, and so is a sheet marked as having no imagery
+// from the same source under the same rule.  A sheet the source covers
+// in part is made with the uncovered part filled; one it does not cover
+// (or less than the minimum) gets a no-imagery marker in place of its
+// image (an image made before is removed).  Each image fetched, and each
+// failure, is recorded in BATCH.records.  Each sheet's failure is printed
+// through PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
 // Returns one result per target, in the targets' order.  Throws only what
 // no single sheet can be blamed for (running out of memory).
 std::vector<SheetResult> FetchSheets(const Batch& batch,
@@ -49,7 +58,9 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
                                      Progress* progress);
 
 // The closing summary, ending in a line end: "Fetched 23, kept 0, failed 1
-// of 24 sheets in 12.4 s." and, when any failed, "Failed: NAME NAME ...".
+// of 24 sheets in 12.4 s." ("no imagery N, " before "failed" when there
+// are such sheets), then, where there are any, "Partly covered: NAME
+// 45.3 %, ...", "No imagery: NAME NAME ..." and "Failed: NAME NAME ...".
 std::string SummaryText(const std::vector<SheetTarget>& targets,
                         const std::vector<SheetResult>& results,
                         double seconds);

@@ -101,19 +101,23 @@ std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
   return box;
 }
 
-void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
-                       const SourceInfo& source) {
+Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
+                     const SourceInfo& source) {
   EdgePoints points = SheetEdgePoints(sheet, kEdgeSteps);
-  bool placed =
-      TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
-                                 FromWkt(source.wkt)),
-                   &points);
+  if (!TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
+                                  FromWkt(source.wkt)),
+                    &points)) {
+    throw Error(
+        "the sheet cannot be placed in the image source's coordinate "
+        "system: " +
+        ExtentsText(sheet, hemisphere, source));
+  }
   // A billionth of the rectangle's size absorbs the rounding of a sheet
   // edge that lies exactly on the source's edge.
   double slack_x = (source.max_x - source.min_x) * 1e-9;
   double slack_y = (source.max_y - source.min_y) * 1e-9;
   size_t outside = 0;
-  for (size_t i = 0; placed && i < points.x.size(); ++i) {
+  for (size_t i = 0; i < points.x.size(); ++i) {
     if (points.x[i] < source.min_x - slack_x ||
         points.x[i] > source.max_x + slack_x ||
         points.y[i] < source.min_y - slack_y ||
@@ -121,13 +125,15 @@ void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
       ++outside;
     }
   }
-  if (placed && outside == 0) return;
-  std::string where =
-      !placed ? "cannot be placed in the image source's coordinate system"
-      : outside == points.x.size() ? "lies outside the image source"
-                                   : "lies partly outside the image source";
-  throw Error("the sheet " + where + ": " +
-              ExtentsText(sheet, hemisphere, source));
+  if (outside == 0) return Placement::kInside;
+  // Every edge point outside may still enclose the source (a sheet larger
+  // than a small source); the warper then finds the data.
+  if (outside < points.x.size()) return Placement::kPartly;
+  auto [min_x, max_x] = std::minmax_element(points.x.begin(), points.x.end());
+  auto [min_y, max_y] = std::minmax_element(points.y.begin(), points.y.end());
+  bool apart = *max_x < source.min_x || *min_x > source.max_x ||
+               *max_y < source.min_y || *min_y > source.max_y;
+  return apart ? Placement::kOutside : Placement::kPartly;
 }
 
 std::string ExtentsText(const Sheet& sheet, Hemisphere hemisphere,

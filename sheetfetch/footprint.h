@@ -31,14 +31,16 @@ std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
 // The same for the source's rectangle, in its own coordinate system.
 std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source);
 
-// Throws Error when the sheet is not wholly inside the source's
-// rectangle: when a point along its edges, taken into the source's
-// coordinate system, falls outside it or cannot be taken there.  The
-// message gives both extents in latitude and longitude, which shows a
-// plan made for another zone or hemisphere at once.  Safe to call from
+// Where a sheet lies against the source's rectangle: wholly inside, partly
+// (the warper reads what is outside as no data), or wholly outside.
+enum class Placement { kInside, kPartly, kOutside };
+
+// Takes points along the sheet's edges into the source's coordinate
+// system and finds where they lie.  Throws Error when they cannot be taken
+// there, with both extents in latitude and longitude.  Safe to call from
 // several threads.
-void CheckInsideSource(const Sheet& sheet, Hemisphere hemisphere,
-                       const SourceInfo& source);
+Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
+                     const SourceInfo& source);
 
 // "the sheet covers latitude ..., longitude ..., the source latitude ...,
 // longitude ...", for messages about a sheet the source does not cover.

@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/program.h"
 #include "common/shard.h"
+#include "sheetfetch/coverage.h"
 
 namespace chartkit::sheetfetch {
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::string_view kSource = "--source=";
 constexpr std::string_view kJobs = "--jobs=";
+constexpr std::string_view kFill = "--fill=";
+constexpr std::string_view kMinCoverage = "--min-coverage=";
 
 size_t ParseJobs(std::string_view text) {
   size_t jobs = 0;
@@ -56,6 +59,26 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options.status = true;
     } else if (!text.empty() && text[0] != '-') {
       options.names.push_back(arg);
+    } else if (text == "--strict") {
+      options.strict = true;
+    } else if (text.starts_with(kFill)) {
+      if (!options.fill.empty()) throw UsageError("--fill is given twice");
+      options.fill = text.substr(kFill.size());
+      if (!ParseFillColour(options.fill)) {
+        throw UsageError("--fill wants a colour #RRGGBB, not '" + options.fill +
+                         "'");
+      }
+    } else if (text.starts_with(kMinCoverage)) {
+      if (options.min_coverage) {
+        throw UsageError("--min-coverage is given twice");
+      }
+      std::string value(text.substr(kMinCoverage.size()));
+      options.min_coverage = ParsePercent(value);
+      if (!options.min_coverage) {
+        throw UsageError(
+            "--min-coverage wants a percentage from 0 to 100, not '" + value +
+            "'");
+      }
     } else {
       throw UsageError("unknown argument '" + arg + "'");
     }

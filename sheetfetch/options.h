@@ -4,6 +4,7 @@
 #define CHARTKIT_SHEETFETCH_OPTIONS_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,24 @@ struct Options {
   // --shard=K/N or auto (checked when read, auto resolved at the run);
   // empty for the whole plan.
   std::string shard;
+  // --fill=#RRGGBB: the colour of a sheet's uncovered part, in place of
+  // the FillColour= setting; empty when not given.
+  std::string fill = {};
+  // --min-coverage=PERCENT: below this share of data a sheet has no
+  // imagery, in place of MinCoverage=.
+  std::optional<double> min_coverage = {};
+  // --strict: every sheet must be wholly covered (as StrictCoverage=1).
+  bool strict = false;
 
   bool operator==(const Options&) const = default;
 };
 
 // Reads ARGS (without the program name; --help and --version are handled
 // before).  Throws UsageError naming the argument for an unknown option,
-// a repeated one, an empty --source, or a --jobs that is not a whole
-// number from 1 to kMaxJobs.  Arguments not beginning with '-' are sheet
-// names.
+// a repeated one, an empty --source, a --jobs that is not a whole number
+// from 1 to kMaxJobs, a --fill that is not #RRGGBB, or a --min-coverage
+// that is not a percentage from 0 to 100.  Arguments not beginning with
+// '-' are sheet names.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // More threads than this gains nothing and only costs memory.

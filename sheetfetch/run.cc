@@ -1,6 +1,7 @@
 #include "sheetfetch/run.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <set>
 
@@ -20,6 +21,8 @@
 #include "common/tile_list.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
+#include "sheetfetch/coverage.h"
+#include "sheetfetch/footprint.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
@@ -115,12 +118,20 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
     targets = std::move(chosen);
   }
 
-  SourceHandle first = OpenSource(source_name);
+  TileServiceSettings service;
+  service.timeout_seconds = TileTimeoutSeconds();
+  if (options.force) service.refetch_since = std::time(nullptr);
+  SourceHandle first = OpenSource(source_name, service);
   SourceInfo source = DescribeSource(source_name, first);
-  SourcePool pool(source_name, std::move(first));
+  SourcePool pool(source_name, std::move(first), service);
 
+  CoverageRule coverage = MakeCoverageRule(
+      settings, options.fill, options.min_coverage, options.strict);
   ImageFacts facts;
   facts.plan = PlanIdentity(folder);
+  facts.coverage = "fill " + FillColourText(coverage.fill) + " minimum " +
+                   CoverageText(coverage.minimum_percent) +
+                   (coverage.strict ? " strict" : "");
   facts.hemisphere =
       SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
   facts.source_files = source.files;
@@ -160,6 +171,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   batch.jobs = options.jobs > 0 ? options.jobs : UsableCpuCount();
   batch.force = options.force;
   batch.records = &store;
+  batch.coverage = coverage;
 
   Progress progress(err, terminal, batch.targets.size());
   std::vector<SheetResult> results;
@@ -180,10 +192,26 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
              EndState(work_folder, plan_names, store.Records(), facts.plan),
              settings.WorkPath, kImageWords)
       << std::flush;
-  for (const SheetResult& result : results) {
-    if (result.outcome == Outcome::kFailed) return kExitError;
+  bool any_image = false;
+  const SheetTarget* without = nullptr;
+  bool failed = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    Outcome outcome = results[i].outcome;
+    failed = failed || outcome == Outcome::kFailed;
+    any_image =
+        any_image || outcome == Outcome::kFetched || outcome == Outcome::kKept;
+    if (outcome == Outcome::kNoImagery && without == nullptr) {
+      without = &batch.targets[i];
+    }
   }
-  return kExitOk;
+  // A source with data for no sheet at all is most likely the wrong one
+  // (another zone or hemisphere, a tile service's wrong address), not a
+  // plan wholly over the sea.
+  if (!any_image && without != nullptr) {
+    throw Error("the image source holds no data for any sheet of the plan: " +
+                ExtentsText(without->sheet, batch.hemisphere, source));
+  }
+  return failed ? kExitError : kExitOk;
 }
 
 }  // namespace chartkit::sheetfetch

@@ -75,6 +75,7 @@ BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
                    " EPSG:" + IntegerText(target.epsg)},
       {"source", target.source},
       {"source-files", ContentDigest(facts.source_files)},
+      {"coverage", facts.coverage},
       {"version", facts.version}};
 }
 

@@ -67,12 +67,14 @@ struct ImageFacts {
   std::string plan;          // PlanIdentity of the run folder
   std::string hemisphere;    // "N" or "S"
   std::string source_files;  // SourceFilesText of the source
+  std::string coverage;      // the fill colour and the coverage rule
   std::string version;       // of the toolkit
 };
 
 // The inputs of TARGET's image, as its build record keeps them: the plan,
 // the sheet's tile-list line, the hemisphere, the pixel grid and UTM zone,
-// the source's name and files, the program's version.
+// the source's name and files, the fill and coverage rule, the program's
+// version.
 BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts);
 
 }  // namespace chartkit::sheetfetch

@@ -92,12 +92,15 @@ std::string ResolveSource(const std::string& folder, const std::string& name) {
   return ResolvePath(folder, name);
 }
 
-SourceHandle OpenSource(const std::string& name) {
+SourceHandle OpenSource(const std::string& name,
+                        const TileServiceSettings& service) {
   CPLErrorReset();
   SourceHandle handle;
-  handle.dataset.reset(GDALOpenEx(
-      name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-      nullptr, nullptr, nullptr));
+  std::string dataset = ServiceDataset(name, service);
+  handle.dataset.reset(
+      GDALOpenEx(dataset.c_str(),
+                 GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                 nullptr, nullptr, nullptr));
   if (!handle.dataset) {
     Fail(name,
          "cannot open it: " + GdalErrorMessage("not a raster GDAL reads"));
@@ -155,8 +158,9 @@ std::string SourceFilesText(void* dataset) {
   return text;
 }
 
-SourcePool::SourcePool(std::string name, SourceHandle first)
-    : name_(std::move(name)) {
+SourcePool::SourcePool(std::string name, SourceHandle first,
+                       TileServiceSettings service)
+    : name_(std::move(name)), service_(service) {
   free_.push_back(std::move(first));
 }
 
@@ -169,7 +173,7 @@ void SourcePool::Use(const std::function<void(void* view)>& work) {
       free_.pop_back();
     }
   }
-  if (!handle.view) handle = OpenSource(name_);
+  if (!handle.view) handle = OpenSource(name_, service_);
   struct GiveBack {
     SourcePool* pool;
     SourceHandle* handle;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sheetfetch/tile_service.h"
+
 namespace chartkit::sheetfetch {
 
 // The dataset name for GDAL when NAME is given in a program working in
@@ -34,10 +36,12 @@ struct SourceHandle {
   Dataset view;  // red, green, blue (and alpha when the source has one)
 };
 
-// Opens NAME (as ResolveSource gives it).  Throws Error naming NAME with
+// Opens NAME (as ResolveSource gives it; a tile service's WMS file as
+// ServiceDataset adjusts it for SERVICE).  Throws Error naming NAME with
 // GDAL's reason when it cannot be opened, or when it is no raster of 8-bit
 // samples with a coordinate system and a geotransform.
-SourceHandle OpenSource(const std::string& name);
+SourceHandle OpenSource(const std::string& name,
+                        const TileServiceSettings& service = {});
 
 // Where the source lies: its coordinate system and the rectangle its
 // pixels cover in it.
@@ -71,8 +75,10 @@ std::string SourceFilesText(void* dataset);
 // call from several threads; the pool must outlive every call.
 class SourcePool {
  public:
-  // FIRST, already open, is the first handle lent.
-  SourcePool(std::string name, SourceHandle first);
+  // FIRST, already open, is the first handle lent; the others are opened
+  // as OpenSource(NAME, SERVICE).
+  SourcePool(std::string name, SourceHandle first,
+             TileServiceSettings service = {});
   SourcePool(const SourcePool&) = delete;
   SourcePool& operator=(const SourcePool&) = delete;
 
@@ -82,6 +88,7 @@ class SourcePool {
 
  private:
   const std::string name_;
+  const TileServiceSettings service_;
   std::mutex mutex_;
   std::vector<SourceHandle> free_;
 };

@@ -1,7 +1,11 @@
 #include "sheetfetch/warp.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/error.h"
@@ -12,16 +16,13 @@
 #include "gdal.h"
 #include "gdal_utils.h"
 #include "ogr_srs_api.h"
+#include "sheetfetch/tile_requests.h"
 
 namespace chartkit::sheetfetch {
 
 namespace {
 
 constexpr int kBands = 4;  // red, green, blue, coverage
-
-// A pixel counts as covered when the source holds data for at least half
-// of what the cubic kernel reads for it.
-constexpr unsigned char kCovered = 128;
 
 std::string UtmWkt(int epsg) {
   OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -61,9 +62,10 @@ std::string OneLine(std::string message) {
   return line;
 }
 
-}  // namespace
-
-Dataset WarpSheet(void* source_view, const SheetTarget& target) {
+// One warp of the whole sheet into a new dataset; null when the source
+// could not be read (LOG says why).
+Dataset WarpOnce(void* source_view, const SheetTarget& target,
+                 const std::string& utm_wkt, const TileRequestLog& log) {
   CPLErrorReset();
   GDALDriverH memory = GDALGetDriverByName("MEM");
   Dataset warped(GDALCreate(memory, "", ImageWidth(target), ImageHeight(target),
@@ -74,7 +76,7 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   }
   std::array<double, 6> transform = SheetGeoTransform(target);
   GDALSetGeoTransform(warped.get(), transform.data());
-  GDALSetProjection(warped.get(), UtmWkt(target.epsg).c_str());
+  GDALSetProjection(warped.get(), utm_wkt.c_str());
   GDALSetRasterColorInterpretation(GDALGetRasterBand(warped.get(), kBands),
                                    GCI_AlphaBand);
 
@@ -90,27 +92,95 @@ Dataset WarpSheet(void* source_view, const SheetTarget& target) {
   GDALDatasetH result =
       GDALWarp(nullptr, warped.get(), 1, sources, options, &usage_error);
   GDALWarpAppOptionsFree(options);
-  if (result == nullptr || CPLGetLastErrorType() >= CE_Failure) {
-    throw Error("cannot read the image source: " +
-                OneLine(GdalErrorMessage("unknown failure")));
-  }
+  if (result == nullptr || !log.errors().empty()) return nullptr;
   return warped;
 }
 
-size_t UncoveredPixels(void* warped, const SheetTarget& target) {
-  std::vector<unsigned char> row(static_cast<size_t>(target.width));
-  GDALRasterBandH band = GDALGetRasterBand(warped, kBands);
-  size_t uncovered = 0;
-  for (int y = 0; y < target.height; ++y) {
-    if (GDALRasterIO(band, GF_Read, target.margin, target.margin + y,
-                     target.width, 1, row.data(), target.width, 1, GDT_Byte, 0,
-                     0) != CE_None) {
-      throw Error("cannot read the warped sheet back: " +
-                  GdalErrorMessage("unknown failure"));
-    }
-    for (unsigned char value : row) uncovered += value < kCovered ? 1 : 0;
+// Reads the source's pixel at the sheet's centre, when it has one.  A tile
+// service fetches its tiles two at a time, each request with its own
+// timeout, so a server that never answers would hold the whole warp for
+// half the tiles' timeouts; this one tile ends it after one.  Throws Error
+// when that tile fails for good.
+void ProbeSource(void* source_view, const SheetTarget& target,
+                 const std::string& utm_wkt, const TileRequestLog& log) {
+  double transform[6];
+  if (GDALGetGeoTransform(source_view, transform) != CE_None ||
+      transform[1] == 0 || transform[5] == 0) {
+    return;
   }
-  return uncovered;
+  OGRSpatialReferenceH from = OSRNewSpatialReference(utm_wkt.c_str());
+  OGRSpatialReferenceH to =
+      OSRNewSpatialReference(GDALGetProjectionRef(source_view));
+  OGRCoordinateTransformationH change = nullptr;
+  if (from != nullptr && to != nullptr) {
+    OSRSetAxisMappingStrategy(from, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(to, OAMS_TRADITIONAL_GIS_ORDER);
+    change = OCTNewCoordinateTransformation(from, to);
+  }
+  double x = (target.sheet.east_min + target.sheet.east_max) / 2;
+  double y = (target.sheet.north_min + target.sheet.north_max) / 2;
+  bool placed = change != nullptr && OCTTransform(change, 1, &x, &y, nullptr);
+  if (change != nullptr) OCTDestroyCoordinateTransformation(change);
+  if (from != nullptr) OSRDestroySpatialReference(from);
+  if (to != nullptr) OSRDestroySpatialReference(to);
+  if (!placed) return;
+  double column = (x - transform[0]) / transform[1];
+  double row = (y - transform[3]) / transform[5];
+  if (!(column >= 0 && row >= 0 && column < GDALGetRasterXSize(source_view) &&
+        row < GDALGetRasterYSize(source_view))) {
+    return;
+  }
+  unsigned char value = 0;
+  if (GDALRasterIO(GDALGetRasterBand(source_view, 1), GF_Read,
+                   static_cast<int>(column), static_cast<int>(row), 1, 1,
+                   &value, 1, 1, GDT_Byte, 0, 0) == CE_None) {
+    return;
+  }
+  for (const TileFailure& failure : log.failures()) {
+    if (!IsTransient(failure)) {
+      throw Error("cannot read the image source: " + TileFailureText(failure));
+    }
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds TileRetryDelay(int tries) {
+  return kFirstTileRetryDelay * (1 << std::min(tries - 1, 10));
+}
+
+Dataset WarpSheet(void* source_view, const SheetTarget& target) {
+  const std::string utm_wkt = UtmWkt(target.epsg);
+  TileRequestLog log;
+  // How often each tile has failed; a tile that failed kTileTries times,
+  // or failed for good, fails the sheet.  The tiles read before stay in
+  // GDAL's block cache (and its disk cache), so a try asks only for
+  // what is still missing.
+  std::map<std::string, int> tries;
+  ProbeSource(source_view, target, utm_wkt, log);
+  while (true) {
+    log.Clear();
+    Dataset warped = WarpOnce(source_view, target, utm_wkt, log);
+    if (warped) return warped;
+    std::string reason =
+        OneLine(log.errors().empty() ? GdalErrorMessage("unknown failure")
+                                     : log.errors().front());
+    const TileFailure* last = nullptr;
+    int most = 0;
+    for (const TileFailure& failure : log.failures()) {
+      int count = ++tries[failure.url];
+      if (!IsTransient(failure) || count >= kTileTries) {
+        throw Error("cannot read the image source: " +
+                    TileFailureText(failure));
+      }
+      last = &failure;
+      most = std::max(most, count);
+    }
+    if (last == nullptr) {
+      throw Error("cannot read the image source: " + reason);
+    }
+    std::this_thread::sleep_for(TileRetryDelay(most));
+  }
 }
 
 }  // namespace chartkit::sheetfetch

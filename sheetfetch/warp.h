@@ -2,6 +2,8 @@
 #ifndef CHARTKIT_SHEETFETCH_WARP_H_
 #define CHARTKIT_SHEETFETCH_WARP_H_
 
+#include <chrono>
+
 #include "sheetfetch/sheet_image.h"
 #include "sheetfetch/source.h"
 
@@ -11,19 +13,25 @@ namespace chartkit::sheetfetch {
 // keep the peak memory of several jobs low and cost no speed.
 inline constexpr int kWarpMemoryMb = 16;
 
+// How often a tile is asked for before its transient failure (HTTP 5xx or
+// 429, a connection reset) fails the sheet, and the wait before the
+// second try; each further wait is twice the one before.
+inline constexpr int kTileTries = 4;
+inline constexpr std::chrono::milliseconds kFirstTileRetryDelay{500};
+
+// The wait before another try of a tile that failed TRIES times.
+std::chrono::milliseconds TileRetryDelay(int tries);
+
 // Resamples SOURCE_VIEW (an open view from OpenSource, used by this thread
 // alone) with cubic convolution onto TARGET's grid, in memory: red, green
 // and blue, and a fourth band, the share of each pixel the source covers.
 // The warper reads the source's overview nearest the sheet's resolution,
-// so a tile service is asked for the zoom level that fits.  Throws Error
-// with GDAL's reason (for a tile service, the HTTP status or the
-// connection's failure) when the source cannot be read.
+// so a tile service is asked for the zoom level that fits.  A tile
+// service's transient failures are tried again, with a wait, up to
+// kTileTries times per tile.  Throws Error with GDAL's reason when the
+// source cannot be read; for a tile service, the tile's URL, the HTTP
+// status and an excerpt of the answer, or the connection's failure.
 Dataset WarpSheet(void* source_view, const SheetTarget& target);
-
-// How many pixels of the sheet in WARPED (from WarpSheet; its margin not
-// counted) lie outside the part of the source that holds data (NODATA, an
-// alpha of 0).
-size_t UncoveredPixels(void* warped, const SheetTarget& target);
 
 }  // namespace chartkit::sheetfetch
 

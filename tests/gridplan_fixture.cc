@@ -21,7 +21,20 @@ void GridplanFixture::WriteSettings(const std::string& text) {
 
 RunResult GridplanFixture::Run(const std::vector<std::string>& args,
                                const RunOptions& options) {
-  return RunProgramIn(kGridplanBinary, args, root_ / "run", options);
+  RunResult result =
+      RunProgramIn(kGridplanBinary, args, root_ / "run", options);
+  edges_ = TakePlanEdges(&result.err);
+  return result;
+}
+
+std::string TakePlanEdges(std::string* err) {
+  size_t start = err->rfind("Region ");
+  if (start == std::string::npos || (start > 0 && (*err)[start - 1] != '\n')) {
+    return "";
+  }
+  std::string edges = err->substr(start);
+  err->erase(start);
+  return edges;
 }
 
 }  // namespace chartkit::test

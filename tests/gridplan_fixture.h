@@ -24,12 +24,20 @@ class GridplanFixture : public ::testing::Test {
   void MakeFolder(const std::string& name);
   // Creates or replaces ROOT/skysheet.ini.
   void WriteSettings(const std::string& text);
-  // The planner run with ARGS in ROOT/run.
+  // The planner run with ARGS in ROOT/run; the plan's edges, which a
+  // planning run prints last on standard error, are taken out of the
+  // result's err into edges_.
   RunResult Run(const std::vector<std::string>& args = {},
                 const RunOptions& options = {});
 
   TempFolder root_;
+  std::string edges_;
 };
+
+// Takes the plan's edges ("Region 17N: latitude ..." and, when the grid
+// has sheets, "Grid of N sheets: ..."), the last lines of a planning run's
+// standard error, out of *ERR and returns them ("" when there are none).
+std::string TakePlanEdges(std::string* err);
 
 }  // namespace chartkit::test
 

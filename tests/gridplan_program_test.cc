@@ -91,6 +91,40 @@ TEST_F(GridplanProgramTest, RelativeWorkPathInTheParentFolder) {
   EXPECT_EQ(test::FolderEntries(root_ / "run"), std::set<std::string>{});
 }
 
+// After the plan, standard error gets the region and the grid in latitude
+// and longitude (cs2cs puts the region's corners 573112 E 4664126 N and
+// 575394 E 4666087 N of zone 17 at 42.12583 N 80.11545 W and 42.14328 N
+// 80.08759 W) and the sheets wholly outside the region.
+TEST_F(GridplanProgramTest, PlanEdgesOnStandardError) {
+  WriteSettings("ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0");
+  WriteRegion(
+      "UTM zone 17\n573112 4666087\ndatum WGS84 hemisphere N\n"
+      "575394 4664126\n");
+  test::RunResult result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(edges_,
+            "Region 17N: latitude 42.1256 to 42.1435, longitude -80.1155 to "
+            "-80.0876.\n"
+            "Grid of 30 sheets: latitude 42.1244 to 42.1517, longitude "
+            "-80.1168 to -80.0711; 10 lie wholly outside the region.\n");
+  // The same numbers in the southern hemisphere lie far away; a region
+  // number that is no zone has no latitude and longitude.
+  WriteSettings(
+      "ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0 "
+      "Hemisphere=S");
+  Run();
+  EXPECT_EQ(edges_.substr(0, 30), "Region 17S: latitude -48.1719 ");
+  WriteRegion(
+      "UTM zone 61\n573112 4666087\ndatum WGS84 hemisphere N\n575394 "
+      "4664126\n");
+  result = Run();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(edges_,
+            "Region '61' is no UTM zone from 1 to 60: no latitude and "
+            "longitude.\n");
+}
+
 TEST_F(GridplanProgramTest, AbsoluteWorkPathAndNoZoneLetter) {
   std::string work = root_ / "work";
   WriteSettings("ChartType=pb WorkPath=" + work +
@@ -721,6 +755,7 @@ TEST_P(PlannerFailureTest, ErrorOrDefinedResult) {
   }
   if (!c.outcome.error) {
     EXPECT_EQ(result.status, 0) << test::Excerpt(result.err);
+    EXPECT_NE(test::TakePlanEdges(&result.err), "");
     EXPECT_EQ(result.err, c.warnings);
     EXPECT_EQ(ReadFile(folder.TilesPath()), c.outcome.tiles);
     std::string name = c.outcome.tiles.substr(0, c.outcome.tiles.find(".jpg"));

@@ -335,6 +335,15 @@ TEST(GridrunReportTest, PlanAndSummaryTexts) {
             std::string::npos)
       << summary;
   EXPECT_LT(summary.size(), 200u);
+  done.no_imagery = {"usq573046650", "usq573046655"};
+  EXPECT_EQ(SummaryText(done),
+            "20 made, 3 up to date, 1 failed, 2 without imagery (24 sheets) "
+            "in 1 min 05 s.\n"
+            "No imagery: usq573046650 usq573046655\n"
+            "Failed: usq573046645\n");
+  EXPECT_EQ(PlanLine(24, 3, 19, 2, false, 2),
+            "24 sheets: 3 up to date, 19 to make, 2 without imagery, 2 at a "
+            "time.\n");
 
   Tally stopped;
   stopped.sheets = 10;

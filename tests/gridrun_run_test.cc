@@ -2,11 +2,14 @@
 // calls it gets, the same as the batch script's; what is skipped as up to
 // date; the exit status and what is printed.  Then the built program's
 // command line and the errors before a batch starts.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/no_imagery.h"
 #include "common/program.h"
 #include "gridrun/run.h"
 #include "gtest/gtest.h"
@@ -175,6 +178,54 @@ TEST_F(GridrunRunTest, SkipsUpToDateChartsAndReportsFailures) {
             std::string::npos);
   // The lock file is gone after each batch.
   EXPECT_EQ(test::FolderEntries(root_ / "ch?rts").count(".gridrun.lock"), 0u);
+}
+
+TEST_F(GridrunRunTest, SheetsWithoutImageryAreReportedApart) {
+  // Two sheets over the sea: the image fetcher left a marker in place of
+  // the image.  A marker beside an image counts for nothing.
+  for (const char* name : {"usq2", "usq3"}) {
+    std::string image = root_ / ("w*[o]rk?/" + std::string(name) + ".jpg");
+    ASSERT_EQ(unlink(image.c_str()), 0);
+    WriteNoImagery(image, {0, "tiles.xml"});
+  }
+  WriteNoImagery(root_ / "w*[o]rk?/usq1.jpg", {0, "tiles.xml"});
+  Options options;
+  options.jobs = 1;
+  RunResult result = RunBatch(options);
+  EXPECT_EQ(result.status, kExitOk) << out_.str();
+  std::string out = out_.str();
+  EXPECT_EQ(out.rfind("4 sheets: 0 up to date, 2 to make, 2 without imagery, "
+                      "1 at a time.\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("2 made, 0 up to date, 0 failed, 2 without imagery (4 "
+                     "sheets) in "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nNo imagery: usq2 usq3\n"), std::string::npos) << out;
+  std::string calls = TakeCalls();
+  EXPECT_EQ(calls.find("<usq2>"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("<usq3>"), std::string::npos) << calls;
+
+  options.force = true;
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(out_.str().rfind("4 sheets: 2 to make (--force), 2 without "
+                             "imagery, 1 at a time.\n",
+                             0),
+            0u)
+      << out_.str();
+  // Without the marker the sheet is made again (the real script then
+  // fails it for its missing image).
+  RemoveNoImagery(root_ / "w*[o]rk?/usq3.jpg");
+  TakeCalls();
+  RunBatch(options);
+  EXPECT_EQ(out_.str().rfind("4 sheets: 3 to make (--force), 1 without "
+                             "imagery, 1 at a time.\n",
+                             0),
+            0u)
+      << out_.str();
+  EXPECT_NE(TakeCalls().find("<usq3>"), std::string::npos);
 }
 
 TEST_F(GridrunRunTest, AScriptThatWritesNoChartFailsTheSheet) {

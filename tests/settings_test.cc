@@ -149,7 +149,8 @@ TEST(SettingsTest, ValueOfAKey) {
   EXPECT_THROW(SettingValue(Parse("Hemisphere=s"), "Hemisphere"), Error);
   EXPECT_EQ(SettingKeyList(),
             "ChartType, TerraFetcherPath, WorkPath, ChartPath, DEBUG, CLEAN, "
-            "Hemisphere, ImageSource, PlaceName, ChartScale, ChartEdition");
+            "Hemisphere, ImageSource, PlaceName, ChartScale, ChartEdition, "
+            "FillColour, MinCoverage, StrictCoverage");
 }
 
 // Values the system would read otherwise than written: a NUL byte cuts a

@@ -1,6 +1,7 @@
 # Tests of sheetfetch; see CMakeLists.txt for chartkit_test().
 chartkit_test(sheetfetch_test
-  SOURCES sheetfetch_test.cc
+  SOURCES sheetfetch_test.cc sheetfetch_coverage_test.cc
+          sheetfetch_service_test.cc
   LIBS sheetfetch_lib chartkit_test_support)
 
 # The built program on a GeoTIFF mosaic, XYZ tiles served by a local HTTP
@@ -39,3 +40,17 @@ add_test(NAME sheetfetch_kills
           ${CMAKE_CURRENT_SOURCE_DIR}/sheetfetch_kill_test.py
           $<TARGET_FILE:sheetfetch> 16 16 6)
 set_tests_properties(sheetfetch_kills PROPERTIES TIMEOUT 900)
+
+# A coast: NODATA over the sea in a GeoTIFF and as empty tiles (204, 404,
+# a transparent PNG) from a local server, charted by gridrun; and tile
+# servers that never answer, fail now and then, send broken tiles, or
+# mend after serving bad ones.  Two parts, so that each stays short.
+foreach(part coast servers)
+  add_test(NAME sheetfetch_${part}
+    COMMAND ${CHARTKIT_GDAL_PYTHON}
+            ${CMAKE_CURRENT_SOURCE_DIR}/sheetfetch_coast_test.py ${part}
+            ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+            $<TARGET_FILE:sheetfetch> $<TARGET_FILE:tplfill>
+            $<TARGET_FILE:kapmake> $<TARGET_FILE:gridrun>)
+  set_tests_properties(sheetfetch_${part} PROPERTIES TIMEOUT 300)
+endforeach()

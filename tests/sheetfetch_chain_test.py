@@ -10,8 +10,8 @@ into the source mosaic) must land within a pixel of their place.
 Sources: a GeoTIFF mosaic in EPSG:3857, the same as XYZ tiles served by a
 local http.server and read through a GDAL WMS XML file (with GDAL's disk
 cache), and an MBTiles file; also a mosaic with a hole over one sheet, a
-plan for the wrong hemisphere, a tile the server does not have, and a
-stopped server.  Prints one FAIL line per fault; exit status 1 if any.
+plan for the wrong hemisphere, a sheet whose tiles the server does not
+have, and a stopped server.  Prints one FAIL line per fault; exit status 1 if any.
 """
 import http.server
 import json
@@ -217,22 +217,28 @@ def test(root):
     fetched = len(QuietHandler.requests)
     if fetched == 0 or not os.path.isdir(cache):
         fail("XYZ: %d requests, cache %s" % (fetched, os.listdir(root)))
-    forced = xyz.fetch("--source=" + xml, "--force", env=env)
-    expect_status("XYZ from the cache", forced, 0)
+    # A second project reads every tile from the cache; --force asks the
+    # server again.
+    cached = Project(root, "cached")
+    done = cached.fetch("--source=" + xml, env=env)
+    expect_status("XYZ from the cache", done, 0)
     if len(QuietHandler.requests) != fetched:
-        fail("XYZ: the second run asked the server again for %d tiles" %
+        fail("XYZ: the cached run asked the server again for %d tiles" %
              (len(QuietHandler.requests) - fetched))
-    # A sheet beyond the tiles the server has: its 404 is that sheet's
-    # error.
+    forced = xyz.fetch("--source=" + xml, "--force", env=env)
+    expect_status("XYZ --force", forced, 0)
+    if len(QuietHandler.requests) == fetched:
+        fail("XYZ: --force read every tile from the cache")
+    # A sheet beyond the tiles the server has: its tiles are answered 404,
+    # which reads as no data, so the sheet has no imagery.
     with open(os.path.join(xyz.work, "terrafetcher.txt"), "a") as f:
         f.write("psq5824662.jpg = 17 582000 4663999 584999 4662000\n")
     missing = xyz.fetch("--source=" + xml, env=env)
-    expect_status("XYZ missing tiles", missing, 1)
-    if "sheetfetch: error: psq5824662: cannot read the image source: " \
-            not in missing.stderr or "404" not in missing.stderr or \
-            "Fetched 0, kept 4, failed 1 of 5 sheets" not in missing.stdout:
-        fail("XYZ: no 404 error for the sheet without tiles: %s%s" %
-             (missing.stdout, missing.stderr))
+    expect_status("XYZ missing tiles", missing, 0)
+    if "Fetched 0, kept 4, no imagery 1, failed 0 of 5 sheets" not in \
+            missing.stdout or "No imagery: psq5824662\n" not in missing.stdout:
+        fail("XYZ: the sheet without tiles: %s%s" % (missing.stdout,
+                                                     missing.stderr))
 
     # The server stopped: every sheet fails with the connection's reason,
     # and nothing is written, not even a temporary file.
@@ -270,31 +276,32 @@ def test(root):
     check_images("MBTiles", mbtiles, SHEETS)
     mbtiles.make_charts("MBTiles")
 
-    # A source that misses one sheet: that sheet's error, the others'
-    # images, status 1.
+    # A source that misses one sheet: that sheet has no imagery (a marker
+    # in place of its image), the others their images, status 0.
     holed = Project(root, "holed")
     done = holed.fetch("--source=../../sources/holed.tif")
-    expect_status("holed", done, 1)
-    if ("sheetfetch: error: %s: the image source has no data for 6000000 of "
-            "the 6000000 pixels (100.0 %%): the sheet covers latitude 42."
-            % HOLED_SHEET) not in done.stderr or \
-            "Failed: %s\n" % HOLED_SHEET not in done.stdout:
+    expect_status("holed", done, 0)
+    if "No imagery: %s\n" % HOLED_SHEET not in done.stdout or \
+            "Fetched 3, kept 0, no imagery 1, failed 0 of 4 sheets" not in \
+            done.stdout:
         fail("holed: %s%s" % (done.stdout, done.stderr))
     others = [n for n in SHEETS if n != HOLED_SHEET]
     # Each of them reaches into the hole with its margin, so each is the
     # sheet alone, which kapmake continues at its edges.
     check_images("holed", holed, others, plain=others)
-    if HOLED_SHEET + ".jpg" in holed.files():
-        fail("holed: an image for the sheet without data")
+    if HOLED_SHEET + ".jpg" in holed.files() or \
+            HOLED_SHEET + ".jpg.noimagery" not in holed.files():
+        fail("holed: files for the sheet without data: %s" % holed.files())
     no_temporaries("holed", holed)
 
-    # The plan for the wrong hemisphere lies wholly outside the mosaic,
-    # and the message shows where each lies.
+    # The plan for the wrong hemisphere lies wholly outside the mosaic: no
+    # sheet has data, which fails the run, and the message shows where
+    # each lies.
     south = Project(root, "south", "Hemisphere=S\n")
     done = south.fetch("--source=" + os.path.join(sources, "mosaic.tif"))
     expect_status("southern plan", done, 1)
-    if ("sheetfetch: error: psq5704662: the sheet lies outside the image "
-            "source: the sheet covers latitude -48.") not in done.stderr or \
+    if ("sheetfetch: error: the image source holds no data for any sheet of "
+            "the plan: the sheet covers latitude -48.") not in done.stderr or \
             ", the source latitude 42." not in done.stderr:
         fail("southern plan: " + done.stderr)
 

@@ -5,6 +5,7 @@ tiles and as an MBTiles file.
 
     python3 sheetfetch_sources.py OUT ZONE WEST SOUTH EAST NORTH ZOOM
                                   [--hole WEST SOUTH EAST NORTH]
+                                  [--sea EASTING]
                                   [--no-tiles] [--no-mbtiles]
     python3 sheetfetch_sources.py wms-xml PATH PORT ZOOM
 
@@ -16,6 +17,10 @@ zoom level ZOOM (so that its tiles are cut without resampling).  Writes:
   OUT/holed.tif           with --hole: the same with an alpha band that is
                           0 over the hole's rectangle (UTM metres)
   OUT/tiles/Z/X/Y.png     the mosaic's XYZ tiles of 256 x 256 pixels
+  with --sea: a coast, land west of the UTM easting, sea east of it;
+  mosaic.tif has NODATA 0 over the sea, a tile wholly over the sea is not
+  written (a server answers for it as it likes) and a tile on the coast
+  has an alpha band, 0 over the sea
   OUT/mosaic.mbtiles      the same tiles, by gdal_translate -of MBTILES
 
 With wms-xml, writes only PATH: the GDAL WMS file that reads those tiles
@@ -116,8 +121,8 @@ def near_line(values):
 def write_tile(memory, png, data, zoom, col, row, out):
     folder = os.path.join(out, "tiles", str(zoom), str(col))
     os.makedirs(folder, exist_ok=True)
-    tile = memory.Create("", TILE, TILE, 3, gdal.GDT_Byte)
-    for band in range(3):
+    tile = memory.Create("", TILE, TILE, len(data), gdal.GDT_Byte)
+    for band in range(len(data)):
         tile.GetRasterBand(band + 1).WriteArray(data[band])
     png.CreateCopy(os.path.join(folder, "%d.png" % row), tile)
 
@@ -155,6 +160,11 @@ def main():
         wms_xml(args[1], int(args[2]), int(args[3]))
         return
     hole = None
+    sea = None
+    if "--sea" in args:
+        i = args.index("--sea")
+        sea = float(args[i + 1])
+        del args[i:i + 2]
     tiles = "--no-tiles" not in args
     mbtiles = "--no-mbtiles" not in args
     args = [a for a in args if a not in ("--no-tiles", "--no-mbtiles")]
@@ -191,6 +201,9 @@ def main():
         if dataset:
             dataset.SetGeoTransform((left, pixel, 0, top, 0, -pixel))
             dataset.SetProjection(srs.ExportToWkt())
+    if sea is not None:
+        for b in range(3):
+            mosaic.GetRasterBand(b + 1).SetNoDataValue(0)
 
     to_utm = transform(3857, 32600 + zone)
     memory = gdal.GetDriverByName("MEM")
@@ -201,6 +214,11 @@ def main():
         dark = near_line(ux) | near_line(uy)
         bands = [numpy.where(dark, DARK[b], LIGHT[b]).astype(numpy.uint8)
                  for b in range(3)]
+        land = None
+        if sea is not None:
+            land = ux < sea
+            bands = [numpy.where(land, band, 0).astype(numpy.uint8)
+                     for band in bands]
         for b in range(3):
             mosaic.GetRasterBand(b + 1).WriteArray(bands[b], 0, y0)
             if holed:
@@ -213,6 +231,13 @@ def main():
         if tiles:
             for c in range(cols):
                 part = [band[:, c * TILE:(c + 1) * TILE] for band in bands]
+                if land is not None:
+                    inside = land[:, c * TILE:(c + 1) * TILE]
+                    if not inside.any():
+                        continue
+                    if not inside.all():
+                        part.append(numpy.where(inside, 255, 0).astype(
+                            numpy.uint8))
                 write_tile(memory, png, part, zoom, col0 + c, row0 + strip,
                            out)
     mosaic = None

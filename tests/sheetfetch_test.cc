@@ -66,6 +66,11 @@ TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(ParseArguments({"--source=WMS:http://x/?a=b"}).source,
             "WMS:http://x/?a=b");
   EXPECT_EQ(ParseArguments({"--jobs=256"}).jobs, 256u);
+  Options coverage =
+      ParseArguments({"--fill=#00ff80", "--min-coverage=12.5", "--strict"});
+  EXPECT_EQ(coverage.fill, "#00ff80");
+  EXPECT_EQ(coverage.min_coverage, 12.5);
+  EXPECT_TRUE(coverage.strict);
 }
 
 TEST(SheetfetchOptions, Refused) {
@@ -81,6 +86,15 @@ TEST(SheetfetchOptions, Refused) {
       {{"--jobs=1", "--jobs=2"}, "--jobs is given twice"},
       {{"--source="}, "--source wants a GDAL dataset name"},
       {{"--source=a", "--source=b"}, "--source is given twice"},
+      {{"--fill=white"}, "--fill wants a colour #RRGGBB, not 'white'"},
+      {{"--fill=#FFF"}, "--fill wants a colour #RRGGBB, not '#FFF'"},
+      {{"--fill=#000000", "--fill=#000000"}, "--fill is given twice"},
+      {{"--min-coverage=101"},
+       "--min-coverage wants a percentage from 0 to 100, not '101'"},
+      {{"--min-coverage=5%"},
+       "--min-coverage wants a percentage from 0 to 100, not '5%'"},
+      {{"--min-coverage=1", "--min-coverage=2"},
+       "--min-coverage is given twice"},
       {{"--preview"}, "unknown argument '--preview'"},
       {{"--status", "--status"}, "--status is given twice"},
       {{"--shard=5/4"},
@@ -144,31 +158,29 @@ TEST(SheetfetchFootprint, SheetsInsideAndOutside) {
   const struct {
     SourceInfo source;
     Hemisphere hemisphere;
-    std::string error_start;  // "" when the sheet is inside
+    Placement placement;
   } cases[] = {
-      {MercatorSource(-81, 41, -79, 43), Hemisphere::kNorth, ""},
+      {MercatorSource(-81, 41, -79, 43), Hemisphere::kNorth,
+       Placement::kInside},
       {MercatorSource(-80.15, 41, -79, 43), Hemisphere::kNorth,
-       "the sheet lies partly outside the image source: the sheet covers "
-       "latitude 42.1"},
+       Placement::kPartly},
       {MercatorSource(-79, 41, -78, 43), Hemisphere::kNorth,
-       "the sheet lies outside the image source: the sheet covers latitude "
-       "42.1"},
+       Placement::kOutside},
+      // A source smaller than the sheet, inside it: no edge point lies in
+      // it, yet the sheet holds it.
+      {MercatorSource(-80.14, 42.11, -80.12, 42.12), Hemisphere::kNorth,
+       Placement::kPartly},
       // The same numbers in the southern zone lie far away.
       {MercatorSource(-81, 41, -79, 43), Hemisphere::kSouth,
-       "the sheet lies outside the image source: the sheet covers latitude "
-       "-48.19"},
+       Placement::kOutside},
   };
   for (const auto& c : cases) {
-    std::string error = test::ErrorOf(
-        [&] { CheckInsideSource(sheet, c.hemisphere, c.source); });
-    EXPECT_EQ(error.substr(0, c.error_start.size()), c.error_start);
-    if (!c.error_start.empty()) {
-      EXPECT_NE(error.find(", the source latitude 41.0000 to 43.0000, "
-                           "longitude "),
-                std::string::npos)
-          << error;
-    }
+    EXPECT_EQ(PlaceSheet(sheet, c.hemisphere, c.source), c.placement);
   }
+  EXPECT_EQ(
+      ExtentsText(sheet, Hemisphere::kSouth, MercatorSource(-81, 41, -79, 43))
+          .substr(0, 40),
+      "the sheet covers latitude -48.1914 to -4");
   std::optional<LonLatBox> box = SheetLonLatBox(sheet, Hemisphere::kNorth);
   ASSERT_TRUE(box);
   EXPECT_EQ(LonLatBoxText(*box),
@@ -220,6 +232,18 @@ TEST(SheetfetchBatch, Summary) {
       {Outcome::kFetched, ""}, {Outcome::kFetched, ""}, {Outcome::kKept, ""}};
   EXPECT_EQ(SummaryText(targets, results, 0.5),
             "Fetched 2, kept 1, failed 0 of 3 sheets in 0.5 s.\n");
+  // Coverage below 100 % is shown; sheets without imagery counted apart.
+  targets.resize(4);
+  targets[3].name = "d";
+  results = {{Outcome::kFetched, "", 45.36},
+             {Outcome::kNoImagery, "", 0},
+             {Outcome::kKept, "", 99.99},
+             {Outcome::kFailed, "z", 100}};
+  EXPECT_EQ(SummaryText(targets, results, 2),
+            "Fetched 1, kept 1, no imagery 1, failed 1 of 4 sheets in 2.0 s.\n"
+            "Partly covered: a 45.3 %, c 99.9 %\n"
+            "No imagery: b\n"
+            "Failed: d\n");
 }
 
 // A warped sheet as WarpSheet leaves it: TARGET's size and georeferencing
@@ -273,7 +297,8 @@ TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
   target.epsg = 32617;
   target.source = "mosaic.vrt";
   target.line = "usq573046640.jpg = 17 573000 4664499 573749 4664000";
-  ImageFacts facts = {"/p/skysheet.ini", "N", "a.tif 5@1.000000000\n", "1"};
+  ImageFacts facts = {"/p/skysheet.ini", "N", "a.tif 5@1.000000000\n",
+                      "fill #FFFFFF minimum 0.0 %", "1"};
   BuildInputs base = ImageInputs(target, facts);
   const struct {
     std::string key;
@@ -288,6 +313,8 @@ TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
       {"source", [](SheetTarget* t, ImageFacts*) { t->source = "b.tif"; }},
       {"source-files",
        [](SheetTarget*, ImageFacts* f) { f->source_files[8] = '2'; }},
+      {"coverage",
+       [](SheetTarget*, ImageFacts* f) { f->coverage += " strict"; }},
       {"version", [](SheetTarget*, ImageFacts* f) { f->version = "0.9"; }},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,64 @@
+#include "gridplan/preview/plan_edges.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "common/number_text.h"
+#include "common/utm_projection.h"
+#include "gridplan/preview/layout.h"
+
+namespace chartkit::gridplan::preview {
+
+namespace {
+
+// Points per edge: a UTM rectangle's edges curve in latitude and
+// longitude, and its extremes may lie between its corners.
+constexpr int kEdgeSteps = 32;
+
+// "latitude 42.1164 to 42.1342, longitude -80.1188 to -80.0907", or a
+// note when PROJ cannot place the box.
+std::string LonLatText(const Box& box, UtmToLonLat* projection) {
+  std::vector<double> x;
+  std::vector<double> y;
+  for (int i = 0; i <= kEdgeSteps; ++i) {
+    double t = static_cast<double>(i) / kEdgeSteps;
+    double along_x = box.min_x + t * (box.max_x - box.min_x);
+    double along_y = box.min_y + t * (box.max_y - box.min_y);
+    x.insert(x.end(), {along_x, along_x, box.min_x, box.max_x});
+    y.insert(y.end(), {box.min_y, box.max_y, along_y, along_y});
+  }
+  if (projection->Transform(x.data(), y.data(), x.size()) != x.size()) {
+    return "beyond what PROJ can place in the zone";
+  }
+  auto [west, east] = std::minmax_element(x.begin(), x.end());
+  auto [south, north] = std::minmax_element(y.begin(), y.end());
+  return "latitude " + FixedText(*south, 4) + " to " + FixedText(*north, 4) +
+         ", longitude " + FixedText(*west, 4) + " to " + FixedText(*east, 4);
+}
+
+}  // namespace
+
+std::string PlanEdgesText(const Plan& plan) {
+  std::optional<int> number = ParseUtmZoneNumber(plan.region.number);
+  if (!number) {
+    return "Region '" + plan.region.number +
+           "' is no UTM zone from 1 to 60: no latitude and longitude.\n";
+  }
+  Hemisphere hemisphere = SettingsHemisphere(plan.settings);
+  UtmToLonLat projection(MakeUtmZone(*number, hemisphere));
+  std::string text = "Region " + plan.region.number +
+                     std::string(HemisphereLetter(hemisphere)) + ": " +
+                     LonLatText(RegionBox(plan.region), &projection) + ".\n";
+  int64_t sheets = SheetCount(plan.grid);
+  if (sheets == 0) return text;
+  int64_t outside = OutsideSheetCount(plan.grid, RegionBox(plan.region));
+  text += "Grid of " + IntegerText(sheets) +
+          (sheets == 1 ? " sheet: " : " sheets: ") +
+          LonLatText(GridBox(plan.grid), &projection) + "; " +
+          IntegerText(outside) + (outside == 1 ? " lies" : " lie") +
+          " wholly outside the region.\n";
+  return text;
+}
+
+}  // namespace chartkit::gridplan::preview

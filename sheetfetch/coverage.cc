@@ -1,0 +1,192 @@
+#include "sheetfetch/coverage.h"
+
+#include <cmath>
+#include <vector>
+
+#include "common/error.h"
+#include "common/gdal_session.h"
+#include "common/number_text.h"
+#include "cpl_error.h"
+#include "gdal.h"
+#include "sheetfetch/source.h"
+
+namespace chartkit::sheetfetch {
+
+namespace {
+
+// A pixel counts as covered when the source holds data for at least half
+// of what the cubic kernel reads for it.
+constexpr unsigned char kCovered = 128;
+constexpr int kColourBands = 3;
+constexpr int kCoverageBand = 4;
+
+std::optional<int> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+[[noreturn]] void BadSetting(std::string_view key, const std::string& value,
+                             std::string_view wanted) {
+  throw Error(std::string(kSettingsPath) + ": " + std::string(key) + " '" +
+              value + "' is not " + std::string(wanted));
+}
+
+}  // namespace
+
+std::optional<Rgb> ParseFillColour(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  unsigned char parts[3];
+  for (size_t i = 0; i < 3; ++i) {
+    std::optional<int> high = HexDigit(text[1 + 2 * i]);
+    std::optional<int> low = HexDigit(text[2 + 2 * i]);
+    if (!high || !low) return std::nullopt;
+    parts[i] = static_cast<unsigned char>(*high * 16 + *low);
+  }
+  return Rgb{parts[0], parts[1], parts[2]};
+}
+
+std::string FillColourText(Rgb colour) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (unsigned char part : {colour.red, colour.green, colour.blue}) {
+    text += kHex[part >> 4];
+    text += kHex[part & 15];
+  }
+  return text;
+}
+
+std::optional<double> ParsePercent(std::string_view text) {
+  std::optional<double> value = PlainDecimal(text);
+  if (!value || *value < 0 || *value > 100) return std::nullopt;
+  return value;
+}
+
+CoverageRule MakeCoverageRule(const Settings& settings,
+                              const std::string& fill_option,
+                              std::optional<double> minimum_option,
+                              bool strict_option) {
+  CoverageRule rule;
+  std::string fill = fill_option.empty() ? settings.FillColour : fill_option;
+  if (!fill.empty()) {
+    std::optional<Rgb> colour = ParseFillColour(fill);
+    if (!colour) BadSetting("FillColour", fill, "a colour #RRGGBB");
+    rule.fill = *colour;
+  }
+  if (minimum_option) {
+    rule.minimum_percent = *minimum_option;
+  } else if (!settings.MinCoverage.empty()) {
+    std::optional<double> minimum = ParsePercent(settings.MinCoverage);
+    if (!minimum) {
+      BadSetting("MinCoverage", settings.MinCoverage,
+                 "a percentage from 0 to 100");
+    }
+    rule.minimum_percent = *minimum;
+  }
+  const std::string& strict = settings.StrictCoverage;
+  if (!strict.empty() && strict != "0" && strict != "1") {
+    BadSetting("StrictCoverage", strict, "0 or 1");
+  }
+  rule.strict = strict_option || strict == "1";
+  return rule;
+}
+
+CoverageVerdict JudgeCoverage(size_t covered, size_t total,
+                              const CoverageRule& rule) {
+  if (covered >= total) return CoverageVerdict::kMake;
+  if (rule.strict) return CoverageVerdict::kRefuse;
+  if (covered == 0 || CoveragePercent(covered, total) < rule.minimum_percent) {
+    return CoverageVerdict::kNoImagery;
+  }
+  return CoverageVerdict::kMake;
+}
+
+double CoveragePercent(size_t covered, size_t total) {
+  if (total == 0 || covered >= total) return 100;
+  return 100.0 * static_cast<double>(covered) / static_cast<double>(total);
+}
+
+std::string CoverageText(double percent) {
+  if (percent >= 100) return "100 %";
+  double tenths = std::floor(percent * 10);
+  if (tenths < 1 && percent > 0) tenths = 1;
+  return FixedText(tenths / 10, 1) + " %";
+}
+
+size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
+  // The whole image is filled, its margin too; only the sheet's own pixels
+  // count towards its coverage.
+  const int image_width = ImageWidth(target);
+  const size_t width = static_cast<size_t>(image_width);
+  const size_t margin = static_cast<size_t>(target.margin);
+  std::vector<unsigned char> rows(width * (kColourBands + 1));
+  const unsigned char colour[kColourBands] = {fill.red, fill.green, fill.blue};
+  int bands[kColourBands + 1] = {1, 2, 3, kCoverageBand};
+  size_t covered = 0;
+  for (int y = 0; y < ImageHeight(target); ++y) {
+    if (GDALDatasetRasterIO(warped, GF_Read, 0, y, image_width, 1, rows.data(),
+                            image_width, 1, GDT_Byte, kColourBands + 1, bands,
+                            0, 0, 0) != CE_None) {
+      throw Error("cannot read the warped sheet back: " +
+                  GdalErrorMessage("unknown failure"));
+    }
+    const unsigned char* alpha = rows.data() + kColourBands * width;
+    const bool sheet_row =
+        y >= target.margin && y < target.margin + target.height;
+    bool partial = false;
+    for (size_t x = 0; x < width; ++x) {
+      if (sheet_row && x >= margin &&
+          x < margin + static_cast<size_t>(target.width)) {
+        covered += alpha[x] >= kCovered ? 1 : 0;
+      }
+      partial = partial || alpha[x] != 255;
+    }
+    if (!partial) continue;
+    for (int b = 0; b < kColourBands; ++b) {
+      unsigned char* values = rows.data() + static_cast<size_t>(b) * width;
+      for (size_t x = 0; x < width; ++x) {
+        unsigned a = alpha[x];
+        values[x] = static_cast<unsigned char>(
+            (values[x] * a + colour[b] * (255 - a) + 127) / 255);
+      }
+    }
+    if (GDALDatasetRasterIO(warped, GF_Write, 0, y, image_width, 1, rows.data(),
+                            image_width, 1, GDT_Byte, kColourBands, bands, 0, 0,
+                            0) != CE_None) {
+      throw Error("cannot fill the warped sheet: " +
+                  GdalErrorMessage("unknown failure"));
+    }
+  }
+  return covered;
+}
+
+void RecordCoverage(void* warped, size_t covered, size_t total, Rgb fill) {
+  if (covered >= total) return;
+  std::string percent = FixedText(CoveragePercent(covered, total), 4);
+  GDALSetMetadataItem(warped, kCoverageItem, percent.c_str(), nullptr);
+  GDALSetMetadataItem(warped, kFillItem, FillColourText(fill).c_str(), nullptr);
+}
+
+bool ImageSuitsRule(const SheetTarget& target, const CoverageRule& rule,
+                    double* percent) {
+  const char* drivers[] = {"JPEG", nullptr};
+  Dataset dataset(GDALOpenEx(target.path.c_str(),
+                             GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
+                             nullptr, nullptr));
+  if (!dataset) return false;
+  const char* coverage =
+      GDALGetMetadataItem(dataset.get(), kCoverageItem, nullptr);
+  const char* fill = GDALGetMetadataItem(dataset.get(), kFillItem, nullptr);
+  if (coverage == nullptr) {
+    *percent = 100;
+    return true;
+  }
+  std::optional<double> value = ParsePercent(coverage);
+  if (!value || fill == nullptr) return false;
+  *percent = *value;
+  return !rule.strict && *value > 0 && *value >= rule.minimum_percent &&
+         ParseFillColour(fill) == rule.fill;
+}
+
+}  // namespace chartkit::sheetfetch

@@ -1,0 +1,190 @@
+#include "sheetfetch/tile_requests.h"
+
+#include <charconv>
+#include <utility>
+
+#include "common/number_text.h"
+#include "cpl_conv.h"
+#include "cpl_error.h"
+
+namespace chartkit::sheetfetch {
+
+namespace {
+
+constexpr std::string_view kRequest = "HTTP: Request [";
+constexpr std::string_view kStatus = " : status = ";
+constexpr std::string_view kType = ", type = ";
+constexpr std::string_view kError = ", error = ";
+constexpr std::string_view kUnreadable = "ReadBlockFromFile (";
+constexpr std::string_view kUnreadableEnd = ") failed.";
+// The longest excerpt of a server's answer put into a message.
+constexpr size_t kExcerptLength = 120;
+
+std::string_view NullIsEmpty(std::string_view text) {
+  return text == "(null)" ? std::string_view() : text;
+}
+
+// TEXT without markup, each run of white space or unprintable bytes one
+// space, cut to kExcerptLength bytes with "..." after.
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  bool in_tag = false;
+  bool space = false;
+  for (char c : text) {
+    if (c == '<') {
+      in_tag = true;
+      space = true;
+      continue;
+    }
+    if (in_tag) {
+      in_tag = c != '>';
+      continue;
+    }
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte >= 0x7f) {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+    if (out.size() >= kExcerptLength) {
+      out += "...";
+      break;
+    }
+  }
+  return out;
+}
+
+// Whether a request answered STATUS gave a tile: 200, or 204 or 404,
+// which the WMS file (as ServiceDataset adjusts it) reads as an empty
+// tile.
+bool IsEmptyTile(int status) {
+  return status == 200 || status == 204 || status == 404;
+}
+
+// A request's report, whatever its status.
+std::optional<TileFailure> ParseRequest(std::string_view message) {
+  if (!message.starts_with(kRequest)) return std::nullopt;
+  size_t close = message.find("] ", kRequest.size());
+  size_t status_at = message.find(kStatus);
+  if (close == std::string_view::npos || status_at == std::string_view::npos ||
+      status_at < close + 2) {
+    return std::nullopt;
+  }
+  TileFailure failure;
+  failure.url = message.substr(close + 2, status_at - close - 2);
+  std::string_view rest = message.substr(status_at + kStatus.size());
+  auto parsed =
+      std::from_chars(rest.data(), rest.data() + rest.size(), failure.status);
+  if (parsed.ec != std::errc()) return std::nullopt;
+  rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
+  if (!rest.starts_with(kType)) return std::nullopt;
+  rest.remove_prefix(kType.size());
+  size_t error_at = rest.find(kError);
+  if (error_at == std::string_view::npos) return std::nullopt;
+  failure.type = NullIsEmpty(rest.substr(0, error_at));
+  failure.error = NullIsEmpty(rest.substr(error_at + kError.size()));
+  return failure;
+}
+
+}  // namespace
+
+std::optional<TileFailure> ParseRequestMessage(std::string_view message) {
+  std::optional<TileFailure> request = ParseRequest(message);
+  if (request && IsEmptyTile(request->status)) return std::nullopt;
+  return request;
+}
+
+std::optional<TileFailure> ParseUnreadableTile(std::string_view message) {
+  size_t start = message.find(kUnreadable);
+  if (start == std::string_view::npos) return std::nullopt;
+  start += kUnreadable.size();
+  size_t end = message.find(kUnreadableEnd, start);
+  if (end == std::string_view::npos) return std::nullopt;
+  TileFailure failure;
+  failure.url = message.substr(start, end - start);
+  failure.status = 200;
+  return failure;
+}
+
+bool IsTransient(const TileFailure& failure) {
+  if (failure.status == 429 ||
+      (failure.status >= 500 && failure.status < 600)) {
+    return true;
+  }
+  if (failure.status != 0) return false;
+  for (std::string_view sign :
+       {"reset", "Empty reply", "Recv failure", "Send failure", "closed"}) {
+    if (failure.error.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string TileFailureText(const TileFailure& failure) {
+  std::string text = "tile " + failure.url + ": ";
+  if (failure.status == 0) return text + Excerpt(failure.error);
+  text += "HTTP status " + IntegerText(failure.status);
+  if (failure.status == 200) {
+    text += failure.type.empty() ? "" : " (" + Excerpt(failure.type) + ")";
+    return text + ": not an image GDAL reads";
+  }
+  std::string excerpt = Excerpt(failure.error);
+  return excerpt.empty() ? text : text + ": " + excerpt;
+}
+
+namespace {
+
+std::optional<std::string> ThreadSetting(const char* key) {
+  const char* value = CPLGetThreadLocalConfigOption(key, nullptr);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void SetThreadSetting(const char* key,
+                      const std::optional<std::string>& value) {
+  CPLSetThreadLocalConfigOption(key, value ? value->c_str() : nullptr);
+}
+
+}  // namespace
+
+TileRequestLog::TileRequestLog() {
+  debug_setting_ = ThreadSetting("CPL_DEBUG");
+  CPLPushErrorHandlerEx(
+      [](CPLErr level, CPLErrorNum number, const char* message) {
+        Handle(level, number, message);
+      },
+      this);
+  CPLSetThreadLocalConfigOption("CPL_DEBUG", "HTTP");
+}
+
+TileRequestLog::~TileRequestLog() {
+  SetThreadSetting("CPL_DEBUG", debug_setting_);
+  CPLPopErrorHandler();
+}
+
+void TileRequestLog::Handle(int level, int number, const char* message) {
+  auto* log = static_cast<TileRequestLog*>(CPLGetErrorHandlerUserData());
+  if (log != nullptr && message != nullptr) log->Take(level, number, message);
+}
+
+void TileRequestLog::Take(int level, int number, std::string_view message) {
+  if (level >= CE_Failure) {
+    bool cache_miss = message == "GDALWMS: Unable to open downloaded block." ||
+                      (number == CPLE_OpenFailed &&
+                       message.ends_with(": No such file or directory"));
+    if (!cache_miss) errors_.emplace_back(message);
+  }
+  if (std::optional<TileFailure> request = ParseRequest(message)) {
+    if (request->status == 200) {
+      types_[request->url] = request->type;
+    } else if (!IsEmptyTile(request->status)) {
+      failures_.push_back(std::move(*request));
+    }
+  } else if (std::optional<TileFailure> tile = ParseUnreadableTile(message)) {
+    tile->type = types_[tile->url];
+    failures_.push_back(std::move(*tile));
+  }
+}
+
+}  // namespace chartkit::sheetfetch

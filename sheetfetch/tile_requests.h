@@ -1,0 +1,86 @@
+// The tile requests of a read from a tile service, as GDAL's HTTP code
+// reports them, so that a failure names the tile's URL, its HTTP status
+// and a short excerpt of what the server sent, and so that a transient
+// failure (a 5xx or 429 status, a connection reset) can be retried.
+// GDAL 3.6's WMS reader neither retries (it ignores GDAL_HTTP_MAX_RETRY)
+// nor names the URL of a tile that failed to download.
+#ifndef CHARTKIT_SHEETFETCH_TILE_REQUESTS_H_
+#define CHARTKIT_SHEETFETCH_TILE_REQUESTS_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chartkit::sheetfetch {
+
+// One tile request that did not give a tile.
+struct TileFailure {
+  std::string url;
+  int status = 0;     // the HTTP status; 0 when there was no answer
+  std::string type;   // the content type the server named, or ""
+  std::string error;  // the body of an error answer, or the connection's
+                      // failure; "" for a tile that is no image GDAL reads
+  bool operator==(const TileFailure&) const = default;
+};
+
+// The failure that one of GDAL's "HTTP" debug messages reports, "Request
+// [3] URL : status = 503, type = text/html, error = BODY"; nullopt for
+// any other message, and for a request answered 200 (a tile), 204 or 404
+// (an empty tile).
+std::optional<TileFailure> ParseRequestMessage(std::string_view message);
+
+// The tile named by GDAL's "ReadBlockFromFile (URL) failed." error: a tile
+// that came with status 200 but is no image GDAL reads (an HTML page, a
+// PNG cut short).
+std::optional<TileFailure> ParseUnreadableTile(std::string_view message);
+
+// Whether another try may succeed: HTTP 429 or 5xx, or a connection reset
+// or closed before the answer.  A timeout is not retried, so a server
+// that never answers fails within one timeout.
+bool IsTransient(const TileFailure& failure);
+
+// "tile URL: HTTP status 503: EXCERPT", "tile URL: Connection reset by
+// peer", "tile URL: HTTP status 200 (text/html): not an image".  The
+// excerpt is the body without markup, its white space collapsed, cut to
+// a short printable line.
+std::string TileFailureText(const TileFailure& failure);
+
+// Records the failed tile requests of GDAL reads on the calling thread
+// while it lives: it turns on GDAL's "HTTP" debug messages for this thread
+// alone and takes them (and GDAL's errors, which stay GDAL's last error as
+// before) through an error handler of its own.  Not thread-safe: made, used and
+// destroyed on one thread.
+class TileRequestLog {
+ public:
+  TileRequestLog();
+  TileRequestLog(const TileRequestLog&) = delete;
+  TileRequestLog& operator=(const TileRequestLog&) = delete;
+  ~TileRequestLog();
+
+  // The failures since the log was made or last cleared, in order.
+  const std::vector<TileFailure>& failures() const { return failures_; }
+  // GDAL's error messages since then, but for the failed reads of tiles
+  // from GDAL's disk cache that GDAL 3.6's WMS reader reports for empty
+  // tiles it never cached (and then reads as empty all the same).
+  const std::vector<std::string>& errors() const { return errors_; }
+  void Clear() {
+    failures_.clear();
+    types_.clear();
+    errors_.clear();
+  }
+
+ private:
+  static void Handle(int level, int number, const char* message);
+  void Take(int level, int number, std::string_view message);
+
+  std::vector<TileFailure> failures_;
+  std::vector<std::string> errors_;
+  std::map<std::string, std::string> types_;  // of tiles answered 200
+  std::optional<std::string> debug_setting_;  // this thread's, before
+};
+
+}  // namespace chartkit::sheetfetch
+
+#endif  // CHARTKIT_SHEETFETCH_TILE_REQUESTS_H_

@@ -1,0 +1,203 @@
+// How much of a sheet has data and what is made of a sheet covered in
+// part: the fill colour, the rule from settings and options, the verdicts,
+// the painting of the uncovered part, and the recorded coverage that
+// decides whether an image made before still suits the rule.
+#include <array>
+
+#include "common/error.h"
+#include "gdal.h"
+#include "gtest/gtest.h"
+#include "ogr_srs_api.h"
+#include "sheetfetch/coverage.h"
+#include "sheetfetch/source.h"
+#include "tests/test_support.h"
+
+namespace chartkit::sheetfetch {
+namespace {
+
+TEST(SheetfetchCoverage, FillColourText) {
+  EXPECT_EQ(ParseFillColour("#FFFFFF"), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ParseFillColour("#0a1B2c"), (Rgb{10, 27, 44}));
+  for (const char* bad : {"", "#", "FFFFFF", "#FFFFF", "#FFFFFFF", "#GGGGGG",
+                          " #FFFFFF", "white"}) {
+    EXPECT_EQ(ParseFillColour(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(FillColourText({10, 27, 44}), "#0A1B2C");
+}
+
+TEST(SheetfetchCoverage, Verdicts) {
+  CoverageRule plain;
+  CoverageRule minimum;
+  minimum.minimum_percent = 10;
+  CoverageRule strict;
+  strict.strict = true;
+  const struct {
+    size_t covered;
+    const CoverageRule& rule;
+    CoverageVerdict verdict;
+  } cases[] = {
+      {1000, plain, CoverageVerdict::kMake},
+      {1, plain, CoverageVerdict::kMake},
+      {0, plain, CoverageVerdict::kNoImagery},
+      {100, minimum, CoverageVerdict::kMake},
+      {99, minimum, CoverageVerdict::kNoImagery},
+      {0, minimum, CoverageVerdict::kNoImagery},
+      {1000, strict, CoverageVerdict::kMake},
+      {999, strict, CoverageVerdict::kRefuse},
+      {0, strict, CoverageVerdict::kRefuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeCoverage(c.covered, 1000, c.rule), c.verdict) << c.covered;
+  }
+  const std::pair<double, const char*> texts[] = {
+      {100, "100 %"},    {CoveragePercent(5999999, 6000000), "99.9 %"},
+      {45.36, "45.3 %"}, {CoveragePercent(1, 6000000), "0.1 %"},
+      {0, "0.0 %"},
+  };
+  for (const auto& [percent, text] : texts) {
+    EXPECT_EQ(CoverageText(percent), text) << percent;
+  }
+}
+
+TEST(SheetfetchCoverage, RuleFromSettingsAndOptions) {
+  Settings settings;
+  CoverageRule rule = MakeCoverageRule(settings, "", std::nullopt, false);
+  EXPECT_EQ(rule.fill, (Rgb{255, 255, 255}));
+  EXPECT_EQ(rule.minimum_percent, 0);
+  EXPECT_FALSE(rule.strict);
+  settings.FillColour = "#102030";
+  settings.MinCoverage = "5";
+  settings.StrictCoverage = "1";
+  rule = MakeCoverageRule(settings, "", std::nullopt, false);
+  EXPECT_EQ(rule.fill, (Rgb{16, 32, 48}));
+  EXPECT_EQ(rule.minimum_percent, 5);
+  EXPECT_TRUE(rule.strict);
+  // The options win over the keys.
+  rule = MakeCoverageRule(settings, "#000000", 0.5, false);
+  EXPECT_EQ(rule.fill, (Rgb{0, 0, 0}));
+  EXPECT_EQ(rule.minimum_percent, 0.5);
+  settings.StrictCoverage = "0";
+  EXPECT_TRUE(MakeCoverageRule(settings, "", std::nullopt, true).strict);
+
+  const struct {
+    std::string Settings::*key;
+    const char* value;
+    const char* message;
+  } bad[] = {
+      {&Settings::FillColour, "#FFF",
+       "../skysheet.ini: FillColour '#FFF' is not a colour #RRGGBB"},
+      {&Settings::MinCoverage, "x",
+       "../skysheet.ini: MinCoverage 'x' is not a percentage from 0 to 100"},
+      {&Settings::StrictCoverage, "yes",
+       "../skysheet.ini: StrictCoverage 'yes' is not 0 or 1"},
+  };
+  for (const auto& c : bad) {
+    Settings wrong;
+    wrong.*c.key = c.value;
+    EXPECT_EQ(test::ErrorOf(
+                  [&] { MakeCoverageRule(wrong, "", std::nullopt, false); }),
+              c.message);
+  }
+}
+
+SheetTarget SmallTarget(const std::string& path) {
+  SheetTarget target;
+  target.sheet = {"usq573046640.jpg", 17, 573000, 573750, 4664000, 4664500};
+  target.name = "usq573046640";
+  target.path = path;
+  target.width = 4;
+  target.height = 2;
+  target.epsg = 32617;
+  target.source = "mosaic.tif";
+  return target;
+}
+
+// A warped sheet of TARGET's size: red 200, green 100, blue 0 where
+// covered, black elsewhere (as the warper leaves it), and ALPHA.
+Dataset Warped(const SheetTarget& target,
+               const std::vector<unsigned char>& alpha) {
+  Dataset dataset(GDALCreate(GDALGetDriverByName("MEM"), "", target.width,
+                             target.height, 4, GDT_Byte, nullptr));
+  std::array<double, 6> transform = SheetGeoTransform(target);
+  GDALSetGeoTransform(dataset.get(), transform.data());
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, target.epsg);
+  GDALSetSpatialRef(dataset.get(), srs);
+  OSRDestroySpatialReference(srs);
+  const unsigned char colour[3] = {200, 100, 0};
+  for (int band = 1; band <= 3; ++band) {
+    std::vector<unsigned char> values(alpha.size());
+    for (size_t i = 0; i < alpha.size(); ++i) {
+      values[i] = alpha[i] == 0 ? 0 : colour[band - 1];
+    }
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Write, 0,
+                           0, target.width, target.height, values.data(),
+                           target.width, target.height, GDT_Byte, 0, 0),
+              CE_None);
+  }
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), 4), GF_Write, 0, 0,
+                         target.width, target.height,
+                         const_cast<unsigned char*>(alpha.data()), target.width,
+                         target.height, GDT_Byte, 0, 0),
+            CE_None);
+  return dataset;
+}
+
+std::vector<unsigned char> Band(void* dataset, int band, int width,
+                                int height) {
+  std::vector<unsigned char> values(static_cast<size_t>(width * height));
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, band), GF_Read, 0, 0, width,
+                         height, values.data(), width, height, GDT_Byte, 0, 0),
+            CE_None);
+  return values;
+}
+
+TEST(SheetfetchCoverage, UncoveredPartFilled) {
+  SheetTarget target = SmallTarget("unused.jpg");
+  // Covered, uncovered, half covered at the kernel's edge, barely.
+  Dataset warped = Warped(target, {255, 0, 128, 127, 255, 255, 0, 0});
+  EXPECT_EQ(FillUncovered(warped.get(), target, Rgb{10, 20, 250}), 4u);
+  EXPECT_EQ(Band(warped.get(), 1, 4, 2),
+            (std::vector<unsigned char>{200, 10, 105, 105, 200, 200, 10, 10}));
+  EXPECT_EQ(Band(warped.get(), 3, 4, 2),
+            (std::vector<unsigned char>{0, 250, 125, 125, 0, 0, 250, 250}));
+  // A wholly covered sheet is left as the warper made it.
+  Dataset whole = Warped(target, std::vector<unsigned char>(8, 255));
+  EXPECT_EQ(FillUncovered(whole.get(), target, Rgb{}), 8u);
+  EXPECT_EQ(Band(whole.get(), 2, 4, 2), std::vector<unsigned char>(8, 100));
+}
+
+TEST(SheetfetchCoverage, MadeInPartThenSuitsTheRuleOrNot) {
+  test::TempFolder folder;
+  SheetTarget target = SmallTarget(folder / "usq573046640.jpg");
+  Dataset warped = Warped(target, {255, 0, 255, 255, 255, 255, 0, 0});
+  size_t covered = FillUncovered(warped.get(), target, Rgb{});
+  RecordCoverage(warped.get(), covered, 8, Rgb{});
+  WriteSheetImage(warped.get(), target);
+
+  CoverageRule plain;
+  CoverageRule other_fill;
+  other_fill.fill = Rgb{0, 0, 0};
+  CoverageRule higher;
+  higher.minimum_percent = 70;
+  CoverageRule strict;
+  strict.strict = true;
+  const std::pair<const CoverageRule*, bool> cases[] = {
+      {&plain, true}, {&other_fill, false}, {&higher, false}, {&strict, false}};
+  for (const auto& [rule, suits] : cases) {
+    double percent = 0;
+    EXPECT_EQ(ImageSuitsRule(target, *rule, &percent), suits);
+    EXPECT_EQ(percent, 62.5);
+  }
+
+  // A wholly covered image records nothing and suits every rule.
+  Dataset whole = Warped(target, std::vector<unsigned char>(8, 255));
+  RecordCoverage(whole.get(), 8, 8, Rgb{});
+  WriteSheetImage(whole.get(), target);
+  double percent = 0;
+  EXPECT_TRUE(ImageSuitsRule(target, strict, &percent));
+  EXPECT_EQ(percent, 100);
+}
+
+}  // namespace
+}  // namespace chartkit::sheetfetch
