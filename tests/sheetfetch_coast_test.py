@@ -178,8 +178,11 @@ def check_charts(label, project):
                 project.run_dir)
     if check.returncode != 0:
         fail("%s: the charts are not right:\n%s" % (label, check.stdout))
+    # Beside the charts, gridrun's record of what each was made from and
+    # its results.
     charts = sorted(os.listdir(os.path.join(project.root, "charts")))
-    if charts != [n + ".kap" for n in LAND_SHEETS]:
+    if charts != [".gridrun.records", ".gridrun.results"] + \
+            [n + ".kap" for n in LAND_SHEETS]:
         fail("%s: charts made: %s" % (label, charts))
 
 
@@ -210,7 +213,7 @@ def check_coast_run(label, project, done, fill):
             fail("%s: no image for %s" % (label, name))
         else:
             check_sea_filled(label, project.image(name), fill, 6)
-    if [n for n in files if n.startswith(".")]:
+    if [n for n in files if n.startswith(".") and n != ".sheetfetch.records"]:
         fail("%s: temporary files left: %s" % (label, files))
 
 
@@ -552,8 +555,9 @@ def servers(root, sources):
                 "http://127.0.0.1:%d/" % (LAND_SHEETS[0], silent.port)) not in \
                 done.stderr or "timed out" not in done.stderr:
             fail("silent server: " + done.stderr)
-        if project.files() != ["TerraFetcherRegion.txt", "terrafetcher.txt",
-                               "tplfill.hdr"]:
+        # The record of the failed sheets, and no image.
+        if project.files() != [".sheetfetch.records", "TerraFetcherRegion.txt",
+                               "terrafetcher.txt", "tplfill.hdr"]:
             fail("silent server: files written: %s" % project.files())
     finally:
         silent.stop()
