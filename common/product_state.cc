@@ -12,17 +12,17 @@ namespace {
 // Lists longer than this are cut, with a count of the rest.
 constexpr size_t kNamesShown = 50;
 
-std::string NameList(const std::vector<std::string>& names) {
+}  // namespace
+
+std::string ShortNameList(const std::vector<std::string>& names, size_t shown) {
   std::string text;
-  size_t shown = std::min(names.size(), kNamesShown);
+  shown = std::min(names.size(), shown);
   for (size_t i = 0; i < shown; ++i) text += " " + names[i];
   if (names.size() > shown) {
     text += " and " + std::to_string(names.size() - shown) + " more";
   }
   return text;
 }
-
-}  // namespace
 
 std::vector<std::string> ListProducts(const std::string& folder,
                                       std::string_view extension) {
@@ -67,12 +67,13 @@ std::string FolderNotes(const ProductState& state, const std::string& folder,
   if (!state.strays.empty()) {
     text += std::to_string(state.strays.size()) + " " +
             std::string(state.strays.size() == 1 ? words.one : words.more) +
-            " in " + folder +
-            " belong to no sheet of the plan:" + NameList(state.strays) + "\n";
+            " in " + folder + " belong to no sheet of the plan:" +
+            ShortNameList(state.strays, kNamesShown) + "\n";
   }
   for (const auto& [other, names] : state.other_plans) {
     text += folder + " is shared with another plan, " + other + "; the " +
-            std::string(words.more) + " it made here:" + NameList(names) + "\n";
+            std::string(words.more) +
+            " it made here:" + ShortNameList(names, kNamesShown) + "\n";
   }
   return text;
 }

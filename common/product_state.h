@@ -27,6 +27,11 @@ struct ProductState {
   std::map<std::string, std::vector<std::string>> other_plans;
 };
 
+// The first SHOWN of NAMES, each after a space, and how many more there
+// are (" a b and 3 more"): a list of ten thousand names still gives a
+// short line.
+std::string ShortNameList(const std::vector<std::string>& names, size_t shown);
+
 // The names of the files NAME + EXTENSION (".kap") in FOLDER that are not
 // hidden, sorted; none when the folder does not exist.
 std::vector<std::string> ListProducts(const std::string& folder,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/output_file.h"
+#include "common/product_state.h"
 #include "common/progress.h"
 #include "gridrun/stop_signals.h"
 
@@ -31,18 +32,6 @@ void AppendIndented(const std::string& text, std::string* out) {
 std::string Count(size_t count, const std::string& one,
                   const std::string& more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
-}
-
-// The first kNamesShown of NAMES, each after a space, and how many more
-// there are: a batch of ten thousand failures still gets a short line.
-std::string Names(const std::vector<std::string>& names) {
-  std::string text;
-  size_t shown = std::min(names.size(), kNamesShown);
-  for (size_t i = 0; i < shown; ++i) text += " " + names[i];
-  if (names.size() > shown) {
-    text += " and " + std::to_string(names.size() - shown) + " more";
-  }
-  return text;
 }
 
 }  // namespace
@@ -107,14 +96,15 @@ std::string SummaryText(const Tally& tally) {
   text += " (" + Count(tally.sheets, "sheet", "sheets") + ") in " +
           DurationText(tally.seconds) + ".\n";
   if (!tally.no_imagery.empty()) {
-    text += "No imagery:" + Names(tally.no_imagery) + "\n";
+    text += "No imagery:" + ShortNameList(tally.no_imagery, kNamesShown) + "\n";
   }
-  if (!tally.failed.empty()) text += "Failed:" + Names(tally.failed) + "\n";
+  if (!tally.failed.empty())
+    text += "Failed:" + ShortNameList(tally.failed, kNamesShown) + "\n";
   if (tally.stop_signal != 0) {
     text += "Stopped by " + SignalName(tally.stop_signal) + ": ";
     size_t left = tally.stopped.size() + tally.never_started;
     if (!tally.stopped.empty()) {
-      text += "cut short" + Names(tally.stopped) + "; ";
+      text += "cut short" + ShortNameList(tally.stopped, kNamesShown) + "; ";
     }
     text += Count(left, "sheet", "sheets") +
             " left, which running gridrun again makes.\n";
