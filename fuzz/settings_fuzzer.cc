@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
+#include "common/settings.h"
 #include "common/tokens.h"
 #include "fuzz/fuzz_check.h"
-#include "common/settings.h"
 #include "gridplan/outputs.h"
 
 namespace {
@@ -35,19 +36,27 @@ const Key kKeys[] = {
     {"CLEAN=", &Settings::CLEAN},
     {"Hemisphere=", &Settings::Hemisphere},
     {"ImageSource=", &Settings::ImageSource},
+    {"PlaceName=", &Settings::PlaceName},
+    {"ChartScale=", &Settings::ChartScale},
+    {"ChartEdition=", &Settings::ChartEdition},
+    {"FillColour=", &Settings::FillColour},
+    {"MinCoverage=", &Settings::MinCoverage},
+    {"StrictCoverage=", &Settings::StrictCoverage},
 };
 
-Settings ReferenceSettings(std::string_view text) {
-  Settings settings;
+// The settings TEXT sets; false when a token that sets a key holds a NUL
+// byte, which the reader must refuse.
+bool ReferenceSettings(std::string_view text, Settings* settings) {
   for (const std::string& token : chartkit::SplitTokens(text)) {
     for (const Key& key : kKeys) {
       if (token.compare(0, key.key.size(), key.key) == 0) {
-        settings.*key.field = token.substr(key.key.size());
+        if (token.find('\0') != std::string::npos) return false;
+        settings->*key.field = token.substr(key.key.size());
         break;
       }
     }
   }
-  return settings;
+  return true;
 }
 
 // What a POSIX shell assigns for QUOTED, a word that must be one double-
@@ -85,9 +94,17 @@ std::string ShellValue(std::string_view quoted) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  Settings expected;
+  bool valid = ReferenceSettings(text, &expected);
   chartkit::TokenReader reader(text);
-  Settings settings = chartkit::ParseSettings(&reader);
-  Settings expected = ReferenceSettings(text);
+  Settings settings;
+  try {
+    settings = chartkit::ParseSettings(&reader);
+  } catch (const chartkit::Error&) {
+    Check(!valid, "only a value holding a NUL byte is refused");
+    return 0;
+  }
+  Check(valid, "a value holding a NUL byte is refused");
   for (const Key& key : kKeys) {
     const std::string& value = settings.*key.field;
     Check(value == expected.*key.field,
