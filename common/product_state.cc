@@ -80,13 +80,20 @@ std::string FolderNotes(const ProductState& state, const std::string& folder,
 
 std::string StatusText(const ProductState& state, const std::string& folder,
                        const ProductWords& words) {
-  std::string text = std::to_string(state.sheets) + " sheet" +
-                     (state.sheets == 1 ? "" : "s") + ": " +
-                     std::to_string(state.up_to_date.size()) + " up to date, " +
-                     std::to_string(state.to_make.size()) + " " +
-                     std::string(words.to_make) + ".\n";
+  std::string text =
+      std::to_string(state.sheets) + " sheet" + (state.sheets == 1 ? "" : "s") +
+      ": " + std::to_string(state.up_to_date.size()) + " up to date, " +
+      (state.no_imagery.empty()
+           ? ""
+           : std::to_string(state.no_imagery.size()) + " without imagery, ") +
+      std::to_string(state.to_make.size()) + " " + std::string(words.to_make) +
+      ".\n";
   for (const auto& [name, reason] : state.to_make) {
     text += "  " + name + ": " + reason + "\n";
+  }
+  if (!state.no_imagery.empty()) {
+    text += "Without imagery (the source has none there):" +
+            ShortNameList(state.no_imagery, kNamesShown) + "\n";
   }
   return text + FolderNotes(state, folder, words);
 }

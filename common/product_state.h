@@ -19,6 +19,8 @@ namespace chartkit {
 struct ProductState {
   size_t sheets = 0;  // judged
   std::vector<std::string> up_to_date;
+  // Sheets the image source holds no imagery for: nothing to make.
+  std::vector<std::string> no_imagery;
   // Names and reasons of the sheets to make, in the plan's order.
   std::vector<std::pair<std::string, std::string>> to_make;
   // Products in the folder that belong to no sheet of the plan.
@@ -53,7 +55,8 @@ struct ProductWords {
 };
 
 // What --status prints for STATE of the folder FOLDER: the counts, each
-// sheet to make with its reason, then FolderNotes.
+// sheet to make with its reason, the sheets without imagery (when there
+// are any), then FolderNotes.
 std::string StatusText(const ProductState& state, const std::string& folder,
                        const ProductWords& words);
 

@@ -85,9 +85,14 @@ ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
   facts.hemisphere =
       SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
   facts.type = ChartTypeText(settings.ChartType);
+  // The folders, and the keys the per-chart script reads from the settings
+  // file for the chart's header.
   facts.settings = "WorkPath=" + settings.WorkPath +
                    " ChartPath=" + settings.ChartPath +
-                   " TerraFetcherPath=" + settings.TerraFetcherPath;
+                   " TerraFetcherPath=" + settings.TerraFetcherPath +
+                   " PlaceName=" + settings.PlaceName +
+                   " ChartScale=" + settings.ChartScale +
+                   " ChartEdition=" + settings.ChartEdition;
   std::string template_path =
       TemplatePath(folder, SettingArguments(settings)[0], environment, stop,
                    stop_signal, err);
@@ -188,6 +193,7 @@ RunResult Run(const Options& options, const std::string& folder,
     const SheetCall& call = calls[i];
     if (HasNoImagery(ResolvePath(folder, call.image))) {
       tally.no_imagery.push_back(call.name);
+      state.no_imagery.push_back(call.name);
       without_imagery.push_back(i);
       continue;
     }

@@ -43,6 +43,17 @@ bool NoImageryUpToDate(const SheetTarget& target, const std::string& source,
   return *percent == 0 || *percent < rule.minimum_percent;
 }
 
+}  // namespace
+
+bool HasCurrentNoImagery(const SheetTarget& target, const BuildInputs& inputs,
+                         const CoverageRule& rule) {
+  double percent = 0;
+  return NoImageryUpToDate(target, MarkerSource(target, inputs), rule,
+                           &percent);
+}
+
+namespace {
+
 void RemoveIfThere(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw Error(SystemErrorMessage(path, "cannot remove", errno));

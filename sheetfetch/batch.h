@@ -18,6 +18,12 @@
 
 namespace chartkit::sheetfetch {
 
+// Whether the sheet of TARGET, whose image would be made from INPUTS under
+// RULE, has a no-imagery marker made from those same inputs that RULE
+// still reads as no imagery: there is nothing to fetch for it.
+bool HasCurrentNoImagery(const SheetTarget& target, const BuildInputs& inputs,
+                         const CoverageRule& rule);
+
 // kNoImagery: the source holds no data for the sheet (or less than the
 // minimum), so no image is made and a no-imagery marker is left instead.
 enum class Outcome { kFetched, kKept, kFailed, kNoImagery };

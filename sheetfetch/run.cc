@@ -151,6 +151,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
                      ImageIdentity(target), "image");
     if (judgement.up_to_date) {
       state.up_to_date.push_back(target.name);
+    } else if (HasCurrentNoImagery(target, inputs, coverage)) {
+      state.no_imagery.push_back(target.name);
     } else {
       state.to_make.emplace_back(target.name, judgement.reason);
     }

@@ -196,10 +196,14 @@ TEST(BuildRecordTest, JudgesEachWayAProductCanBeStale) {
 
 TEST(PlanSheetsTest, MissingOrEmptyTileListSaysRunGridplan) {
   test::TempFolder folder;
-  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt", *FindChartType("us")); }),
+  EXPECT_EQ(test::ErrorOf([&] {
+              ReadPlanTileList(folder / "t.txt", *FindChartType("us"));
+            }),
             folder / "t.txt" + ": no tile list: run gridplan first");
   test::WriteFile(folder / "t.txt", "\n");
-  EXPECT_EQ(test::ErrorOf([&] { ReadPlanTileList(folder / "t.txt", *FindChartType("us")); }),
+  EXPECT_EQ(test::ErrorOf([&] {
+              ReadPlanTileList(folder / "t.txt", *FindChartType("us"));
+            }),
             folder / "t.txt" + ": the plan has no sheets: run gridplan");
 }
 
@@ -236,6 +240,16 @@ TEST(ProductStateTest, StatusNamesReasonsStraysAndOtherPlans) {
             "2 charts in ../charts belong to no sheet of the plan: old1 old2\n"
             "../charts is shared with another plan, /q; the charts it made "
             "here: c\n");
+}
+
+TEST(ProductStateTest, StatusCountsSheetsWithoutImageryApart) {
+  ProductState state;
+  state.sheets = 3;
+  state.up_to_date = {"a"};
+  state.no_imagery = {"b", "c"};
+  EXPECT_EQ(StatusText(state, "../work", {"image", "images", "to fetch"}),
+            "3 sheets: 1 up to date, 2 without imagery, 0 to fetch.\n"
+            "Without imagery (the source has none there): b c\n");
 }
 
 }  // namespace

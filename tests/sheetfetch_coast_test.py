@@ -115,11 +115,11 @@ class Project:
     def files(self):
         return sorted(os.listdir(self.work))
 
-    def gridrun(self):
+    def gridrun(self, *args):
         env = dict(os.environ)
         env["PATH"] = os.path.dirname(TPLFILL) + os.pathsep + \
             os.path.dirname(KAPMAKE) + os.pathsep + env["PATH"]
-        return run([GRIDRUN, "--jobs=2"], self.run_dir, env)
+        return run([GRIDRUN, "--jobs=2"] + list(args), self.run_dir, env)
 
 
 def pixel(path, x, y):
@@ -169,6 +169,15 @@ def check_charts(label, project):
             done.stdout or "2 made, 0 up to date, 0 failed, 2 without " \
             "imagery (4 sheets)" not in done.stdout:
         fail("%s gridrun: %s%s" % (label, done.stdout, done.stderr))
+    # Both views of the batch: nothing left to do, the sea sheets named
+    # as having no imagery rather than as to make.
+    for program, status in (("sheetfetch", project.fetch("--status")),
+                            ("gridrun", project.gridrun("--status"))):
+        expect_status("%s %s --status" % (label, program), status, 0)
+        if "4 sheets: 2 up to date, 2 without imagery, 0 to " not in \
+                status.stdout or "Without imagery (the source has none " \
+                "there): %s\n" % " ".join(SEA_SHEETS) not in status.stdout:
+            fail("%s %s --status: %s" % (label, program, status.stdout))
     land_list = os.path.join(project.root, "land.txt")
     with open(os.path.join(project.work, "terrafetcher.txt")) as f, \
             open(land_list, "w") as out:

@@ -197,6 +197,12 @@ def change_work_path(p):
     p.work = os.path.join(p.root, "work2")
 
 
+def set_place_name(p):
+    # A key the per-chart script writes into each chart's header.
+    p.settings += "PlaceName=Presque_Isle\n"
+    p.write_settings()
+
+
 def older_image(p):
     path = os.path.join(p.work, "psq5704662.jpg")
     with open(path, "w") as f:
@@ -234,6 +240,7 @@ def gridrun_rows(root):
         ("template content", edit_template, SHEETS, "template"),
         ("deleted template", delete_template, SHEETS, "template"),
         ("settings key", change_work_path, SHEETS, "settings"),
+        ("header key of the settings", set_place_name, SHEETS, "settings"),
         ("image replaced with an older time stamp", older_image,
          ["psq5704662"], "image"),
         ("program version", older_program, ["psq5734664"], "version"),
