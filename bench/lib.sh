@@ -1,6 +1,7 @@
-# Shared by the planner's benchmarks (bench/gridplan.sh, bench/preview.sh),
-# which source it: finding the program, the scratch project of the large
-# benchmark grid on /dev/shm, and best-of-N wall times.  POSIX sh.
+# Shared by the benchmarks, which source it: finding the program, the
+# scratch project of the large benchmark grid on /dev/shm (the planner's
+# benchmarks), a project of stub sheets (gridrun's), and best-of-N wall
+# times.  POSIX sh.
 
 # Sets binary to the absolute path of the planner: $2 when given, else the
 # demo preset's Release build.  Exits with status 2, naming the script $1,
@@ -58,4 +59,34 @@ best_time() {
     i=$((i + 1))
   done
   echo "$best"
+}
+
+# Sets root to a fresh folder on /dev/shm (or $TMPDIR) named after $1,
+# removed when the script exits, holding a project of $2 stub sheets of
+# type us in a grid $3 sheets wide: settings, the tile list, an empty
+# image of each sheet, a header template and a per-chart script that
+# writes an empty chart.  For gridrun's benchmarks: what they measure is
+# gridrun's own work, not the charts'.
+make_stub_project() {
+  base=/dev/shm
+  [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+  root=$(mktemp -d "$base/$1.XXXXXX")
+  trap 'rm -rf "$root"' EXIT
+  mkdir -p "$root/run/bin" "$root/work" "$root/charts"
+  printf '%s\n' ChartType=us WorkPath=../work ChartPath=../charts CLEAN=1 \
+    DEBUG=0 >"$root/skysheet.ini"
+  cat >"$root/run/bin/mkchart.sh" <<'EOF'
+#!/bin/sh
+if [ "$1" = --template ]; then echo ../work/tplfill.hdr; exit 0; fi
+: >"$3/$1.kap"
+EOF
+  chmod +x "$root/run/bin/mkchart.sh"
+  echo template >"$root/work/tplfill.hdr"
+  awk -v n="$2" -v w="$3" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      x = 100000 + (i % w) * 750; y = 1000000 + int(i / w) * 500
+      printf "us%06d%07d.jpg = 17 %d %d %d %d\n", x, y, x, y + 499, x + 749, y
+    }
+  }' >"$root/work/terrafetcher.txt"
+  (cd "$root/work" && awk '{ print $1 }' terrafetcher.txt | xargs touch)
 }

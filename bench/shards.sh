@@ -11,6 +11,8 @@
 # usage: bench/shards.sh GRIDRUN [SHEETS]
 set -eu
 
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
 gridrun=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 sheets=${2:-100000}
 shards=16
@@ -19,28 +21,8 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-base=/dev/shm
-[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
-root=$(mktemp -d "$base/shards-bench.XXXXXX")
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/run/bin" "$root/work" "$root/charts"
-printf '%s\n' ChartType=us WorkPath=../work ChartPath=../charts CLEAN=1 \
-  DEBUG=0 >"$root/skysheet.ini"
-stub=$root/run/bin/mkchart.sh
-cat >"$stub" <<'EOF'
-#!/bin/sh
-if [ "$1" = --template ]; then echo ../work/tplfill.hdr; exit 0; fi
-: >"$3/$1.kap"
-EOF
-chmod +x "$stub"
-echo template >"$root/work/tplfill.hdr"
-awk -v n="$sheets" 'BEGIN {
-  for (i = 0; i < n; i++) {
-    x = 100000 + (i % 300) * 750; y = 1000000 + int(i / 300) * 500
-    printf "us%06d%07d.jpg = 17 %d %d %d %d\n", x, y, x, y + 499, x + 749, y
-  }
-}' >"$root/work/terrafetcher.txt"
-(cd "$root/work" && awk '{ print $1 }' terrafetcher.txt | xargs touch)
+. "$repo/bench/lib.sh"
+make_stub_project shards-bench "$sheets" 300
 
 # user + system seconds and peak KiB of "$@" in the run folder.
 measure() {

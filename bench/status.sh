@@ -11,6 +11,8 @@
 # usage: bench/status.sh GRIDRUN [OLD_GRIDRUN] [SHEETS]
 set -eu
 
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
 gridrun=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 old=${2:-}
 [ -z "$old" ] || old=$(cd "$(dirname "$old")" && pwd)/$(basename "$old")
@@ -20,28 +22,9 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-base=/dev/shm
-[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
-root=$(mktemp -d "$base/status-bench.XXXXXX")
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/run/bin" "$root/work" "$root/charts"
-printf '%s\n' ChartType=us WorkPath=../work ChartPath=../charts CLEAN=1 \
-  DEBUG=0 >"$root/skysheet.ini"
-cat >"$root/run/bin/mkchart.sh" <<'EOF'
-#!/bin/sh
-if [ "$1" = --template ]; then echo ../work/tplfill.hdr; exit 0; fi
-: >"$3/$1.kap"
-EOF
-chmod +x "$root/run/bin/mkchart.sh"
-echo template >"$root/work/tplfill.hdr"
+. "$repo/bench/lib.sh"
 # SHEETS sheets of a 100-column grid, and an empty image for each.
-awk -v n="$sheets" 'BEGIN {
-  for (i = 0; i < n; i++) {
-    x = 100000 + (i % 100) * 750; y = 1000000 + int(i / 100) * 500
-    printf "us%06d%07d.jpg = 17 %d %d %d %d\n", x, y, x, y + 499, x + 749, y
-  }
-}' >"$root/work/terrafetcher.txt"
-(cd "$root/work" && awk '{ print $1 }' terrafetcher.txt | xargs touch)
+make_stub_project status-bench "$sheets" 100
 
 echo "making $sheets stub charts and their records..."
 (cd "$root/run" && "$gridrun" --jobs=2 >/dev/null)

@@ -21,9 +21,9 @@ constexpr std::string_view kPaletteTags[] = {"RGB", "IFM", "DAY", "DSK",
                                              "NGT", "NGR", "GRY", "PRC"};
 
 struct Record {
-  std::string tag;     // "BSB"
-  std::string fields;  // the text after "TAG/", continuation lines joined
-                       // with ','
+  std::string tag;      // "BSB"
+  std::string fields;   // the text after "TAG/", continuation lines joined
+                        // with ','
   int line_number = 0;  // of the line that starts it, from 1
   std::string line;     // that line
 };
@@ -74,8 +74,8 @@ std::string Quoted(std::string_view line) {
 
 [[noreturn]] void FailLine(const std::string& path, int line_number,
                            std::string_view line, const std::string& what) {
-  Fail(path, "line " + IntegerText(line_number) + " " + Quoted(line) + " " +
-                 what);
+  Fail(path,
+       "line " + IntegerText(line_number) + " " + Quoted(line) + " " + what);
 }
 
 LineKind ClassifyLine(std::string_view line) {
@@ -100,8 +100,7 @@ bool LooksLikeRecord(std::string_view text) {
 // the comment), or an indented record (it would lose its own tag).
 void CheckContinuation(const std::string& path, int line_number,
                        std::string_view line,
-                       const std::vector<Record>& records,
-                       bool after_comment) {
+                       const std::vector<Record>& records, bool after_comment) {
   if (line.front() == '\t') {
     FailLine(path, line_number, line,
              "begins with a tab: GDAL skips such a line while the chart "
@@ -266,14 +265,8 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   bool skipping = false;  // inside a palette record and its continuations
   bool after_comment = false;
   int line_number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view line : HeaderTextLines(text)) {
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // A blank line is dropped, so chart readers never see it.
     if (Trim(line).empty()) continue;
     switch (ClassifyLine(line)) {

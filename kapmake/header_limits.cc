@@ -15,6 +15,20 @@ bool IsIndented(std::string_view line) {
 
 }  // namespace
 
+std::vector<std::string_view> HeaderTextLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void CheckRecordLengths(std::string_view text, const std::string& path) {
   size_t record_length = 0;
   int64_t record_line = 0;
@@ -31,14 +45,8 @@ void CheckRecordLengths(std::string_view text, const std::string& path) {
                   "into records of its own");
     }
   };
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view line : HeaderTextLines(text)) {
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (IsIndented(line)) {
       size_t indent = line.find_first_not_of(" \t");
       if (indent == std::string_view::npos) continue;  // a blank line

@@ -25,6 +25,10 @@ inline constexpr size_t kMaxRecordLength = 998;
 inline constexpr size_t kIdentifyBytes = 1024;
 inline constexpr size_t kMaxSizeDistance = 100;
 
+// The lines of the header TEXT, ended by "\n" or "\r\n", without their
+// line ends; the views point into TEXT, which must outlive them.
+std::vector<std::string_view> HeaderTextLines(std::string_view text);
+
 // Throws Error naming PATH, the line number and the length for the first
 // record of the header TEXT (lines ended by "\n" or "\r\n", a line that
 // begins with a space continuing the one above) longer than
