@@ -10,6 +10,9 @@
 #     PREFIX/share/doc/chartkit/copyright and changelog.gz
 #     PREFIX/share/bash-completion/completions/chartkit, and a link to it
 #       for each other program
+#     PREFIX/share/chartkit/examples/presque-isle (the worked example's
+#       project, without build products) and make-imagery.sh, which draws
+#       its imagery with PREFIX/lib/chartkit/sheetimage
 #   cd BUILD && cpack -G DEB
 #     chartkit_VERSION_ARCH.deb holding the same files under /usr
 include(GNUInstallDirs)
@@ -63,6 +66,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/presque-isle/work/tplfill.hdr
 install(CODE "set(CHARTKIT_MKCHART_SOURCE \"${PROJECT_SOURCE_DIR}/kapmake/mkchart.sh\")
 set(CHARTKIT_DATA_DIR \"${CMAKE_INSTALL_DATADIR}/chartkit\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_mkchart.cmake)
+
+# The worked example, runnable from the installed files alone: its project
+# (settings, region, template; the run folder's note), the script that
+# draws stand-in imagery for it, and the picture maker that script calls.
+# sheetimage is an example's helper, not a program of the toolkit, so it
+# stays off PATH in the package's private folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/presque-isle
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/chartkit/examples)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/make-imagery.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/chartkit/examples)
+install(TARGETS sheetimage RUNTIME DESTINATION lib/chartkit)
 
 set(CPACK_PACKAGE_NAME chartkit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -80,44 +80,8 @@ tail -n 1 "$scratch/gridplan-preview.out"
 # 500 m block of the region (the UTM grid every 100 m, labelled), put
 # together as a GDAL VRT in UTM zone 17N at 0.25 m a pixel.  Any raster
 # GDAL opens would do as well: a GeoTIFF, an XYZ tile service, MBTiles.
-imagery=$project/imagery
-mkdir -p "$imagery"
-blocks=0
-while read -r image _ zone xs ye xe ys; do
-  "$sheetimage" --sheet="$image = $zone $xs $ye $xe $ys" \
-    "$imagery/block$blocks.jpg"
-  echo "block$blocks.jpg $xs $ye"
-  blocks=$((blocks + 1))
-done <"$project/work/terrafetcher.txt" >"$imagery/blocks.txt"
-awk -v zone=17 '
-  { name[NR] = $1; x[NR] = $2; y[NR] = $3 + 1 }
-  NR == 1 || $2 < west { west = $2 }
-  NR == 1 || $3 + 1 > north { north = $3 + 1 }
-  NR == 1 || $2 + 750 > east { east = $2 + 750 }
-  NR == 1 || $3 + 1 - 500 < south { south = $3 + 1 - 500 }
-  END {
-    printf "<VRTDataset rasterXSize=\"%d\" rasterYSize=\"%d\">\n",
-      (east - west) * 4, (north - south) * 4
-    printf "  <SRS>EPSG:%d</SRS>\n", 32600 + zone
-    printf "  <GeoTransform>%d, 0.25, 0, %d, 0, -0.25</GeoTransform>\n",
-      west, north
-    split("Red Green Blue", colour, " ")
-    for (band = 1; band <= 3; band++) {
-      printf "  <VRTRasterBand dataType=\"Byte\" band=\"%d\">\n", band
-      printf "    <ColorInterp>%s</ColorInterp>\n", colour[band]
-      for (i = 1; i <= NR; i++) {
-        printf "    <SimpleSource><SourceFilename relativeToVRT=\"1\">%s", name[i]
-        printf "</SourceFilename><SourceBand>%d</SourceBand>", band
-        printf "<SrcRect xOff=\"0\" yOff=\"0\" xSize=\"3000\" ySize=\"2000\"/>"
-        printf "<DstRect xOff=\"%d\" yOff=\"%d\" xSize=\"3000\" ", \
-          (x[i] - west) * 4, (north - y[i]) * 4
-        printf "ySize=\"2000\"/></SimpleSource>\n"
-      }
-      printf "  </VRTRasterBand>\n"
-    }
-    printf "</VRTDataset>\n"
-  }' "$imagery/blocks.txt" >"$imagery/mosaic.vrt"
-rm "$imagery/blocks.txt"
+SHEETIMAGE=$sheetimage sh "$examples/make-imagery.sh" "$project" >/dev/null
+blocks=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
 printf '\n== imagery/mosaic.vrt: %s pictures of 750 x 500 m, 0.25 m a pixel\n' \
   "$blocks"
 

@@ -26,7 +26,13 @@ cat >"$tmp/expected" <<LIST
 ./bin/kapmake
 ./bin/sheetfetch
 ./bin/tplfill
+./lib/chartkit/sheetimage
 ./share/bash-completion/completions/chartkit
+./share/chartkit/examples/make-imagery.sh
+./share/chartkit/examples/presque-isle/run/README
+./share/chartkit/examples/presque-isle/skysheet.ini
+./share/chartkit/examples/presque-isle/work/TerraFetcherRegion.txt
+./share/chartkit/examples/presque-isle/work/tplfill.hdr
 ./share/chartkit/mkchart.sh
 ./share/chartkit/tplfill.hdr
 ./share/doc/chartkit/changelog.gz

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the Debian package from the build folder with cpack into a
 # temporary folder and checks what it holds and that it declares the
-# runtime libraries the programs need.
+# runtime libraries the programs need, and that the worked example's
+# project, its imagery script and the picture maker are in it, as in the
+# source tree.
 #
-#   sh package_test.sh BUILD_DIR
+#   sh package_test.sh BUILD_DIR SOURCE_DIR
 set -u
-build_dir=$1
+build_dir=$1 source_dir=$2
 
 . "$(dirname "$0")/shell_test_lib.sh"
 
@@ -32,7 +34,13 @@ cat >"$tmp/expected" <<LIST
 ./usr/bin/kapmake
 ./usr/bin/sheetfetch
 ./usr/bin/tplfill
+./usr/lib/chartkit/sheetimage
 ./usr/share/bash-completion/completions/chartkit
+./usr/share/chartkit/examples/make-imagery.sh
+./usr/share/chartkit/examples/presque-isle/run/README
+./usr/share/chartkit/examples/presque-isle/skysheet.ini
+./usr/share/chartkit/examples/presque-isle/work/TerraFetcherRegion.txt
+./usr/share/chartkit/examples/presque-isle/work/tplfill.hdr
 ./usr/share/chartkit/mkchart.sh
 ./usr/share/chartkit/tplfill.hdr
 ./usr/share/doc/chartkit/changelog.gz
@@ -60,6 +68,26 @@ dpkg-deb --fsys-tarfile "$package" |
 grep -qx "installed_template='/usr/share/chartkit/tplfill.hdr'" "$tmp/mkchart.sh" ||
   fail "the packaged mkchart.sh does not name /usr/share/chartkit/tplfill.hdr:" \
     "$(grep '^installed_template=' "$tmp/mkchart.sh")"
+
+# The worked example, as tracked, and the two programs it needs to make
+# its imagery, executable.
+mkdir "$tmp/root"
+dpkg-deb -x "$package" "$tmp/root"
+for file in presque-isle/skysheet.ini presque-isle/work/TerraFetcherRegion.txt \
+    presque-isle/work/tplfill.hdr presque-isle/run/README make-imagery.sh; do
+  cmp -s "$source_dir/examples/$file" \
+    "$tmp/root/usr/share/chartkit/examples/$file" ||
+    fail "usr/share/chartkit/examples/$file is not examples/$file"
+done
+for program in usr/share/chartkit/examples/make-imagery.sh \
+    usr/lib/chartkit/sheetimage; do
+  [ -x "$tmp/root/$program" ] || fail "$program is not executable"
+done
+# The packaged picture maker draws a sheet.
+"$tmp/root/usr/lib/chartkit/sheetimage" \
+  --sheet='usq573046640.jpg = 17 573000 4664499 573749 4664000' \
+  "$tmp/sheet.jpg" && [ -s "$tmp/sheet.jpg" ] ||
+  fail "the packaged sheetimage draws no sheet"
 
 [ "$(dpkg-deb -f "$package" Package)" = chartkit ] ||
   fail "the package is not named chartkit"
