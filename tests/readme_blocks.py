@@ -1,0 +1,62 @@
+"""The fenced code blocks of the README, by section.
+
+A block fenced as ```sh holds commands a reader runs as they stand; other
+blocks (```text, or no language) hold output, file contents or commands
+with parts the reader fills in.  A section is everything below a "## "
+heading up to the next one, its "### " subsections included.
+
+    python3 readme_blocks.py README SECTION   prints the section's sh blocks
+"""
+import re
+import sys
+
+
+def sections(text):
+    """{heading: [(language, block text), ...]} for every "## " heading."""
+    result = {}
+    current = None
+    block = None
+    for line in text.splitlines(keepends=True):
+        if block is not None:
+            if line.rstrip("\n") == "```":
+                result[current].append(block)
+                block = None
+            else:
+                block = (block[0], block[1] + line)
+            continue
+        fence = re.match(r"```(\S*)\s*$", line)
+        if fence and current is not None:
+            block = (fence.group(1), "")
+        elif line.startswith("## "):
+            current = line[3:].strip()
+            result[current] = []
+    if block is not None:
+        raise ValueError("a code block in '%s' is not closed" % current)
+    return result
+
+
+def shell_blocks(text, heading):
+    """The sh blocks of the section HEADING, in order."""
+    found = sections(text)
+    if heading not in found:
+        raise KeyError("the README has no section '%s'" % heading)
+    return [body for language, body in found[heading] if language == "sh"]
+
+
+def headings(text):
+    """Every heading's text, of any level."""
+    return [m.group(2).strip() for m in
+            re.finditer(r"^(#{1,6}) (.*)$", text, re.MULTILINE)]
+
+
+def anchor(heading):
+    """The link target a Markdown renderer gives HEADING."""
+    slug = heading.strip().lower()
+    slug = re.sub(r"[^\w\- ]", "", slug)
+    return slug.replace(" ", "-")
+
+
+if __name__ == "__main__":
+    with open(sys.argv[1], encoding="utf-8") as f:
+        readme = f.read()
+    sys.stdout.write("".join(shell_blocks(readme, sys.argv[2])))
