@@ -1,8 +1,9 @@
 # Installs the per-chart script with the installed header template's path
 # written into it, so that a copy of the installed script, put anywhere,
 # still finds the template.  Run by `cmake --install` (and by cpack) with
-# CHARTKIT_MKCHART_SOURCE (the script) and CHARTKIT_DATA_DIR (the data
-# folder, relative to the prefix) set; the path is worked out at install
+# CHARTKIT_MKCHART_SOURCE (the script), CHARTKIT_DATA_DIR (the data
+# folder, relative to the prefix) and CHARTKIT_STAGE_DIR (a folder of the
+# build, for the filled script before it is installed) set; the path is worked out at install
 # time, so it is the prefix the files really go to (without DESTDIR, which
 # only stages them).
 set(folder "${CMAKE_INSTALL_PREFIX}/${CHARTKIT_DATA_DIR}")
@@ -22,7 +23,7 @@ if(at LESS 0)
 endif()
 string(REPLACE "${empty}" "\ninstalled_template='${quoted}'\n" script
        "${script}")
-set(staged "${CMAKE_CURRENT_BINARY_DIR}/chartkit-install/mkchart.sh")
+set(staged "${CHARTKIT_STAGE_DIR}/mkchart.sh")
 file(WRITE "${staged}" "${script}")
 file(INSTALL "${staged}" DESTINATION "${folder}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

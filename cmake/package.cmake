@@ -64,7 +64,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/presque-isle/work/tplfill.hdr
 # The script finds the template beside itself when a project has none, and
 # through the path written into it when it is copied elsewhere.
 install(CODE "set(CHARTKIT_MKCHART_SOURCE \"${PROJECT_SOURCE_DIR}/kapmake/mkchart.sh\")
-set(CHARTKIT_DATA_DIR \"${CMAKE_INSTALL_DATADIR}/chartkit\")")
+set(CHARTKIT_DATA_DIR \"${CMAKE_INSTALL_DATADIR}/chartkit\")
+set(CHARTKIT_STAGE_DIR \"${CMAKE_BINARY_DIR}/chartkit-install\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_mkchart.cmake)
 
 # The worked example, runnable from the installed files alone: its project

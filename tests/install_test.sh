@@ -1,22 +1,29 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the installed tree:
-# exactly the four programs, their manual pages, the example template and
-# the per-chart script, programs that run, and manual pages that groff
-# renders without a warning.  Then a copy of the installed per-chart script
+# exactly the six programs, their manual pages, the example template, the
+# per-chart script and the worked example's files, programs that run, and
+# manual pages that groff renders without a warning.  Then a copy of the installed per-chart script
 # makes a chart with the installed template, through the installed gridrun.
 #
 #   sh install_test.sh BUILD_DIR SOURCE_DIR SHEETIMAGE
 set -u
-build_dir=$1 source_dir=$2 sheetimage=$3
+build_dir=$(cd "$1" && pwd) source_dir=$2 sheetimage=$3
 
 . "$(dirname "$0")/shell_test_lib.sh"
 prefix=$tmp/prefix
 
-if ! cmake --install "$build_dir" --prefix "$prefix" >"$tmp/log" 2>&1; then
+# Started from a folder of its own, which it must leave empty: a reader
+# runs it from the source tree.
+mkdir "$tmp/cwd"
+if ! (cd "$tmp/cwd" && cmake --install "$build_dir" --prefix "$prefix") \
+    >"$tmp/log" 2>&1; then
   cat "$tmp/log"
   echo "FAIL: cmake --install failed"
   exit 1
 fi
+[ -z "$(ls -A "$tmp/cwd")" ] ||
+  fail "cmake --install wrote into the folder it was started from:" \
+    "$(ls -A "$tmp/cwd")"
 
 (cd "$prefix" && find . -type f | LC_ALL=C sort) >"$tmp/found"
 cat >"$tmp/expected" <<LIST
