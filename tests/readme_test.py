@@ -108,6 +108,7 @@ def check_text(source):
 
 def install(build, prefix):
     result = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                            cwd=prefix.rsplit(os.sep, 1)[0],
                             capture_output=True, text=True)
     if result.returncode != 0:
         raise SystemExit("FAIL: cmake --install: " + result.stdout +
@@ -140,7 +141,8 @@ def check_charts(source, project):
     tiles = os.path.join(project, "work", "terrafetcher.txt")
     with open(tiles) as f:
         names = sorted(line.split()[0][:-len(".jpg")] + ".kap" for line in f)
-    charts = sorted(os.listdir(os.path.join(project, "charts")))
+    charts = sorted(name for name in os.listdir(os.path.join(project, "charts"))
+                    if not name.startswith("."))
     if charts != names:
         fail("%s: charts %s for the sheets %s" % (project, charts, names))
     result = subprocess.run(
