@@ -18,15 +18,13 @@ prefix) run in an empty folder; they must end with status 0 and make one
 chart per planned sheet, each read by GDAL and placed within a pixel
 (check_charts.py).  For "Your own coast" the folder holds ortho.tif, a
 GeoTIFF of stand-in imagery over the README's box (the reader's own
-orthophoto), and the output the README shows must be what the commands
-print, times aside.
+orthophoto), the output the README shows must be what the commands print,
+times aside, and a second `chartkit make` must fetch and make nothing.
 
 ortho writes that GeoTIFF alone, for tests/debootstrap_test.sh.
 """
-import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -227,6 +225,14 @@ def check_coast(source, build):
         if shown[2].split() != names:
             fail("the README lists the charts %s; they are %s" %
                  (shown[2].split(), names))
+        # Run again, nothing changed: every step keeps what it made.
+        again = run_blocks(["chartkit make %s\n" % project], reader, env)
+        n = len(names)
+        for line in ("Fetched 0, kept %d, failed 0 of %d sheets" % (n, n),
+                     "0 made, %d up to date, 0 failed (%d sheets)" % (n, n)):
+            if again is not None and line not in again:
+                fail("a second chartkit make printed no '%s':\n%s" %
+                     (line, again))
 
 
 def check_worked(source, build):
