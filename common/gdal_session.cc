@@ -14,13 +14,13 @@
 
 namespace chartkit {
 
-GdalSession::GdalSession() {
+GdalSession::GdalSession(size_t cache_shares) {
   // Messages are kept on their thread (CPLGetLastErrorMsg) and reported by
   // the caller that failed; none is printed, from any thread.
   CPLSetErrorHandler(CPLQuietErrorHandler);
   GDALAllRegister();
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
-    GDALSetCacheMax64(kGdalBlockCache);
+    GDALSetCacheMax64(kGdalBlockCache * static_cast<long long>(cache_shares));
   }
   threads_ = ThreadsFromSetting(CPLGetConfigOption("GDAL_NUM_THREADS", nullptr),
                                 UsableCpuCount());

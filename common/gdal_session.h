@@ -15,7 +15,10 @@ namespace chartkit {
 // thread that uses GDAL has finished.  Not thread-safe itself.
 class GdalSession {
  public:
-  GdalSession();
+  // GDAL's block cache is CACHE_SHARES times kGdalBlockCache unless
+  // GDAL_CACHEMAX is set: one share for each job that reads a source of
+  // its own at once.
+  explicit GdalSession(size_t cache_shares = 1);
   GdalSession(const GdalSession&) = delete;
   GdalSession& operator=(const GdalSession&) = delete;
   ~GdalSession();
@@ -39,9 +42,9 @@ size_t ThreadsFromSetting(const char* text, size_t usable_cpus);
 // the message says that its database proj.db is missing.
 std::string GdalErrorMessage(const std::string& fallback);
 
-// GDAL's block cache, in bytes, unless GDAL_CACHEMAX is set: its own
-// default, a twentieth of the machine's memory, would let a large image's
-// blocks pile up although each is read about once.
+// GDAL's block cache for one job, in bytes: its own default, a twentieth
+// of the machine's memory, would let a large image's blocks pile up
+// although each is read about once.
 inline constexpr long long kGdalBlockCache = 48LL << 20;
 
 }  // namespace chartkit

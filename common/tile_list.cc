@@ -79,9 +79,9 @@ Sheet ParseSheetLine(std::string_view line) {
                    fields[4]);
   }
   sheet.east_min = static_cast<double>(xs);
-  sheet.east_max = static_cast<double>(xe + 1);
+  sheet.east_max = static_cast<double>(SheetEndOfHighBound(xe));
   sheet.north_min = static_cast<double>(ys);
-  sheet.north_max = static_cast<double>(ye + 1);
+  sheet.north_max = static_cast<double>(SheetEndOfHighBound(ye));
   return sheet;
 }
 

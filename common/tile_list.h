@@ -6,6 +6,7 @@
 #ifndef CHARTKIT_COMMON_TILE_LIST_H_
 #define CHARTKIT_COMMON_TILE_LIST_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ struct Sheet {
 
   bool operator==(const Sheet&) const = default;
 };
+
+// The tile list's bounds rule, both ways: a line gives the last whole
+// metre inside the sheet where the sheet itself ends one metre further.
+// The writer turns a sheet's end into the number it writes, the reader
+// the number back into the end.
+constexpr int64_t TileListHighBound(int64_t end) { return end - 1; }
+constexpr int64_t SheetEndOfHighBound(int64_t high_bound) {
+  return high_bound + 1;
+}
 
 // Appends one line to OUT: NAME, ".jpg = ", ZONE, then XS, YE, XE and YS,
 // separated by spaces, and a line end.  The texts are written as given:

@@ -1,7 +1,9 @@
 // Positions from a UTM zone to longitude and latitude on WGS 84, through
-// the PROJ library: the one such conversion of the layout preview and the
-// chart maker (EPSG 32601 to 32660 in the north, 32701 to 32760 in the
-// south).
+// the PROJ library alone, for the programs that run without GDAL: the
+// layout preview and the project maker (EPSG 32601 to 32660 in the north,
+// 32701 to 32760 in the south).  The programs that link GDAL convert
+// through common/spatial_ref.h instead; both routes agree to a
+// nanodegree.
 #ifndef CHARTKIT_COMMON_UTM_PROJECTION_H_
 #define CHARTKIT_COMMON_UTM_PROJECTION_H_
 

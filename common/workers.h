@@ -12,6 +12,12 @@ namespace chartkit {
 // taskset sets it), not the machine's count; at least 1.
 size_t UsableCpuCount();
 
+// The number of jobs a program runs at once: REQUESTED (--jobs), or one a
+// usable processor when that is 0.
+inline size_t JobCount(size_t requested) {
+  return requested > 0 ? requested : UsableCpuCount();
+}
+
 // Runs TASK(0) to TASK(COUNT - 1), each once, on up to WORKERS threads, the
 // calling thread being one of them, and returns when all have finished.
 // Tasks are handed out in order of their index; which thread runs which is

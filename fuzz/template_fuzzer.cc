@@ -58,6 +58,16 @@ class Collect : public chartkit::tplfill::ExpansionSink {
   std::string text_;
 };
 
+// TEXT fed to the expander whole.
+std::string ExpandWhole(std::string_view text,
+                        const chartkit::tplfill::HeaderFields& fields) {
+  Collect sink;
+  chartkit::tplfill::TemplateExpander expander(fields, &sink);
+  expander.Feed(text);
+  expander.Finish();
+  return sink.text_;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data + 4), size - 4);
 
   std::string expected = Reference(text, fields);
-  Check(chartkit::tplfill::ExpandTemplate(text, fields) == expected,
+  Check(ExpandWhole(text, fields) == expected,
         "the expansion follows the rules");
 
   Collect sink;

@@ -72,13 +72,14 @@ int64_t WriteSheets(const Plan& plan, OutputFile* batch, OutputFile* tiles) {
       grid,
       [&](int64_t x) {
         xs = IntegerTextInto(x, xs_buffer);
-        xe = IntegerTextInto(x + grid.w - 1, xe_buffer);
+        xe = IntegerTextInto(TileListHighBound(x + grid.w), xe_buffer);
         namer.SetColumn(x);
       },
       [&](const SheetPlace& sheet) {
         std::string_view name = namer.Name(sheet.y);
         std::string_view ys = IntegerTextInto(sheet.y, ys_buffer);
-        std::string_view ye = IntegerTextInto(sheet.y + grid.h - 1, ye_buffer);
+        std::string_view ye =
+            IntegerTextInto(TileListHighBound(sheet.y + grid.h), ye_buffer);
 
         batch->Write(kCallHead);
         batch->Write(name);

@@ -6,9 +6,13 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
-#include "kapmake/projection.h"
+#include "common/spatial_ref.h"
 
 namespace chartkit::kapmake {
+
+GeoTransform ChartGeoTransform(const MercatorGrid& grid) {
+  return {grid.left, grid.pixel_width, 0, grid.top, 0, -grid.pixel_height};
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/geo_transform.h"
 #include "kapmake/chart_header.h"
 
 namespace chartkit::kapmake {
@@ -21,6 +22,9 @@ struct MercatorGrid {
   double pixel_width = 0;   // metres, positive
   double pixel_height = 0;  // metres, positive
 };
+
+// GRID as GDAL's geotransform.
+GeoTransform ChartGeoTransform(const MercatorGrid& grid);
 
 // REF/ points needed: two fix the grid, a third checks it.
 inline constexpr size_t kMinRefPoints = 3;

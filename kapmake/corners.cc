@@ -7,7 +7,7 @@
 #include "common/output_file.h"
 #include "common/sheet_edges.h"
 #include "common/sheet_margin.h"
-#include "common/utm_projection.h"
+#include "common/spatial_ref.h"
 #include "common/utm_zone.h"
 
 namespace chartkit::kapmake {
@@ -26,8 +26,9 @@ LatLonBox SheetLatLonBox(const Sheet& sheet, Hemisphere hemisphere) {
   std::vector<double>& x = edges.x;
   std::vector<double>& y = edges.y;
   UtmZone zone = SheetZone(sheet, hemisphere);
-  UtmToLonLat projection(zone);
-  if (projection.Transform(x.data(), y.data(), x.size()) != x.size()) {
+  PointTransform projection(SpatialRef::FromEpsg(UtmEpsgCode(zone)),
+                            SpatialRef::FromEpsg(kWgs84));
+  if (!projection.Transform(&x, &y)) {
     throw Error("tile-list sheet " + sheet.image_name +
                 " lies outside UTM zone " + ZoneName(zone) +
                 "'s domain; PROJ cannot convert its edges");

@@ -5,9 +5,9 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/spatial_ref.h"
 #include "kapmake/chart_header.h"
 #include "kapmake/header_records.h"
-#include "kapmake/projection.h"
 
 namespace chartkit::kapmake {
 

@@ -7,62 +7,27 @@
 #include "common/chart_type.h"
 #include "common/error.h"
 #include "common/number_text.h"
-#include "cpl_conv.h"
-#include "ogr_srs_api.h"
+#include "common/spatial_ref.h"
 
 namespace chartkit::kapmake {
 
 namespace {
 
-struct SrsDeleter {
-  void operator()(OGRSpatialReferenceH srs) const { OSRDestroySpatialReference(srs); }
-};
-using Srs = std::unique_ptr<void, SrsDeleter>;
-
-struct TransformDeleter {
-  void operator()(OGRCoordinateTransformationH ct) const {
-    OCTDestroyCoordinateTransformation(ct);
-  }
-};
-
-// The system of WKT, easting or longitude first.
-Srs MakeSrs(const std::string& wkt) {
-  Srs srs(OSRNewSpatialReference(nullptr));
-  if (OSRSetFromUserInput(srs.get(), wkt.c_str()) != OGRERR_NONE) return nullptr;
-  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
-  return srs;
-}
-
-// Converts the four points in place from FROM to TO; false when they
-// cannot be.
+// Converts the four points in place from the system FROM to TO (WKT);
+// false when they cannot be.
 bool Convert(const std::string& from, const std::string& to,
              std::array<double, 4>* x, std::array<double, 4>* y) {
-  Srs source = MakeSrs(from);
-  Srs target = MakeSrs(to);
-  if (!source || !target) return false;
-  std::unique_ptr<void, TransformDeleter> transform(
-      OCTNewCoordinateTransformation(source.get(), target.get()));
-  if (!transform) return false;
-  int ok[4] = {0, 0, 0, 0};
-  if (!OCTTransformEx(transform.get(), 4, x->data(), y->data(), nullptr, ok)) {
+  try {
+    return PointTransform(SpatialRef::FromText(from), SpatialRef::FromText(to))
+        .Transform(x->data(), y->data(), x->size());
+  } catch (const Error&) {
     return false;
   }
-  return ok[0] && ok[1] && ok[2] && ok[3];
 }
 
 std::string SizeText(double width, double height) {
   return IntegerText(static_cast<int64_t>(width)) + " x " +
          IntegerText(static_cast<int64_t>(height));
-}
-
-std::string Wgs84Wkt() {
-  Srs srs(OSRNewSpatialReference(nullptr));
-  OSRImportFromEPSG(srs.get(), 4326);
-  char* text = nullptr;
-  OSRExportToWkt(srs.get(), &text);
-  std::string wkt = text == nullptr ? "" : text;
-  CPLFree(text);
-  return wkt;
 }
 
 }  // namespace
@@ -97,19 +62,10 @@ void CheckImageSize(const std::string& path, int width, int height,
   }
 }
 
-std::array<double, 6> SheetTransform(const Sheet& sheet, int width,
-                                     int height) {
-  return {sheet.east_min,
-          (sheet.east_max - sheet.east_min) / width,
-          0,
-          sheet.north_max,
-          0,
-          -(sheet.north_max - sheet.north_min) / height};
-}
-
 std::string LatLonExtent(const std::string& wkt, std::array<double, 4> x,
                          std::array<double, 4> y) {
-  if (!Convert(wkt, Wgs84Wkt(), &x, &y)) return "(cannot be placed on Earth)";
+  if (!Convert(wkt, CrsWkt(kWgs84), &x, &y))
+    return "(cannot be placed on Earth)";
   double north = *std::max_element(y.begin(), y.end());
   double south = *std::min_element(y.begin(), y.end());
   double west = *std::min_element(x.begin(), x.end());

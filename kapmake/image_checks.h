@@ -36,9 +36,6 @@ ChartPixels ChartPixelsOf(const Sheet& sheet, const MercatorGrid& grid);
 void CheckImageSize(const std::string& path, int width, int height,
                     const Sheet& sheet, const ChartPixels& chart);
 
-// The geotransform that puts a WIDTH x HEIGHT image exactly on SHEET.
-std::array<double, 6> SheetTransform(const Sheet& sheet, int width, int height);
-
 // How far an image reaches past its sheet on each side, in the image's
 // pixels: 0 for an image that covers exactly its sheet.
 struct ImageMargins {

@@ -107,21 +107,4 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
   return indices;
 }
 
-double PaletteImagePsnr(const RgbImage& image,
-                        const std::vector<uint8_t>& indices,
-                        const std::vector<Rgb>& palette) {
-  double sum = 0;
-  for (size_t i = 0; i < indices.size(); ++i) {
-    const Rgb& colour = palette[indices[i] - 1u];
-    const uint8_t* p = image.pixels.data() + 3 * i;
-    double dr = colour.r - p[0];
-    double dg = colour.g - p[1];
-    double db = colour.b - p[2];
-    sum += dr * dr + dg * dg + db * db;
-  }
-  if (sum == 0) return std::numeric_limits<double>::infinity();
-  double mean = sum / (3.0 * static_cast<double>(indices.size()));
-  return 10 * std::log10(255.0 * 255.0 / mean);
-}
-
 }  // namespace chartkit::kapmake

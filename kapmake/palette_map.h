@@ -107,13 +107,6 @@ std::vector<uint8_t> MapToPalette(const RgbImage& image,
                                   const std::vector<Rgb>& palette,
                                   unsigned threads = 0);
 
-// The peak signal-to-noise ratio, in decibels, of the palette image
-// (INDICES into PALETTE, counted from 1) against IMAGE, over all three
-// channels; infinity when they are equal.
-double PaletteImagePsnr(const RgbImage& image,
-                        const std::vector<uint8_t>& indices,
-                        const std::vector<Rgb>& palette);
-
 }  // namespace chartkit::kapmake
 
 #endif  // CHARTKIT_KAPMAKE_PALETTE_MAP_H_

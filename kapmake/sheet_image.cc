@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/gdal_dataset.h"
 #include "common/gdal_session.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
@@ -14,11 +15,6 @@
 namespace chartkit::kapmake {
 
 namespace {
-
-struct DatasetCloser {
-  void operator()(void* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
   throw Error(path + ": " + what);
@@ -61,9 +57,7 @@ Dataset OpenImage(const std::string& path) {
     InputFile probe;
     probe.OpenOrThrow(path);
   }
-  Dataset file(GDALOpenEx(
-      path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-      nullptr, nullptr, nullptr));
+  Dataset file = OpenRaster(path);
   if (!file) {
     Fail(path, "cannot read the sheet image: " +
                    GdalErrorMessage("not a raster GDAL reads"));
@@ -97,8 +91,8 @@ Dataset ExpandColourTable(const std::string& path, GDALDatasetH file) {
 }
 
 uint8_t Blend(uint8_t colour, uint8_t fill, uint8_t opacity) {
-  return static_cast<uint8_t>((colour * opacity + fill * (255 - opacity) + 127) /
-                              255);
+  return static_cast<uint8_t>(
+      (colour * opacity + fill * (255 - opacity) + 127) / 255);
 }
 
 }  // namespace
@@ -129,12 +123,11 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
       static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height);
   raster.pixels.resize(pixel_count * static_cast<size_t>(raster.bands));
   int band_map[3] = {1, 2, 3};
-  bool read = GDALDatasetRasterIO(
-                  source, GF_Read, 0, 0, raster.width, raster.height,
-                  raster.pixels.data(), raster.width, raster.height, GDT_Byte,
-                  raster.bands, band_map, raster.bands,
-                  raster.bands * raster.width,
-                  1) == CE_None;
+  bool read =
+      GDALDatasetRasterIO(source, GF_Read, 0, 0, raster.width, raster.height,
+                          raster.pixels.data(), raster.width, raster.height,
+                          GDT_Byte, raster.bands, band_map, raster.bands,
+                          raster.bands * raster.width, 1) == CE_None;
   // Transparency, from an alpha band, a mask or a no-data value: GDAL's
   // mask band holds each pixel's opacity.
   GDALRasterBandH first = GDALGetRasterBand(source, 1);
@@ -161,7 +154,8 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
       if (raster.bands == 1) {
         pixel[0] = Blend(pixel[0], grey_fill, opacity[i]);
       } else {
-        for (int c = 0; c < 3; ++c) pixel[c] = Blend(pixel[c], fills[c], opacity[i]);
+        for (int c = 0; c < 3; ++c)
+          pixel[c] = Blend(pixel[c], fills[c], opacity[i]);
       }
     }
   }

@@ -6,7 +6,7 @@
 
 #include "common/sheet_edges.h"
 #include "common/sheet_margin.h"
-#include "kapmake/projection.h"
+#include "common/spatial_ref.h"
 
 namespace chartkit::kapmake {
 

@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/sheet_edges.h"
+#include "common/spatial_ref.h"
 #include "ogr_srs_api.h"
 
 namespace chartkit::sheetfetch {
@@ -17,46 +18,10 @@ namespace {
 // another coordinate system is followed to well under a pixel.
 constexpr int kEdgeSteps = 32;
 
-struct SrsDestroyer {
-  void operator()(OGRSpatialReferenceH srs) const {
-    OSRDestroySpatialReference(srs);
-  }
-};
-using Srs = std::unique_ptr<void, SrsDestroyer>;
-
-struct TransformDestroyer {
-  void operator()(OGRCoordinateTransformationH t) const {
-    OCTDestroyCoordinateTransformation(t);
-  }
-};
-using Transform = std::unique_ptr<void, TransformDestroyer>;
-
-// Every coordinate system here takes easting or longitude first.
-Srs FromEpsg(int code) {
-  Srs srs(OSRNewSpatialReference(nullptr));
-  if (OSRImportFromEPSG(srs.get(), code) != OGRERR_NONE) return nullptr;
-  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
-  return srs;
-}
-
-Srs FromWkt(const std::string& wkt) {
-  Srs srs(OSRNewSpatialReference(wkt.c_str()));
-  if (srs) OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
-  return srs;
-}
-
-Transform MakeTransform(const Srs& from, const Srs& to) {
-  if (!from || !to) return nullptr;
-  return Transform(OCTNewCoordinateTransformation(from.get(), to.get()));
-}
-
-// POINTS taken through TRANSFORM; false when any cannot be.
-bool TransformAll(const Transform& transform, EdgePoints* points) {
-  if (!transform) return false;
-  std::vector<int> ok(points->x.size(), 0);
-  OCTTransformEx(transform.get(), static_cast<int>(points->x.size()),
-                 points->x.data(), points->y.data(), nullptr, ok.data());
-  return std::all_of(ok.begin(), ok.end(), [](int v) { return v != 0; });
+// POINTS taken from the system FROM to TO; false when any cannot be.
+bool TransformAll(const SpatialRef& from, const SpatialRef& to,
+                  EdgePoints* points) {
+  return PointTransform(from, to).Transform(&points->x, &points->y);
 }
 
 std::optional<LonLatBox> BoxOf(const EdgePoints& points) {
@@ -81,32 +46,44 @@ std::string LonLatBoxText(const LonLatBox& box) {
 std::optional<LonLatBox> SheetLonLatBox(const Sheet& sheet,
                                         Hemisphere hemisphere) {
   EdgePoints points = SheetEdgePoints(sheet, kEdgeSteps);
-  if (!TransformAll(
-          MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)), FromEpsg(4326)),
-          &points)) {
+  try {
+    if (!TransformAll(SpatialRef::FromEpsg(SheetEpsg(sheet, hemisphere)),
+                      SpatialRef::FromEpsg(kWgs84), &points)) {
+      return std::nullopt;
+    }
+  } catch (const Error&) {
     return std::nullopt;
   }
   return BoxOf(points);
 }
 
 std::optional<LonLatBox> SourceLonLatBox(const SourceInfo& source) {
-  Transform transform = MakeTransform(FromWkt(source.wkt), FromEpsg(4326));
-  if (!transform) return std::nullopt;
-  LonLatBox box;
-  if (OCTTransformBounds(transform.get(), source.min_x, source.min_y,
-                         source.max_x, source.max_y, &box.west, &box.south,
-                         &box.east, &box.north, 21) == 0) {
+  try {
+    PointTransform transform(SpatialRef::FromText(source.wkt),
+                             SpatialRef::FromEpsg(kWgs84));
+    LonLatBox box;
+    if (OCTTransformBounds(transform.handle(), source.min_x, source.min_y,
+                           source.max_x, source.max_y, &box.west, &box.south,
+                           &box.east, &box.north, 21) == 0) {
+      return std::nullopt;
+    }
+    return box;
+  } catch (const Error&) {
     return std::nullopt;
   }
-  return box;
 }
 
 Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
                      const SourceInfo& source) {
   EdgePoints points = SheetEdgePoints(sheet, kEdgeSteps);
-  if (!TransformAll(MakeTransform(FromEpsg(SheetEpsg(sheet, hemisphere)),
-                                  FromWkt(source.wkt)),
-                    &points)) {
+  bool placed = false;
+  try {
+    placed = TransformAll(SpatialRef::FromEpsg(SheetEpsg(sheet, hemisphere)),
+                          SpatialRef::FromText(source.wkt), &points);
+  } catch (const Error&) {
+    placed = false;
+  }
+  if (!placed) {
     throw Error(
         "the sheet cannot be placed in the image source's coordinate "
         "system: " +

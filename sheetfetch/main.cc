@@ -8,8 +8,6 @@
 #include "common/program.h"
 #include "common/progress.h"
 #include "common/workers.h"
-#include "cpl_conv.h"
-#include "gdal.h"
 #include "sheetfetch/options.h"
 #include "sheetfetch/run.h"
 
@@ -80,7 +78,6 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  chartkit::GdalSession gdal;
   const chartkit::ProgramInfo info = {chartkit::sheetfetch::kProgramName,
                                       std::string(kUsage)};
   return chartkit::RunWithArguments(
@@ -88,16 +85,11 @@ int main(int argc, char** argv) {
       [](const std::vector<std::string>& args) {
         chartkit::sheetfetch::Options options =
             chartkit::sheetfetch::ParseArguments(args);
-        if (options.jobs == 0) options.jobs = chartkit::UsableCpuCount();
         // Each job warps from its own handle of the source, and the blocks
         // of one sheet's source window must stay cached while the warper
-        // reads them chunk by chunk: a block cache of the usual size
-        // shared by several jobs would decode the same blocks again and
-        // again.
-        if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
-          GDALSetCacheMax64(chartkit::kGdalBlockCache *
-                            static_cast<long long>(options.jobs));
-        }
+        // reads them chunk by chunk: a block cache shared by several jobs
+        // would decode the same blocks again and again.
+        chartkit::GdalSession gdal(chartkit::JobCount(options.jobs));
         return chartkit::sheetfetch::Run(options, ".", std::cout, std::cerr,
                                          chartkit::IsTerminal(STDERR_FILENO));
       });

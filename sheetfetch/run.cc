@@ -170,7 +170,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
                     OwnRecords(records, plan_names, run_names, shard.n > 0));
   batch.targets = std::move(targets);
   batch.hemisphere = SettingsHemisphere(settings);
-  batch.jobs = options.jobs > 0 ? options.jobs : UsableCpuCount();
+  batch.jobs = JobCount(options.jobs);
   batch.force = options.force;
   batch.records = &store;
   batch.coverage = coverage;

@@ -20,15 +20,6 @@
 
 namespace chartkit::sheetfetch {
 
-std::array<double, 6> SheetGeoTransform(const SheetTarget& target) {
-  const Sheet& s = target.sheet;
-  const double pixel_width = (s.east_max - s.east_min) / target.width;
-  const double pixel_height = (s.north_max - s.north_min) / target.height;
-  return {
-      s.east_min - target.margin * pixel_width,   pixel_width, 0,
-      s.north_max + target.margin * pixel_height, 0,           -pixel_height};
-}
-
 std::string SidecarPath(const std::string& path) {
   return path + kSidecarExtension;
 }

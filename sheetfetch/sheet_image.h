@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/build_record.h"
+#include "common/geo_transform.h"
 #include "common/tile_list.h"
 
 namespace chartkit::sheetfetch {
@@ -46,7 +47,10 @@ inline int ImageHeight(const SheetTarget& target) {
 // The geotransform of the image: the sheet's west and north bounds lie
 // TARGET.margin pixels right of and below its top-left corner, the east
 // and south bounds as far from its bottom-right one.
-std::array<double, 6> SheetGeoTransform(const SheetTarget& target);
+inline GeoTransform SheetGeoTransform(const SheetTarget& target) {
+  return chartkit::SheetGeoTransform(target.sheet, target.width, target.height,
+                                     target.margin);
+}
 
 // The sidecar's path for the image at PATH.
 std::string SidecarPath(const std::string& path);

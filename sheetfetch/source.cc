@@ -85,8 +85,6 @@ Dataset MakeView(const std::string& name, GDALDatasetH dataset) {
 
 }  // namespace
 
-void DatasetCloser::operator()(void* dataset) const { GDALClose(dataset); }
-
 std::string ResolveSource(const std::string& folder, const std::string& name) {
   if (name.empty() || name.front() == '<' || HasPrefix(name)) return name;
   return ResolvePath(folder, name);
@@ -97,10 +95,7 @@ SourceHandle OpenSource(const std::string& name,
   CPLErrorReset();
   SourceHandle handle;
   std::string dataset = ServiceDataset(name, service);
-  handle.dataset.reset(
-      GDALOpenEx(dataset.c_str(),
-                 GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                 nullptr, nullptr, nullptr));
+  handle.dataset = OpenRaster(dataset);
   if (!handle.dataset) {
     Fail(name,
          "cannot open it: " + GdalErrorMessage("not a raster GDAL reads"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gdal_dataset.h"
 #include "sheetfetch/tile_service.h"
 
 namespace chartkit::sheetfetch {
@@ -21,11 +22,6 @@ namespace chartkit::sheetfetch {
 // string with a driver prefix ("WMS:...", "MBTILES:...", "/vsicurl/...")
 // is left as it is.
 std::string ResolveSource(const std::string& folder, const std::string& name);
-
-struct DatasetCloser {
-  void operator()(void* dataset) const;
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
 
 // One open handle of the source: the dataset and the view of it that the
 // warper reads.  The view reads through the dataset, so both live

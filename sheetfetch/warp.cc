@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/gdal_dataset.h"
 #include "common/gdal_session.h"
+#include "common/gdal_warp.h"
 #include "common/number_text.h"
-#include "cpl_conv.h"
+#include "common/spatial_ref.h"
 #include "cpl_error.h"
 #include "gdal.h"
-#include "gdal_utils.h"
-#include "ogr_srs_api.h"
 #include "sheetfetch/tile_requests.h"
 
 namespace chartkit::sheetfetch {
@@ -23,23 +23,6 @@ namespace chartkit::sheetfetch {
 namespace {
 
 constexpr int kBands = 4;  // red, green, blue, coverage
-
-std::string UtmWkt(int epsg) {
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  char* wkt = nullptr;
-  std::string text;
-  if (OSRImportFromEPSG(srs, epsg) == OGRERR_NONE &&
-      OSRExportToWkt(srs, &wkt) == OGRERR_NONE) {
-    text = wkt;
-  }
-  CPLFree(wkt);
-  OSRDestroySpatialReference(srs);
-  if (text.empty()) {
-    throw Error("PROJ does not know EPSG:" + IntegerText(epsg) + ": " +
-                GdalErrorMessage("no reason given"));
-  }
-  return text;
-}
 
 // GDAL's message on one line: the WMS driver's spans several (the block,
 // the URL, the HTTP status) and ends with a hint on hiding such errors,
@@ -67,32 +50,18 @@ std::string OneLine(std::string message) {
 Dataset WarpOnce(void* source_view, const SheetTarget& target,
                  const std::string& utm_wkt, const TileRequestLog& log) {
   CPLErrorReset();
-  GDALDriverH memory = GDALGetDriverByName("MEM");
-  Dataset warped(GDALCreate(memory, "", ImageWidth(target), ImageHeight(target),
-                            kBands, GDT_Byte, nullptr));
-  if (!warped) {
-    throw Error("cannot hold an image of " + IntegerText(ImageWidth(target)) +
-                "x" + IntegerText(ImageHeight(target)) + " pixels in memory");
-  }
-  std::array<double, 6> transform = SheetGeoTransform(target);
-  GDALSetGeoTransform(warped.get(), transform.data());
-  GDALSetProjection(warped.get(), utm_wkt.c_str());
+  Dataset warped = MemoryDataset(ImageWidth(target), ImageHeight(target),
+                                 kBands, "an image");
+  SetGeoreference(warped.get(), SheetGeoTransform(target), utm_wkt);
   GDALSetRasterColorInterpretation(GDALGetRasterBand(warped.get(), kBands),
                                    GCI_AlphaBand);
-
-  std::string memory_mb = IntegerText(kWarpMemoryMb);
-  // The source's alpha band, when its view has one, is found by the
-  // warper itself; the coverage goes to the last band.
-  const char* args[] = {"-r",          "cubic", "-dstalpha",       "-wo",
-                        "INIT_DEST=0", "-wm",   memory_mb.c_str(), nullptr};
-  GDALWarpAppOptions* options =
-      GDALWarpAppOptionsNew(const_cast<char**>(args), nullptr);
-  GDALDatasetH sources[1] = {source_view};
-  int usage_error = 0;
-  GDALDatasetH result =
-      GDALWarp(nullptr, warped.get(), 1, sources, options, &usage_error);
-  GDALWarpAppOptionsFree(options);
-  if (result == nullptr || !log.errors().empty()) return nullptr;
+  WarpSettings settings;
+  settings.memory_mb = kWarpMemoryMb;
+  settings.coverage_band = true;
+  if (!WarpOntoGrid(source_view, warped.get(), settings) ||
+      !log.errors().empty()) {
+    return nullptr;
+  }
   return warped;
 }
 
@@ -108,22 +77,16 @@ void ProbeSource(void* source_view, const SheetTarget& target,
       transform[1] == 0 || transform[5] == 0) {
     return;
   }
-  OGRSpatialReferenceH from = OSRNewSpatialReference(utm_wkt.c_str());
-  OGRSpatialReferenceH to =
-      OSRNewSpatialReference(GDALGetProjectionRef(source_view));
-  OGRCoordinateTransformationH change = nullptr;
-  if (from != nullptr && to != nullptr) {
-    OSRSetAxisMappingStrategy(from, OAMS_TRADITIONAL_GIS_ORDER);
-    OSRSetAxisMappingStrategy(to, OAMS_TRADITIONAL_GIS_ORDER);
-    change = OCTNewCoordinateTransformation(from, to);
-  }
   double x = (target.sheet.east_min + target.sheet.east_max) / 2;
   double y = (target.sheet.north_min + target.sheet.north_max) / 2;
-  bool placed = change != nullptr && OCTTransform(change, 1, &x, &y, nullptr);
-  if (change != nullptr) OCTDestroyCoordinateTransformation(change);
-  if (from != nullptr) OSRDestroySpatialReference(from);
-  if (to != nullptr) OSRDestroySpatialReference(to);
-  if (!placed) return;
+  try {
+    PointTransform change(
+        SpatialRef::FromText(utm_wkt),
+        SpatialRef::FromText(GDALGetProjectionRef(source_view)));
+    if (!change.Transform(&x, &y, 1)) return;
+  } catch (const Error&) {
+    return;  // the warp says why the source cannot be placed
+  }
   double column = (x - transform[0]) / transform[1];
   double row = (y - transform[3]) / transform[5];
   if (!(column >= 0 && row >= 0 && column < GDALGetRasterXSize(source_view) &&
@@ -150,7 +113,7 @@ std::chrono::milliseconds TileRetryDelay(int tries) {
 }
 
 Dataset WarpSheet(void* source_view, const SheetTarget& target) {
-  const std::string utm_wkt = UtmWkt(target.epsg);
+  const std::string utm_wkt = CrsWkt(target.epsg);
   TileRequestLog log;
   // How often each tile has failed; a tile that failed kTileTries times,
   // or failed for good, fails the sheet.  The tiles read before stay in

@@ -43,6 +43,11 @@ std::string ExpandInPieces(std::string_view text, const HeaderFields& fields,
   return sink.text();
 }
 
+// TEXT fed to the expander whole.
+std::string ExpandTemplate(std::string_view text, const HeaderFields& fields) {
+  return ExpandInPieces(text, fields, text.size(), 1);
+}
+
 TEST(ExpandTest, Expands) {
   struct Case {
     const char* code;

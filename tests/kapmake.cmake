@@ -19,12 +19,12 @@ chartkit_test_library(kapmake_fixture
 # One program for kapmake's library and the built programs it is checked
 # through (kapmake, and tplfill reading kapmake's corner positions).
 chartkit_test(kapmake_test
-  SOURCES gdal_session_test.cc kapmake_bsb_test.cc kapmake_corners_test.cc
+  SOURCES gdal_layer_test.cc gdal_session_test.cc kapmake_bsb_test.cc kapmake_corners_test.cc
           kapmake_georef_test.cc kapmake_header_test.cc kapmake_image_test.cc
           kapmake_palette_test.cc kapmake_run_test.cc kap_rules_test.cc
           kapmake_records_test.cc kapmake_tplfill_test.cc
           kapmake_finish_test.cc
-  LIBS kapmake_lib kapmake_fixture chartkit_test_support)
+  LIBS kapmake_lib kapmake_fixture chartkit_proj chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"
   TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>"

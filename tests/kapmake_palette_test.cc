@@ -18,6 +18,26 @@
 namespace chartkit::kapmake {
 namespace {
 
+// The peak signal-to-noise ratio, in decibels, of the palette image
+// (INDICES into PALETTE, counted from 1) against IMAGE, over all three
+// channels; infinity when they are equal.
+double PaletteImagePsnr(const RgbImage& image,
+                        const std::vector<uint8_t>& indices,
+                        const std::vector<Rgb>& palette) {
+  double sum = 0;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const Rgb& colour = palette[indices[i] - 1u];
+    const uint8_t* p = image.pixels.data() + 3 * i;
+    double dr = colour.r - p[0];
+    double dg = colour.g - p[1];
+    double db = colour.b - p[2];
+    sum += dr * dr + dg * dg + db * db;
+  }
+  if (sum == 0) return std::numeric_limits<double>::infinity();
+  double mean = sum / (3.0 * static_cast<double>(indices.size()));
+  return 10 * std::log10(255.0 * 255.0 / mean);
+}
+
 int Distance(const Rgb& a, const Rgb& b) {
   int dr = a.r - b.r;
   int dg = a.g - b.g;

@@ -2,10 +2,12 @@
 // reads, and the whole file read at once.
 #include "common/tile_list.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 
@@ -68,6 +70,31 @@ TEST(TileListTest, WrittenLinesReadBack) {
   EXPECT_EQ(sheet.east_max - sheet.east_min, 750);
   EXPECT_EQ(sheet.north_max - sheet.north_min, 500);
   EXPECT_EQ(SheetZone(sheet, Hemisphere::kSouth), (UtmZone{17, true}));
+}
+
+// A sheet written through the writer's side of the bounds rule reads back
+// with the same ends, up to the largest bounds a line may hold.
+TEST(TileListTest, SheetEndsSurviveTheBoundsRuleBothWays) {
+  const struct {
+    int64_t east_min, east_end, north_min, north_end;
+  } cases[] = {
+      {573000, 573750, 4664000, 4664500},
+      {0, 1, 0, 1},
+      {999000, 1'000'000, 9'999'000, 10'000'000},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    AppendTileListLine(&text, "usq1", "17", IntegerText(c.east_min),
+                       IntegerText(TileListHighBound(c.north_end)),
+                       IntegerText(TileListHighBound(c.east_end)),
+                       IntegerText(c.north_min));
+    SCOPED_TRACE(text);
+    Sheet sheet = ParseSheetLine(text);
+    EXPECT_EQ(sheet.east_min, c.east_min);
+    EXPECT_EQ(sheet.east_max, c.east_end);
+    EXPECT_EQ(sheet.north_min, c.north_min);
+    EXPECT_EQ(sheet.north_max, c.north_end);
+  }
 }
 
 // The image name is a path the programs write to: only a plain NAME.jpg

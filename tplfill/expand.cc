@@ -28,15 +28,6 @@ inline bool IsTemplateSeparator(unsigned char c) {
   return kCopyStep[c] == 0 && c != kEscape;
 }
 
-class StringSink : public ExpansionSink {
- public:
-  explicit StringSink(std::string* text) : text_(text) {}
-  void Write(std::string_view text) override { text_->append(text); }
-
- private:
-  std::string* text_;
-};
-
 }  // namespace
 
 std::string PlaceholderText(char letter, const HeaderFields& fields) {
@@ -129,16 +120,6 @@ void TemplateExpander::Flush() {
 void TemplateExpander::Finish() {
   escape_pending_ = false;
   Flush();
-}
-
-std::string ExpandTemplate(std::string_view template_text,
-                           const HeaderFields& fields) {
-  std::string text;
-  StringSink sink(&text);
-  TemplateExpander expander(fields, &sink);
-  expander.Feed(template_text);
-  expander.Finish();
-  return text;
 }
 
 }  // namespace chartkit::tplfill

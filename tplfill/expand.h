@@ -61,10 +61,6 @@ class TemplateExpander {
   std::bitset<256> letters_used_;
 };
 
-// Expands all of TEMPLATE_TEXT; for tests and small templates.
-std::string ExpandTemplate(std::string_view template_text,
-                           const HeaderFields& fields);
-
 }  // namespace chartkit::tplfill
 
 #endif  // CHARTKIT_TPLFILL_EXPAND_H_
