@@ -129,8 +129,12 @@ TEST(WarpOntoGridTest, WholePixelShiftCopiesSamplesAndFillsTheRest) {
   constexpr int kWidth = 12;
   constexpr int kHeight = 8;
   constexpr double kPixel = 2;
-  std::vector<uint8_t> source_pixels(kWidth * kHeight * 3);
-  for (int i = 0; i < kWidth * kHeight; ++i) {
+  // The first byte of pixel (X, Y) of an image of BANDS bytes a pixel.
+  auto at = [](int x, int y, int bands) {
+    return static_cast<size_t>((y * kWidth + x) * bands);
+  };
+  std::vector<uint8_t> source_pixels(at(0, kHeight, 3));
+  for (size_t i = 0; i < source_pixels.size() / 3; ++i) {
     source_pixels[3 * i] = static_cast<uint8_t>(i);
     source_pixels[3 * i + 1] = static_cast<uint8_t>(100 + i);
     source_pixels[3 * i + 2] = static_cast<uint8_t>(255 - i);
@@ -147,7 +151,7 @@ TEST(WarpOntoGridTest, WholePixelShiftCopiesSamplesAndFillsTheRest) {
   for (bool coverage : {false, true}) {
     SCOPED_TRACE(coverage ? "with coverage band" : "colour only");
     const int bands = coverage ? 4 : 3;
-    std::vector<uint8_t> target_pixels(kWidth * kHeight * bands, 7);
+    std::vector<uint8_t> target_pixels(at(0, kHeight, bands), 7);
     Dataset target = MemoryView(target_pixels.data(), kWidth, kHeight, bands,
                                 bands, "the target");
     SetGeoreference(target.get(),
@@ -162,16 +166,18 @@ TEST(WarpOntoGridTest, WholePixelShiftCopiesSamplesAndFillsTheRest) {
     target.reset();
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* got = &target_pixels[(y * kWidth + x) * bands];
+        const uint8_t* got = &target_pixels[at(x, y, bands)];
         const int sx = x + kShiftX;
         const int sy = y + kShiftY;
         SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
         if (sx < kWidth && sy < kHeight) {
-          const uint8_t* want = &source_pixels[(sy * kWidth + sx) * 3];
+          const uint8_t* want = &source_pixels[at(sx, sy, 3)];
           EXPECT_EQ(got[0], want[0]);
           EXPECT_EQ(got[1], want[1]);
           EXPECT_EQ(got[2], want[2]);
-          if (coverage) EXPECT_EQ(got[3], 255);
+          if (coverage) {
+            EXPECT_EQ(got[3], 255);
+          }
         } else if (coverage) {
           EXPECT_EQ(got[3], 0);
         } else {
