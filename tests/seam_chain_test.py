@@ -31,12 +31,15 @@ import datetime
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import numpy
 from osgeo import gdal, osr
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
+from chain_project import fail, run  # noqa: E402
 
 gdal.UseExceptions()
 
@@ -53,14 +56,6 @@ MARGIN = 8 * PIXEL  # metres of imagery beyond each side
 # The source: 1 m pixels over the block and 250 m around it.
 SRC_WEST, SRC_NORTH, SRC_W, SRC_H = 572750, 4665750, 2750, 2000
 PLACE = "Presque_Isle"
-
-faults = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
 
 def colour(x, y):
     """The source's colour at UTM (x, y): each channel from 110 to 210, red
@@ -90,11 +85,6 @@ def write_source(path):
         ds.GetRasterBand(band + 1).WriteArray(
             numpy.round(image[..., band]).astype(numpy.uint8))
     ds = None
-
-
-def run(args, cwd, env=None):
-    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                          env=env)
 
 
 def transformer(source, target):
@@ -294,27 +284,14 @@ def check_header(chart, name, today, titles):
 def main():
     root = tempfile.mkdtemp(prefix="seam-chain-")
     try:
-        project = os.path.join(root, "project")
-        run_dir = os.path.join(project, "run")
-        work = os.path.join(project, "work")
-        for folder in (os.path.join(run_dir, "bin"), work,
-                       os.path.join(project, "imagery")):
-            os.makedirs(folder)
-        shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"),
-                    os.path.join(run_dir, "bin"))
-        shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle",
-                                 "work", "tplfill.hdr"), work)
-        with open(os.path.join(project, "skysheet.ini"), "w") as f:
-            f.write("ChartType=us\nWorkPath=../work\nChartPath=../charts\n"
-                    "CLEAN=1\nDEBUG=0\nImageSource=../imagery/source.tif\n"
-                    "PlaceName=%s\n" % PLACE)
-        with open(os.path.join(work, "TerraFetcherRegion.txt"), "w") as f:
-            f.write(REGION)
+        chain = chain_project.Project(
+            root, "project", GRIDPLAN, "us", REGION,
+            "ImageSource=../imagery/source.tif\nPlaceName=%s\n" % PLACE,
+            plan=False)
+        project, run_dir, work = chain.root, chain.run_dir, chain.work
+        os.makedirs(os.path.join(project, "imagery"))
         write_source(os.path.join(project, "imagery", "source.tif"))
-        env = dict(os.environ)
-        env["PATH"] = os.pathsep.join(
-            [os.path.dirname(TPLFILL), os.path.dirname(KAPMAKE),
-             env.get("PATH", "")])
+        env = chain_project.programs_first(TPLFILL, KAPMAKE)
         today = datetime.datetime.now(datetime.timezone.utc).date()
         for step in ([GRIDPLAN], [SHEETFETCH], [GRIDRUN, "--jobs=2"]):
             done = run(step, run_dir, env)
@@ -390,4 +367,4 @@ def main():
 
 if __name__ == "__main__":
     main()
-    sys.exit(1 if faults else 0)
+    sys.exit(chain_project.exit_status())

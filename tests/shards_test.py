@@ -15,13 +15,16 @@ GNU parallel must be installed (Debian's "parallel"): without it the test
 fails, naming it.  Prints one FAIL line per fault; exit status 1 if any.
 """
 import os
-import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
+from chain_project import fail, run, to_make  # noqa: E402
 
 SOURCE_DIR, GRIDPLAN, GRIDRUN, TPLFILL, KAPMAKE, SHEETIMAGE = (
     os.path.abspath(a) for a in sys.argv[1:7])
@@ -45,50 +48,20 @@ while [ -n "${SLOW-}" ] && [ -f ../slow ]; do sleep 0.1; done
 echo END >>"$3/$1.kap"
 """
 
-faults = []
+class Project(chain_project.Project):
+    """A project of us sheets over REGION, with the stub per-chart script
+    and stand-in images, or (REAL) the real script and sheetimage's
+    pictures."""
 
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
-
-def run(args, cwd, env=None):
-    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                          env=env)
-
-
-class Project:
-    def __init__(self, root, name, script=None, region=REGION):
-        self.root = os.path.join(root, name)
-        self.run_dir = os.path.join(self.root, "run")
-        self.work = os.path.join(self.root, "work")
+    def __init__(self, root, name, real=False, region=REGION):
+        super().__init__(root, name, GRIDPLAN, "us", region,
+                         stub=None if real else STUB)
         self.charts = os.path.join(self.root, "charts")
-        os.makedirs(os.path.join(self.run_dir, "bin"))
-        os.makedirs(self.work)
-        path = os.path.join(self.run_dir, "bin", "mkchart.sh")
-        if script is None:
-            with open(path, "w") as f:
-                f.write(STUB)
-            os.chmod(path, 0o755)
-        else:
-            shutil.copy(script, path)
-        with open(os.path.join(self.root, "skysheet.ini"), "w") as f:
-            f.write("ChartType=us\nWorkPath=../work\nChartPath=../charts\n"
-                    "CLEAN=1\nDEBUG=0\n")
-        with open(os.path.join(self.work, "TerraFetcherRegion.txt"), "w") as f:
-            f.write(region)
-        shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle",
-                                 "work", "tplfill.hdr"), self.work)
-        done = run([GRIDPLAN], self.run_dir)
-        if done.returncode != 0:
-            fail("%s: gridplan: %s" % (name, done.stderr))
-        with open(os.path.join(self.work, "terrafetcher.txt")) as f:
-            self.lines = [l.strip() for l in f if l.strip()]
-        self.sheets = sorted(l.split(".jpg")[0] for l in self.lines)
+        self.lines = self.tile_lines()
+        self.sheets = self.sheet_names()
         for line in self.lines:
             image = line.split()[0]
-            if script is None:
+            if not real:
                 with open(os.path.join(self.work, image), "w") as f:
                     f.write("image " + image)
             else:
@@ -98,22 +71,9 @@ class Project:
     def gridrun(self, *args, env=None):
         return run([GRIDRUN] + list(args), self.run_dir, env)
 
-    def calls(self):
-        path = os.path.join(self.root, "calls.log")
-        if not os.path.exists(path):
-            return []
-        with open(path) as f:
-            names = f.read().split()
-        os.remove(path)
-        return sorted(names)
-
     def complete(self, sheet):
         path = os.path.join(self.charts, sheet + ".kap")
         return os.path.exists(path) and open(path).read().endswith("END\n")
-
-
-def to_make(text):
-    return dict(re.findall(r"^  (\S+): (.*)$", text, re.M))
 
 
 def plain_loop(root):
@@ -250,13 +210,9 @@ def gnu_parallel(root):
     if shutil.which("parallel") is None:
         fail("GNU parallel is not installed (Debian package 'parallel')")
         return
-    env = dict(os.environ)
-    env["PATH"] = os.pathsep.join([os.path.dirname(GRIDRUN),
-                                   os.path.dirname(TPLFILL),
-                                   os.path.dirname(KAPMAKE), env["PATH"]])
-    script = os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh")
-    whole = Project(root, "whole", script, SMALL_REGION)
-    pieces = Project(root, "pieces", script, SMALL_REGION)
+    env = chain_project.programs_first(GRIDRUN, TPLFILL, KAPMAKE)
+    whole = Project(root, "whole", True, SMALL_REGION)
+    pieces = Project(root, "pieces", True, SMALL_REGION)
     if len(whole.sheets) != 4:
         fail("the real chain's plan has %d sheets, not 4" % len(whole.sheets))
     done = whole.gridrun("--jobs=2", env=env)
@@ -287,7 +243,7 @@ def main():
         gnu_parallel(root)
     finally:
         shutil.rmtree(root)
-    return 1 if faults else 0
+    return chain_project.exit_status()
 
 
 if __name__ == "__main__":

@@ -18,18 +18,17 @@ import json
 import os
 import shutil
 import socketserver
-import subprocess
 import sys
 import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
 import sheetfetch_sources  # noqa: E402  (the sources and their WMS file)
+from chain_project import PYTHON, TESTS, expect_status, fail, run  # noqa: E402
 
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, TPLFILL, KAPMAKE = (
     os.path.abspath(a) for a in sys.argv[1:6])
-TESTS = os.path.join(SOURCE_DIR, "tests")
-PYTHON = sys.executable
 ZONE = 17
 # One sheet's region: the plan snaps it outward and adds a column and a
 # row, four "ps" sheets of 3000 x 2000 m from 570000 E, 4662000 N.
@@ -38,71 +37,28 @@ SHEETS = ["psq5704662", "psq5704664", "psq5734662", "psq5734664"]
 HOLED_SHEET = "psq5734664"
 ZOOM = 17
 
-faults = []
 
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
-
-def run(args, cwd, env=None):
-    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                          env=env)
-
-
-class Project:
-    """A chart project: skysheet.ini, run/ with bin/mkchart.sh, work/."""
+class Project(chain_project.Project):
+    """A project of the four sheets, with the real per-chart script."""
 
     def __init__(self, root, name, settings=""):
-        self.root = os.path.join(root, name)
-        self.run_dir = os.path.join(self.root, "run")
-        self.work = os.path.join(self.root, "work")
-        os.makedirs(os.path.join(self.run_dir, "bin"))
-        os.makedirs(self.work)
-        shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"),
-                    os.path.join(self.run_dir, "bin", "mkchart.sh"))
-        with open(os.path.join(self.root, "skysheet.ini"), "w") as f:
-            f.write("ChartType=ps\nWorkPath=../work\nChartPath=../charts\n"
-                    "CLEAN=1\nDEBUG=0\n" + settings)
-        with open(os.path.join(self.work, "TerraFetcherRegion.txt"), "w") as f:
-            f.write(REGION)
-        shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle",
-                                 "work", "tplfill.hdr"), self.work)
-        done = run([GRIDPLAN], self.run_dir)
-        if done.returncode != 0:
-            fail("%s: gridplan: %s" % (name, done.stderr))
+        super().__init__(root, name, GRIDPLAN, "ps", REGION, settings)
 
     def fetch(self, *args, env=None):
         return run([SHEETFETCH] + list(args), self.run_dir, env)
-
-    def files(self):
-        return sorted(os.listdir(self.work))
 
     def snapshot(self):
         return {name: os.stat(os.path.join(self.work, name)).st_mtime_ns
                 for name in self.files()}
 
     def make_charts(self, label):
-        env = dict(os.environ)
-        env["PATH"] = os.path.dirname(TPLFILL) + os.pathsep + \
-            os.path.dirname(KAPMAKE) + os.pathsep + env["PATH"]
-        done = run(["sh", "../runall.sh"], self.run_dir, env)
+        done = run(["sh", "../runall.sh"], self.run_dir,
+                   chain_project.programs_first(TPLFILL, KAPMAKE))
         if done.returncode != 0 or done.stdout or done.stderr:
             fail("%s: the batch script: %s%s" % (label, done.stdout,
                                                  done.stderr))
-        check = run([PYTHON, os.path.join(TESTS, "check_charts.py"),
-                     os.path.join(self.work, "terrafetcher.txt"),
-                     os.path.join(self.root, "charts"), "3000", "2000", "N"],
-                    self.run_dir)
-        if check.returncode != 0:
-            fail("%s: the charts are not right:\n%s" % (label, check.stdout))
-
-
-def expect_status(label, done, status):
-    if done.returncode != status:
-        fail("%s: exit status %d, not %d\n%s%s" % (
-            label, done.returncode, status, done.stdout, done.stderr))
+        chain_project.check_charts(label, self.tile_list(),
+                                   os.path.join(self.root, "charts"))
 
 
 # Pixels of 1 m fetched beyond each side of a sheet, for the overlap of
@@ -166,7 +122,7 @@ def main():
         test(root)
     finally:
         shutil.rmtree(root)
-    return 1 if faults else 0
+    return chain_project.exit_status()
 
 
 def test(root):

@@ -20,20 +20,20 @@ FAIL line per fault; exit status 1 if any.
 """
 import hashlib
 import http.server
-import json
 import os
 import shutil
 import socket
 import socketserver
 import struct
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
 import sheetfetch_sources  # noqa: E402
+from chain_project import PYTHON, TESTS, expect_status, fail  # noqa: E402
 
 from osgeo import gdal  # noqa: E402
 
@@ -42,8 +42,6 @@ gdal.UseExceptions()
 PART = sys.argv[1]
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, TPLFILL, KAPMAKE, GRIDRUN = (
     os.path.abspath(a) for a in sys.argv[2:8])
-TESTS = os.path.join(SOURCE_DIR, "tests")
-PYTHON = sys.executable
 ZOOM = 17
 # Four "ps" sheets of 3000 x 2000 m from 570000 E, 4662000 N; the coast
 # runs north-south through the western two, the eastern two lie wholly
@@ -57,46 +55,15 @@ SHEETS = LAND_SHEETS + SEA_SHEETS
 SERVER_LIFE = 120
 SERVER_REQUESTS = 20000
 
-faults = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
-
 def run(args, cwd, env=None, timeout=300):
-    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                          env=env, timeout=timeout)
+    return chain_project.run(args, cwd, env, timeout)
 
 
-def expect_status(label, done, status):
-    if done.returncode != status:
-        fail("%s: exit status %d, not %d\n%s%s" % (
-            label, done.returncode, status, done.stdout, done.stderr))
-
-
-class Project:
-    """A chart project: skysheet.ini, run/ with bin/mkchart.sh, work/."""
+class Project(chain_project.Project):
+    """A project of the four sheets, with the real per-chart script."""
 
     def __init__(self, root, name, settings=""):
-        self.root = os.path.join(root, name)
-        self.run_dir = os.path.join(self.root, "run")
-        self.work = os.path.join(self.root, "work")
-        os.makedirs(os.path.join(self.run_dir, "bin"))
-        os.makedirs(self.work)
-        shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"),
-                    os.path.join(self.run_dir, "bin", "mkchart.sh"))
-        with open(os.path.join(self.root, "skysheet.ini"), "w") as f:
-            f.write("ChartType=ps\nWorkPath=../work\nChartPath=../charts\n"
-                    "CLEAN=1\nDEBUG=0\n" + settings)
-        with open(os.path.join(self.work, "TerraFetcherRegion.txt"), "w") as f:
-            f.write(REGION)
-        shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle",
-                                 "work", "tplfill.hdr"), self.work)
-        done = run([GRIDPLAN], self.run_dir)
-        if done.returncode != 0:
-            fail("%s: gridplan: %s" % (name, done.stderr))
+        super().__init__(root, name, GRIDPLAN, "ps", REGION, settings)
 
     def keep_sheets(self, names):
         """Cuts the tile list down to the sheets NAMES."""
@@ -109,17 +76,9 @@ class Project:
     def fetch(self, *args, env=None):
         return run([SHEETFETCH] + list(args), self.run_dir, env)
 
-    def image(self, name):
-        return os.path.join(self.work, name + ".jpg")
-
-    def files(self):
-        return sorted(os.listdir(self.work))
-
     def gridrun(self, *args):
-        env = dict(os.environ)
-        env["PATH"] = os.path.dirname(TPLFILL) + os.pathsep + \
-            os.path.dirname(KAPMAKE) + os.pathsep + env["PATH"]
-        return run([GRIDRUN, "--jobs=2"] + list(args), self.run_dir, env)
+        return run([GRIDRUN, "--jobs=2"] + list(args), self.run_dir,
+                   chain_project.programs_first(TPLFILL, KAPMAKE))
 
 
 def pixel(path, x, y):
@@ -182,11 +141,8 @@ def check_charts(label, project):
     with open(os.path.join(project.work, "terrafetcher.txt")) as f, \
             open(land_list, "w") as out:
         out.writelines(l for l in f if l.split(".")[0] in LAND_SHEETS)
-    check = run([PYTHON, os.path.join(TESTS, "check_charts.py"), land_list,
-                 os.path.join(project.root, "charts"), "3000", "2000", "N"],
-                project.run_dir)
-    if check.returncode != 0:
-        fail("%s: the charts are not right:\n%s" % (label, check.stdout))
+    chain_project.check_charts(label, land_list,
+                               os.path.join(project.root, "charts"))
     # Beside the charts, gridrun's record of what each was made from and
     # its results.
     charts = sorted(os.listdir(os.path.join(project.root, "charts")))
@@ -629,7 +585,7 @@ def main():
             (coast if PART == "coast" else servers)(root, sources)
     finally:
         shutil.rmtree(root)
-    return 1 if faults else 0
+    return chain_project.exit_status()
 
 
 if __name__ == "__main__":

@@ -19,21 +19,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
+from chain_project import PYTHON, TESTS, fail  # noqa: E402
+
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, GRIDRUN, TPLFILL, KAPMAKE = (
     os.path.abspath(a) for a in sys.argv[1:7])
-TESTS = os.path.join(SOURCE_DIR, "tests")
-PYTHON = sys.executable
 REGION = ("UTM zone 17\n570100 4663900\ndatum WGS84 hemisphere N\n"
           "572900 4662100\n")
 TASKS = 3  # more tasks than a plan of four sheets has pairs: uneven slices
-
-faults = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
 
 def free_port():
     with socket.socket() as s:
@@ -192,26 +186,13 @@ def project(root):
     if made.returncode != 0:
         fail("cannot make the source: " + made.stderr)
         return None
-    top = os.path.join(root, "project")
-    run_dir = os.path.join(top, "run")
-    os.makedirs(os.path.join(run_dir, "bin"))
-    os.makedirs(os.path.join(top, "work"))
-    shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"),
-                os.path.join(run_dir, "bin", "mkchart.sh"))
-    shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle", "work",
-                             "tplfill.hdr"), os.path.join(top, "work"))
-    with open(os.path.join(top, "skysheet.ini"), "w") as f:
-        f.write("ChartType=ps\nWorkPath=../work\nChartPath=../charts\n"
-                "CLEAN=1\nDEBUG=0\nImageSource=" +
-                os.path.join(sources, "mosaic.tif") + "\n")
-    with open(os.path.join(top, "work", "TerraFetcherRegion.txt"), "w") as f:
-        f.write(REGION)
-    done = subprocess.run([GRIDPLAN], cwd=run_dir, capture_output=True,
-                          text=True)
-    if done.returncode != 0:
-        fail("gridplan: " + done.stderr)
+    planned = len(chain_project.faults)
+    project = chain_project.Project(
+        root, "project", GRIDPLAN, "ps", REGION,
+        "ImageSource=" + os.path.join(sources, "mosaic.tif") + "\n")
+    if len(chain_project.faults) != planned:
         return None
-    return top
+    return project.root
 
 
 def main():
@@ -229,13 +210,9 @@ def main():
                              "--shard=auto", "fetch") and \
                     cluster.array(run_dir, path + "\ngridrun --jobs=1 "
                                   "--shard=auto", "charts"):
-                check = subprocess.run(
-                    [PYTHON, os.path.join(TESTS, "check_charts.py"),
-                     os.path.join(top, "work", "terrafetcher.txt"),
-                     os.path.join(top, "charts"), "3000", "2000", "N"],
-                    capture_output=True, text=True)
-                if check.returncode != 0:
-                    fail("the charts are not right:\n" + check.stdout)
+                chain_project.check_charts(
+                    "job arrays", os.path.join(top, "work", "terrafetcher.txt"),
+                    os.path.join(top, "charts"))
                 env = dict(os.environ, PATH=os.path.dirname(KAPMAKE) + ":" +
                            os.path.dirname(TPLFILL) + ":" +
                            os.environ["PATH"])
@@ -255,7 +232,7 @@ def main():
     finally:
         cluster.stop()
         shutil.rmtree(root)
-    return 1 if faults else 0
+    return chain_project.exit_status()
 
 
 if __name__ == "__main__":

@@ -22,10 +22,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chain_project  # noqa: E402  (the project set-up every chain test shares)
+from chain_project import PYTHON, TESTS, fail, run, to_make  # noqa: E402
+
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, GRIDRUN, TPLFILL, KAPMAKE = (
     os.path.abspath(a) for a in sys.argv[1:7])
-TESTS = os.path.join(SOURCE_DIR, "tests")
-PYTHON = sys.executable
 # Four "ps" sheets of 3000 x 2000 m from 570000 E, 4662000 N.
 REGION = ("UTM zone %d\n570100 4663900\ndatum WGS84 hemisphere N\n"
           "572900 4662100\n")
@@ -48,71 +50,29 @@ if [ -f ../slow ]; then sleep 0.4; fi
 echo END >>"$3/$1.kap"
 """
 
-faults = []
-
-
-def fail(text):
-    print("FAIL: " + text)
-    faults.append(text)
-
-
-def run(args, cwd, env=None):
-    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                          env=env)
-
-
-class Project:
-    """skysheet.ini, run/bin/mkchart.sh (the stub), work/ with the plan and
-    stand-in images, charts/."""
+class Project(chain_project.Project):
+    """The four sheets in UTM zone ZONE, the stub per-chart script with a
+    template beside it, a template of one line in work/, and stand-in
+    images."""
 
     def __init__(self, root, name, zone=17, chart_path="../charts",
                  settings=""):
-        self.root = os.path.join(root, name)
-        self.run_dir = os.path.join(self.root, "run")
-        self.work = os.path.join(self.root, "work")
-        self.charts = os.path.normpath(os.path.join(self.run_dir, chart_path))
-        os.makedirs(os.path.join(self.run_dir, "bin"))
-        os.makedirs(self.work)
-        self.script = os.path.join(self.run_dir, "bin", "mkchart.sh")
-        with open(self.script, "w") as f:
-            f.write(STUB)
-        os.chmod(self.script, 0o755)
-        self.settings = ("ChartType=ps\nWorkPath=../work\nChartPath=%s\n"
-                         "CLEAN=1\nDEBUG=0\n%s" % (chart_path, settings))
-        self.write_settings()
-        with open(os.path.join(self.work, "TerraFetcherRegion.txt"), "w") as f:
-            f.write(REGION % zone)
+        super().__init__(root, name, GRIDPLAN, "ps", REGION % zone, settings,
+                         chart_path, stub=STUB, plan=False)
         with open(os.path.join(self.work, "tplfill.hdr"), "w") as f:
             f.write("template one\n")
         with open(os.path.join(self.run_dir, "bin", "tplfill.hdr"), "w") as f:
             f.write("the script's template\n")
-        done = run([GRIDPLAN], self.run_dir)
-        if done.returncode != 0:
-            fail("%s: gridplan: %s" % (name, done.stderr))
+        self.plan()
         for sheet in self.sheets():
             with open(os.path.join(self.work, sheet + ".jpg"), "w") as f:
                 f.write("image of " + sheet)
 
     def sheets(self):
-        with open(os.path.join(self.work, "terrafetcher.txt")) as f:
-            return sorted(line.split(".jpg")[0] for line in f if line.strip())
-
-    def write_settings(self):
-        with open(os.path.join(self.root, "skysheet.ini"), "w") as f:
-            f.write(self.settings)
+        return self.sheet_names()
 
     def gridrun(self, *args):
         return run([GRIDRUN] + list(args), self.run_dir)
-
-    def calls(self):
-        """The sheets the stub was called for since the last look."""
-        path = os.path.join(self.root, "calls.log")
-        if not os.path.exists(path):
-            return []
-        with open(path) as f:
-            names = f.read().split()
-        os.remove(path)
-        return sorted(names)
 
     def edit(self, path, old, new):
         with open(path) as f:
@@ -121,11 +81,6 @@ class Project:
             fail("%s holds no %r" % (path, old))
         with open(path, "w") as f:
             f.write(text.replace(old, new, 1))
-
-
-def to_make(status_text):
-    """{name: reason} of the sheets --status lists as to make."""
-    return dict(re.findall(r"^  (\S+): (.*)$", status_text, re.M))
 
 
 def check_row(label, project, change, expected, reason):
@@ -167,7 +122,7 @@ def set_hemisphere_s(p):
 
 
 def tile_list(p):
-    return os.path.join(p.work, "terrafetcher.txt")
+    return p.tile_list()
 
 
 def change_zone(p):
@@ -365,9 +320,8 @@ def vrt_member_chain(root):
          east], root)
     p = Project(root, "chain", settings="ImageSource=../../sources/"
                 "mosaic.vrt\n")
-    shutil.copy(os.path.join(SOURCE_DIR, "kapmake", "mkchart.sh"), p.script)
-    shutil.copy(os.path.join(SOURCE_DIR, "examples", "presque-isle", "work",
-                             "tplfill.hdr"), p.work)
+    shutil.copy(chain_project.MKCHART, p.script)
+    shutil.copy(chain_project.TEMPLATE, p.work)
     for sheet in SHEETS:
         os.remove(os.path.join(p.work, sheet + ".jpg"))
     fetched = run([SHEETFETCH], p.run_dir)
@@ -389,16 +343,11 @@ def vrt_member_chain(root):
     refetched = run([SHEETFETCH], p.run_dir)
     if "Fetched 4, kept 0" not in refetched.stdout:
         fail("sheetfetch after a member changed: " + refetched.stdout)
-    env = dict(os.environ)
-    env["PATH"] = os.path.dirname(TPLFILL) + os.pathsep + \
-        os.path.dirname(KAPMAKE) + os.pathsep + env["PATH"]
+    env = chain_project.programs_first(TPLFILL, KAPMAKE)
     charts = run([GRIDRUN], p.run_dir, env)
     if charts.returncode != 0:
         fail("gridrun, real chain: " + charts.stdout + charts.stderr)
-    check = run([PYTHON, os.path.join(TESTS, "check_charts.py"),
-                 tile_list(p), p.charts, "3000", "2000", "N"], p.run_dir)
-    if check.returncode != 0:
-        fail("the charts are not right:\n" + check.stdout)
+    chain_project.check_charts("real chain", tile_list(p), p.charts)
     # The fetcher's record of each image is an input of its chart.
     fetched_again = run([SHEETFETCH, "--force", "psq5704662"], p.run_dir)
     if fetched_again.returncode != 0:
@@ -417,7 +366,7 @@ def main():
             part(root)
     finally:
         shutil.rmtree(root)
-    return 1 if faults else 0
+    return chain_project.exit_status()
 
 
 if __name__ == "__main__":
