@@ -59,7 +59,7 @@ for step in "1/4: gridplan" "2/4: sheetfetch --jobs=2" "3/4: gridrun --jobs=2" \
 done
 sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
 [ "$sheets" -eq "$n" ] || fail "$sheets sheets planned, $n before"
-python3 "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
+"$python" "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
   "$project/charts" 3000 2000 N || fail "the charts are not right"
 
 # Imagery that is not there: the fetch fails, the chain stops there.

@@ -15,6 +15,10 @@ from UTM to the chart's own coordinates by cs2cs and to pixels by the
 chart's geotransform, the dark pixels of that row lie within one pixel of
 it.  Prints one FAIL line per fault; the exit status is 1 when there is
 any.
+
+Each chart is read by one gdalinfo and one gdallocationinfo, and the
+positions of all charts go through one cs2cs for each pair of coordinate
+systems: the readers' start-up, not the reading, is what a check costs.
 """
 import json
 import subprocess
@@ -32,57 +36,88 @@ MARGIN_PIXELS = 8
 LONGLAT = "OGC:CRS84"  # WGS 84, longitude first
 
 
-def to_crs(source_crs, target_crs, points):
-    """POINTS (x, y) in SOURCE_CRS taken to TARGET_CRS, through cs2cs."""
-    text = "".join("%r %r\n" % point for point in points)
-    out = subprocess.run(["cs2cs", "-f", "%.10f", source_crs, target_crs],
-                         input=text, capture_output=True, text=True,
-                         check=True).stdout
-    return [tuple(float(v) for v in line.split()[:2])
-            for line in out.splitlines()]
+class Conversions:
+    """Points to take from one coordinate system to another, asked for
+    first and converted all at once: convert() runs one cs2cs for each
+    pair of systems, after which each ask()'s answer is a list of (x, y)."""
+
+    def __init__(self):
+        self.asked = {}  # (source, target): [points]
+
+    def ask(self, source_crs, target_crs, points):
+        """An answer that holds POINTS (x, y) in TARGET_CRS once converted."""
+        queue = self.asked.setdefault((source_crs, target_crs), [])
+        answer = []
+        queue.append((list(points), answer))
+        return answer
+
+    def convert(self):
+        for (source_crs, target_crs), queue in self.asked.items():
+            text = "".join("%r %r\n" % point for points, _ in queue
+                           for point in points)
+            out = subprocess.run(["cs2cs", "-f", "%.10f", source_crs,
+                                  target_crs], input=text,
+                                 capture_output=True, text=True,
+                                 check=True).stdout
+            converted = [tuple(float(v) for v in line.split()[:2])
+                         for line in out.splitlines()]
+            for points, answer in queue:
+                answer.extend(converted[:len(points)])
+                converted = converted[len(points):]
+        self.asked = {}
 
 
-def to_longlat(source_crs, points):
-    return to_crs(source_crs, LONGLAT, points)
-
-
-def read_pixels(path, left, top, width, height):
-    """Palette indices of a window of the chart, row by row."""
-    out = subprocess.run(["gdal_translate", "-q", "-of", "XYZ", "-srcwin",
-                          str(left), str(top), str(width), str(height), path,
-                          "/vsistdout/"], capture_output=True, text=True,
-                         check=True).stdout
-    return [int(line.split()[2]) for line in out.splitlines()]
+def read_pixels(path, pixels):
+    """Palette indices of the chart's PIXELS (column, row), by
+    gdallocationinfo."""
+    text = "".join("%d %d\n" % pixel for pixel in pixels)
+    out = subprocess.run(["gdallocationinfo", "-valonly", path], input=text,
+                         capture_output=True, text=True, check=True).stdout
+    return [int(line) for line in out.split()]
 
 
 # Half the window read across a grid line, in pixels.
 REACH = 5
 
 
-def check_marks(path, info, utm, sheet, faults):
+def marks_of(sheet):
     """The first grid line inside the sheet each way, crossed halfway
     between the lines of the other way, away from the labels and the
     name.  (For the sheets whose lines are 100 m apart.)"""
     zone, west, south, east, north = sheet
     first_e = (west // 100 + 1) * 100
     first_n = (south // 100 + 1) * 100
-    marks = [((first_e, first_n + 50), "across"),
-             ((first_e + 50, first_n), "down")]
-    wkt = info["coordinateSystem"]["wkt"]
+    return [((first_e, first_n + 50), "across"),
+            ((first_e + 50, first_n), "down")]
+
+
+def check_marks(path, info, sheet, points, faults):
+    """The marks of SHEET, at POINTS in the chart's own coordinates: a
+    narrow dark line within a pixel of each."""
+    marks = marks_of(sheet)
     g = info["geoTransform"]
     colours = info["bands"][0]["colorTable"]["entries"]
-    points = to_crs(utm, wkt, [m[0] for m in marks])
+    windows = []
     for ((x, y), way), (cx, cy) in zip(marks, points):
         pixel = (cx - g[0]) / g[1]
         line = (cy - g[3]) / g[5]
         if way == "across":
             start = int(pixel) - REACH
-            values = read_pixels(path, start, int(line), 2 * REACH + 1, 1)
+            window = [(start + i, int(line)) for i in range(2 * REACH + 1)]
             where = pixel
         else:
             start = int(line) - REACH
-            values = read_pixels(path, int(pixel), start, 1, 2 * REACH + 1)
+            window = [(int(pixel), start + i) for i in range(2 * REACH + 1)]
             where = line
+        windows.append((x, y, start, window, where))
+    read = read_pixels(path, [p for w in windows for p in w[3]])
+    if len(read) != sum(len(w[3]) for w in windows):
+        faults.append("%s: gdallocationinfo read %d of the %d pixels near "
+                      "the marks" % (path, len(read),
+                                     sum(len(w[3]) for w in windows)))
+        return
+    for x, y, start, window, where in windows:
+        values, read = read[:len(window)], read[len(window):]
         dark = [start + i for i, v in enumerate(values)
                 if sum(colours[v][:3]) < 300]
         # One narrow line in the window, with light pixels around it.
@@ -114,12 +149,16 @@ def ref_points(header):
     return points
 
 
-def check(path, sheet, size, hemisphere, faults):
+def read_chart(path, sheet, size, hemisphere, conversions, faults):
+    """gdalinfo's view of the chart at PATH, checked; the positions its
+    checks need asked of CONVERSIONS.  Returns a function that makes the
+    checks of those positions once they are converted, or None when the
+    chart cannot be read or has no four GCPs."""
     run = subprocess.run(["gdalinfo", "-json", path], capture_output=True,
                          text=True)
     if run.returncode != 0:
         faults.append("%s: gdalinfo cannot read it: %s" % (path, run.stderr))
-        return
+        return None
     info = json.loads(run.stdout)
     if info["driverShortName"] != "BSB":
         faults.append("%s: read by %s" % (path, info["driverShortName"]))
@@ -134,40 +173,54 @@ def check(path, sheet, size, hemisphere, faults):
     if len(gcps) != 4 or len(refs) != 4:
         faults.append("%s: %d GCPs, %d REF/ lines" %
                       (path, len(gcps), len(refs)))
-        return
-    degrees = to_longlat(info["gcps"]["coordinateSystem"]["wkt"],
-                         [(g["x"], g["y"]) for g in gcps])
-    for gcp, (lon, lat), ref in zip(gcps, degrees, refs):
-        found = (gcp["pixel"], gcp["line"], lat, lon)
-        if any(abs(a - b) > REF_TOLERANCE for a, b in zip(found, ref)):
-            faults.append("%s: GCP %s differs from REF/ %s" %
-                          (path, found, ref))
-
+        return None
+    degrees = conversions.ask(info["gcps"]["coordinateSystem"]["wkt"],
+                              LONGLAT, [(g["x"], g["y"]) for g in gcps])
     zone, west, south, east, north = sheet
     utm = "EPSG:%d" % ((32600 if hemisphere == "N" else 32700) + zone)
     margin = MARGIN_PIXELS * (east - west) / size[0]
-    corners = to_longlat(utm, [(x, y) for x in (west - margin, east + margin)
-                               for y in (south - margin, north + margin)])
-    expected = (min(c[1] for c in corners), min(c[0] for c in corners),
-                max(c[1] for c in corners), max(c[0] for c in corners))
-    framed = (min(d[1] for d in degrees), min(d[0] for d in degrees),
-              max(d[1] for d in degrees), max(d[0] for d in degrees))
-    if any(abs(a - b) > FRAME_TOLERANCE for a, b in zip(framed, expected)):
-        faults.append("%s: the GCPs frame %s, the sheet is %s" %
-                      (path, framed, expected))
-    check_marks(path, info, utm, sheet, faults)
+    corners = conversions.ask(
+        utm, LONGLAT, [(x, y) for x in (west - margin, east + margin)
+                       for y in (south - margin, north + margin)])
+    marks = conversions.ask(utm, info["coordinateSystem"]["wkt"],
+                            [m[0] for m in marks_of(sheet)])
+
+    def check_positions():
+        for gcp, (lon, lat), ref in zip(gcps, degrees, refs):
+            found = (gcp["pixel"], gcp["line"], lat, lon)
+            if any(abs(a - b) > REF_TOLERANCE for a, b in zip(found, ref)):
+                faults.append("%s: GCP %s differs from REF/ %s" %
+                              (path, found, ref))
+        expected = (min(c[1] for c in corners), min(c[0] for c in corners),
+                    max(c[1] for c in corners), max(c[0] for c in corners))
+        framed = (min(d[1] for d in degrees), min(d[0] for d in degrees),
+                  max(d[1] for d in degrees), max(d[0] for d in degrees))
+        if any(abs(a - b) > FRAME_TOLERANCE for a, b in zip(framed,
+                                                            expected)):
+            faults.append("%s: the GCPs frame %s, the sheet is %s" %
+                          (path, framed, expected))
+        check_marks(path, info, sheet, marks, faults)
+
+    return check_positions
 
 
 def main():
     tile_list, charts, width, height, hemisphere = sys.argv[1:6]
     faults = []
+    conversions = Conversions()
+    checks = []
     with open(tile_list) as lines:
         for line in lines:
             tokens = line.split()
             name = tokens[0][:-len(".jpg")]
             zone, xs, ye, xe, ys = (int(t) for t in tokens[2:7])
-            check("%s/%s.kap" % (charts, name), (zone, xs, ys, xe + 1, ye + 1),
-                  (int(width), int(height)), hemisphere, faults)
+            checks.append(read_chart(
+                "%s/%s.kap" % (charts, name), (zone, xs, ys, xe + 1, ye + 1),
+                (int(width), int(height)), hemisphere, conversions, faults))
+    conversions.convert()
+    for check_positions in checks:
+        if check_positions is not None:
+            check_positions()
     for fault in faults:
         print("FAIL: " + fault)
     return 1 if faults else 0

@@ -46,7 +46,7 @@ new.hdr $project/work/usq573046640/new.hdr
 LIST
 
 # Every sheet became a chart that GDAL reads, framing its sheet.
-python3 "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
+"$python" "$source_dir/tests/check_charts.py" "$project/work/terrafetcher.txt" \
   "$project/charts" 3000 2000 N || fail "the charts are not right"
 # ... and that a chart plotter reads as meant.
 "$kap_rules_check" "$project"/charts/*.kap ||

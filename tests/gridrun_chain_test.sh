@@ -79,7 +79,7 @@ grep -q "^$made made, 0 up to date, 1 failed ($sheets sheets) in " \
   "$tmp/first.out" || fail "first: no summary line"
 grep -qx "Failed: $missing" "$tmp/first.out" ||
   fail "first: the summary names no $missing"
-python3 "$source_dir/tests/check_charts.py" "$tmp/made.txt" \
+"$python" "$source_dir/tests/check_charts.py" "$tmp/made.txt" \
   "$project/charts" 3000 2000 N || fail "first: the charts are not right"
 [ ! -e "$project/charts/$missing.kap" ] || fail "first: a chart for $missing"
 check_no_temporaries first
@@ -109,7 +109,7 @@ echo "first run $((first_took / 1000000)) ms, second $((took / 1000000)) ms"
 # gridrun is started with the signal's default action put back.
 rm -r "$project/charts"
 (cd "$project/run" &&
-  exec python3 -c 'import os, signal, sys
+  exec "$python" -c 'import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])' "$gridrun" --jobs=1) \
   >"$tmp/stopped.out" 2>"$tmp/stopped.err" &
@@ -148,7 +148,7 @@ grep -qx "$sheets sheets: $kept up to date, $((sheets - kept)) to make, [0-9]* a
   "$tmp/after.out" || fail "after: $(head -n 1 "$tmp/after.out")"
 grep -q "^$((made - kept)) made, $kept up to date, 1 failed ($sheets sheets) in " \
   "$tmp/after.out" || fail "after: $(tail -n 2 "$tmp/after.out")"
-python3 "$source_dir/tests/check_charts.py" "$tmp/made.txt" \
+"$python" "$source_dir/tests/check_charts.py" "$tmp/made.txt" \
   "$project/charts" 3000 2000 N || fail "after: the charts are not right"
 check_no_temporaries after
 

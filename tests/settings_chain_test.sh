@@ -42,9 +42,13 @@ new_project() {
     "$4" "$3" >"$project/work/TerraFetcherRegion.txt"
 }
 
-# One sheet image for every case: the images are only read as pictures.
+# One sheet image for every case: the images are only read as pictures,
+# so they are made at the least size kapmake takes for a us sheet (a tenth
+# of its 3000 x 2000 pixels each way), the size of the charts.
 "$sheetimage" --sheet='usq573046640.jpg = 17 573000 4664499 573749 4664000' \
-  "$tmp/sheet.jpg" || fail "sheetimage failed"
+  "$tmp/full.jpg" || fail "sheetimage failed"
+gdal_translate -q -of JPEG -outsize 300 200 "$tmp/full.jpg" "$tmp/sheet.jpg" ||
+  fail "gdal_translate could not make the small image"
 
 # The hemisphere gridplan's preview put the region in: N or S from the sign
 # of its GeoJSON's latitudes, or "refused" when gridplan stopped.
@@ -53,7 +57,7 @@ gridplan_hemisphere() {
     echo refused
     return
   fi
-  python3 -c '
+  "$python" -c '
 import json, sys
 feature = json.load(open(sys.argv[1]))["features"][0]
 ring = feature["geometry"]["coordinates"][0]
@@ -233,7 +237,7 @@ failed=$(grep -c "^mkchart.sh: error: [a-z0-9]*: settings: exit status 1: kapmak
 (cd "$south/run" && "$shell" ../runall.sh >"$tmp/out" 2>"$tmp/err")
 [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ] ||
   fail "south: the batch script printed: $(cat "$tmp/out" "$tmp/err")"
-python3 "$source_dir/tests/check_charts.py" "$south/work/terrafetcher.txt" \
+"$python" "$source_dir/tests/check_charts.py" "$south/work/terrafetcher.txt" \
   "$south/charts" 3000 2000 S || fail "south: the charts are not right"
 [ "$(ls "$south/charts" | wc -l | tr -d ' ')" -eq "$sheets" ] ||
   fail "south: not $sheets charts"

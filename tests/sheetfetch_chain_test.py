@@ -1,8 +1,12 @@
-"""The image fetcher on real sources, through the real chain: a plan of
-four sheets by gridplan, the images fetched by sheetfetch, the charts made
-by the batch script and the per-chart script (tplfill, kapmake), and the
-charts checked by check_charts.py, whose marks (the UTM grid lines drawn
-into the source mosaic) must land within a pixel of their place.
+"""The image fetcher on real sources: a plan of four sheets by gridplan,
+the images fetched by sheetfetch, read back with GDAL (their size and
+georeferencing by gdalinfo, and the source's marks, the UTM grid lines
+drawn into the mosaic, within a pixel of their place in every image).
+The GeoTIFF's images go on through the real chain: the charts made by the
+batch script and the per-chart script (tplfill, kapmake) and checked by
+check_charts.py, whose marks must land within a pixel of their place too.
+(The images of the other sources are held to the same marks; charts of
+sheetfetch's images through gridrun are checked by the example chain.)
 
     python3 sheetfetch_chain_test.py SOURCE_DIR GRIDPLAN SHEETFETCH TPLFILL
                                      KAPMAKE
@@ -26,6 +30,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chain_project  # noqa: E402  (the project set-up every chain test shares)
 import sheetfetch_sources  # noqa: E402  (the sources and their WMS file)
 from chain_project import PYTHON, TESTS, expect_status, fail, run  # noqa: E402
+
+from osgeo import gdal  # noqa: E402
+
+gdal.UseExceptions()
 
 SOURCE_DIR, GRIDPLAN, SHEETFETCH, TPLFILL, KAPMAKE = (
     os.path.abspath(a) for a in sys.argv[1:6])
@@ -93,6 +101,46 @@ def check_images(label, project, names, plain=()):
                 info.get("geoTransform")))
 
 
+# Half the window read across a mark, in pixels.
+REACH = 5
+
+
+def check_marks(label, project, names):
+    """The source's marks, the lines of the UTM grid every 100 m, lie in
+    each image within a pixel of where its georeferencing, as GDAL reads
+    it, puts them: the first line inside the sheet each way, crossed
+    halfway between two lines of the other way, is one narrow dark line
+    with light pixels around it whose middle is at most a pixel away."""
+    for name in names:
+        path = project.image(name)
+        image = gdal.Open(path)
+        g = image.GetGeoTransform()
+        west, south = int(name[3:6]) * 1000, int(name[6:10]) * 1000
+        for x, y, across in ((west + 100, south + 150, True),
+                             (west + 150, south + 100, False)):
+            column = (x - g[0]) / g[1]
+            row = (y - g[3]) / g[5]
+            if across:
+                start = int(column) - REACH
+                window = (start, int(row), 2 * REACH + 1, 1)
+                where = column
+            else:
+                start = int(row) - REACH
+                window = (int(column), start, 1, 2 * REACH + 1)
+                where = row
+            values = sum(image.GetRasterBand(b + 1).ReadAsArray(
+                *window).astype(int).ravel() for b in range(3))
+            dark = [start + i for i, v in enumerate(values) if v < 300]
+            if not dark or dark[-1] - dark[0] + 1 != len(dark) or \
+                    dark[0] == start or dark[-1] == start + len(values) - 1:
+                fail("%s: %s: no one grid line near the mark %d %d: %s" %
+                     (label, path, x, y, list(values)))
+            elif abs((dark[0] + dark[-1] + 1) / 2 - where) > 1:
+                fail("%s: %s: the line at %d %d lies at %.2f, not %.2f" %
+                     (label, path, x, y, (dark[0] + dark[-1] + 1) / 2,
+                      where))
+
+
 def no_temporaries(label, project):
     left = [n for n in project.files()
             if n.startswith(".") and n != ".sheetfetch.records"]
@@ -145,6 +193,7 @@ def test(root):
     if len(lines) != 4 or not all(" fetched " in l for l in lines):
         fail("GeoTIFF: not one progress line per sheet: " + done.stderr)
     check_images("GeoTIFF", tiff, SHEETS)
+    check_marks("GeoTIFF", tiff, SHEETS)
     no_temporaries("GeoTIFF", tiff)
     # A second run only checks; --force fetches again.
     before = tiff.snapshot()
@@ -169,7 +218,7 @@ def test(root):
     done = xyz.fetch("--source=" + xml, "--jobs=2", env=env)
     expect_status("XYZ", done, 0)
     check_images("XYZ", xyz, SHEETS)
-    xyz.make_charts("XYZ")
+    check_marks("XYZ", xyz, SHEETS)
     fetched = len(QuietHandler.requests)
     if fetched == 0 or not os.path.isdir(cache):
         fail("XYZ: %d requests, cache %s" % (fetched, os.listdir(root)))
@@ -230,7 +279,7 @@ def test(root):
     done = mbtiles.fetch("--source=" + os.path.join(sources, "mosaic.mbtiles"))
     expect_status("MBTiles", done, 0)
     check_images("MBTiles", mbtiles, SHEETS)
-    mbtiles.make_charts("MBTiles")
+    check_marks("MBTiles", mbtiles, SHEETS)
 
     # A source that misses one sheet: that sheet has no imagery (a marker
     # in place of its image), the others their images, status 0.

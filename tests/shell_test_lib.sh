@@ -18,3 +18,8 @@ tools_on_path() {
   PATH=$tmp/bin:$PATH
   export PATH
 }
+
+# The interpreter of the Python helpers (check_charts.py): CHARTKIT_PYTHON,
+# the system's python3 that CMake found, else python3 on PATH.  A wrapper
+# earlier on PATH (pyenv's, say) can take ten times as long to start.
+python=${CHARTKIT_PYTHON:-python3}
