@@ -15,11 +15,15 @@ source_dir=$1 shell=$2 gridplan=$3 tplfill=$4 kapmake=$5 sheetimage=$6
 tools_on_path "$tplfill" "$kapmake"
 
 # The project every case starts from: four us sheets with their images and
-# the project's own header template.
+# the project's own header template, for charts of 300 x 200 pixels from
+# images of that size, the least kapmake takes for a us sheet: the
+# script's steps and files are the same at any size.
 base=$tmp/base
 mkdir -p "$base/run/bin" "$base/work"
 cp "$source_dir/kapmake/mkchart.sh" "$base/run/bin/mkchart.sh"
-cp "$source_dir/examples/presque-isle/work/tplfill.hdr" "$base/work/"
+sed 's/%c/300/g; s/%d/200/g' \
+  "$source_dir/examples/presque-isle/work/tplfill.hdr" \
+  >"$base/work/tplfill.hdr"
 cat >"$base/skysheet.ini" <<EOF
 ChartType=us
 WorkPath=../work
@@ -39,8 +43,10 @@ if [ "$#" -ne 4 ]; then
 fi
 first=$1 second=$2 third=$3 fourth=$4
 while read -r image rest; do
-  "$sheetimage" --sheet="$image $rest" "$base/work/$image" ||
-    fail "sheetimage failed for $image"
+  "$sheetimage" --sheet="$image $rest" "$tmp/full.jpg" &&
+    gdal_translate -q -of JPEG -outsize 300 200 "$tmp/full.jpg" \
+      "$base/work/$image" ||
+    fail "sheetimage or gdal_translate failed for $image"
 done <"$base/work/terrafetcher.txt"
 
 # new_case NAME: a fresh copy of the base project in $case; $out and $err
@@ -159,12 +165,13 @@ grep -qF "../skysheet.ini: cannot open: No such file or directory; kapmake runs 
 grep -q "gridplan.ini: .*No space left on device" "$tmp/gridplan-ini-disk-full.err" ||
   fail "gridplan-ini-disk-full: no reason: $(cat "$tmp/gridplan-ini-disk-full.err")"
 
-# Under ulimit -f: the chart's write fails with its reason, no temporary
-# file is left, and the previous chart is kept.
+# Under ulimit -f (40 blocks, less than the 300 x 200 chart): the chart's
+# write fails with its reason, no temporary file is left, and the previous
+# chart is kept.
 new_case ulimit
 mkdir -p "$case/charts"
 echo "previous chart" >"$case/charts/$first.kap"
-(cd "$case/run" && ulimit -f 400 &&
+(cd "$case/run" && ulimit -f 40 &&
   "$shell" ./bin/mkchart.sh "$first" ../work ../charts 1 0 /opt/terrafetcher \
     >"$out" 2>"$err")
 status=$?
