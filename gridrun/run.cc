@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "common/shard.h"
 #include "common/temporary_name.h"
 #include "common/tile_list.h"
+#include "common/utm_zone.h"
 #include "common/workers.h"
 #include "gridrun/batch_lock.h"
 #include "gridrun/chart_state.h"
@@ -82,17 +84,15 @@ ChartFacts GatherFacts(const std::string& folder, const Settings& settings,
                        int* stop_signal, std::ostream& err) {
   ChartFacts facts;
   facts.plan = PlanIdentity(folder);
-  facts.hemisphere =
-      SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
+  facts.hemisphere = HemisphereLetter(SettingsHemisphere(settings));
   facts.type = ChartTypeText(settings.ChartType);
   // The folders, and the keys the per-chart script reads from the settings
   // file for the chart's header.
-  facts.settings = "WorkPath=" + settings.WorkPath +
-                   " ChartPath=" + settings.ChartPath +
-                   " TerraFetcherPath=" + settings.TerraFetcherPath +
-                   " PlaceName=" + settings.PlaceName +
-                   " ChartScale=" + settings.ChartScale +
-                   " ChartEdition=" + settings.ChartEdition;
+  for (const char* key : {"WorkPath", "ChartPath", "TerraFetcherPath",
+                          "PlaceName", "ChartScale", "ChartEdition"}) {
+    if (!facts.settings.empty()) facts.settings += ' ';
+    facts.settings.append(key).append("=").append(*SettingValue(settings, key));
+  }
   std::string template_path =
       TemplatePath(folder, SettingArguments(settings)[0], environment, stop,
                    stop_signal, err);

@@ -19,6 +19,7 @@
 #include "common/special_file.h"
 #include "common/temporary_name.h"
 #include "common/tile_list.h"
+#include "common/utm_zone.h"
 #include "common/workers.h"
 #include "sheetfetch/batch.h"
 #include "sheetfetch/coverage.h"
@@ -132,8 +133,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   facts.coverage = "fill " + FillColourText(coverage.fill) + " minimum " +
                    CoverageText(coverage.minimum_percent) +
                    (coverage.strict ? " strict" : "");
-  facts.hemisphere =
-      SettingsHemisphere(settings) == Hemisphere::kSouth ? "S" : "N";
+  facts.hemisphere = HemisphereLetter(SettingsHemisphere(settings));
   facts.source_files = source.files;
   facts.version = std::string(ToolkitVersion());
   std::string record_path =
