@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: chartkit new FOLDER --box=WEST,SOUTH,EAST,NORTH --type=TYPE\n"
     "                    [--source=RASTER] [--mkchart=PATH]\n"
-    "       chartkit make [FOLDER] [--jobs=N]\n"
+    "       chartkit make [--jobs=N] [-q | -v] [FOLDER]\n"
     "       chartkit --help | --version\n"
     "\n"
     "chartkit new makes a project folder for the charts of a box of\n"
@@ -29,8 +29,13 @@ constexpr std::string_view kUsage =
     "  -s, --source=RASTER  the imagery, any raster GDAL opens (ImageSource=)\n"
     "  --mkchart=PATH       the per-chart script (default: the installed one)\n"
     "  -j, --jobs=N         sheets at once in sheetfetch and gridrun\n"
+    "  -q, --quiet          sheetfetch and gridrun show no progress\n"
+    "  -v, --verbose        sheetfetch and gridrun show one line per sheet\n"
     "  -h, --help           print this text\n"
     "  --version            print the version\n"
+    "\n"
+    "Every option with a value takes it as --opt=VALUE or --opt VALUE; '--'\n"
+    "ends the options.\n"
     "\n"
     "Exit status: 0 when all is done, 1 when a step failed, 2 for a bad\n"
     "command line.\n";

@@ -56,10 +56,12 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 }  // namespace
 
-std::vector<ChainStep> ChainSteps(size_t jobs) {
+std::vector<ChainStep> ChainSteps(size_t jobs, Chatter chatter) {
   std::vector<std::string> job_args;
   if (jobs > 0)
     job_args.push_back("--jobs=" + IntegerText(static_cast<int64_t>(jobs)));
+  if (chatter == Chatter::kQuiet) job_args.emplace_back("--quiet");
+  if (chatter == Chatter::kVerbose) job_args.emplace_back("--verbose");
   return {{"gridplan", {}},
           {"sheetfetch", job_args},
           {"gridrun", job_args},

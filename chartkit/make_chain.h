@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
+
 namespace chartkit::project {
 
 struct ChainStep {
@@ -17,9 +19,11 @@ struct ChainStep {
 };
 
 // The steps of a project's chain: gridplan, sheetfetch and gridrun, the
-// last two with JOBS sheets at once (0: their default), then gridrun
-// --status, which ends with 0 only when every chart is up to date.
-std::vector<ChainStep> ChainSteps(size_t jobs);
+// last two with JOBS sheets at once (0: their default) and --quiet or
+// --verbose by CHATTER, then gridrun --status, which ends with 0 only when
+// every chart is up to date.
+std::vector<ChainStep> ChainSteps(size_t jobs,
+                                  Chatter chatter = Chatter::kNormal);
 
 // The run folder of the project in FOLDER: FOLDER/run.
 std::string RunFolder(const std::string& folder);

@@ -1,6 +1,5 @@
 #include "chartkit/run.h"
 
-#include <charconv>
 #include <ostream>
 
 #include "chartkit/make_chain.h"
@@ -18,18 +17,11 @@ constexpr OptionSpec kNewOptions[] = {
     {"source", 's', true},
     {"mkchart", 0, true},
 };
-constexpr OptionSpec kMakeOptions[] = {{"jobs", 'j', true}};
+constexpr OptionSpec kMakeOptions[] = {
+    {"jobs", 'j', true}, kQuietOption, kVerboseOption};
 
-size_t ParseJobs(const std::string& text) {
-  size_t jobs = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (text.empty() || result.ec != std::errc() ||
-      result.ptr != text.data() + text.size() || jobs < 1) {
-    throw UsageError("option '--jobs' takes a whole number from 1, not '" +
-                     text + "'");
-  }
-  return jobs;
-}
+// As many sheets at once as sheetfetch and gridrun take.
+constexpr size_t kMaxJobs = 256;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -60,9 +52,11 @@ int Make(const std::vector<std::string>& args, const std::string& program_path,
   if (line.operands.size() > 1) {
     throw UsageError("'chartkit make' takes at most one project folder");
   }
-  size_t jobs = line.Has("jobs") ? ParseJobs(line.Value("jobs")) : 0;
+  size_t jobs =
+      line.Has("jobs") ? CountOption("jobs", line.Value("jobs"), kMaxJobs) : 0;
   std::string folder = line.operands.empty() ? "." : line.operands[0];
-  RunChain(ChainSteps(jobs), RunFolder(folder), FolderOf(program_path), out);
+  RunChain(ChainSteps(jobs, ChatterOf(line)), RunFolder(folder),
+           FolderOf(program_path), out);
   return kExitOk;
 }
 

@@ -1,8 +1,7 @@
 #include "common/command_line.h"
 
+#include <charconv>
 #include <cstddef>
-
-#include "common/program.h"
 
 namespace chartkit {
 
@@ -23,12 +22,44 @@ const OptionSpec* FindShort(std::span<const OptionSpec> specs, char name) {
   return nullptr;
 }
 
+void Add(const OptionSpec& spec, std::string value, CommandLine* line) {
+  if (!line->options.emplace(std::string(spec.name), std::move(value)).second) {
+    throw UsageError("option '--" + std::string(spec.name) + "' given twice");
+  }
+}
+
+// The key and value of a pair option SHOWN: FIRST as "KEY=VALUE", or FIRST
+// the key and the next argument the value.  Advances *I past what it takes.
+KeyValue ReadPair(const std::string& shown, std::string_view first,
+                  const std::vector<std::string>& args, size_t* i) {
+  size_t equals = first.find('=');
+  KeyValue pair;
+  if (equals != std::string_view::npos) {
+    pair.key = first.substr(0, equals);
+    pair.value = first.substr(equals + 1);
+  } else if (*i + 1 < args.size()) {
+    pair.key = first;
+    pair.value = args[++*i];
+  } else {
+    throw UsageError("option '" + shown + "' needs a key and a value");
+  }
+  if (pair.key.empty()) {
+    throw UsageError("option '" + shown + "' needs a key and a value");
+  }
+  return pair;
+}
+
 }  // namespace
 
 std::string CommandLine::Value(std::string_view name,
                                std::string_view fallback) const {
   auto found = options.find(name);
   return std::string(found == options.end() ? fallback : found->second);
+}
+
+std::vector<KeyValue> CommandLine::Pairs(std::string_view name) const {
+  auto found = pairs.find(name);
+  return found == pairs.end() ? std::vector<KeyValue>{} : found->second;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
@@ -74,15 +105,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
           if (each == nullptr || each->takes_value) {
             throw UsageError("unknown option '-" + std::string(1, c) + "'");
           }
-          if (!line.options.emplace(std::string(each->name), "").second) {
-            throw UsageError("option '--" + std::string(each->name) +
-                             "' given twice");
-          }
+          Add(*each, "", &line);
         }
         continue;
       }
     }
     if (spec == nullptr) throw UsageError("unknown option '" + shown + "'");
+    if (spec->takes_pair) {
+      std::string_view first;
+      if (has_attached) {
+        first = attached;
+      } else if (i + 1 < args.size()) {
+        first = args[++i];
+      } else {
+        throw UsageError("option '" + shown + "' needs a key and a value");
+      }
+      line.pairs[std::string(spec->name)].push_back(
+          ReadPair(shown, first, args, &i));
+      continue;
+    }
     std::string value;
     if (spec->takes_value) {
       if (has_attached) {
@@ -95,12 +136,38 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
     } else if (has_attached) {
       throw UsageError("option '" + shown + "' takes no value");
     }
-    if (!line.options.emplace(std::string(spec->name), value).second) {
-      throw UsageError("option '--" + std::string(spec->name) +
-                       "' given twice");
-    }
+    Add(*spec, std::move(value), &line);
   }
   return line;
+}
+
+void RefuseOperands(const CommandLine& line) {
+  if (!line.operands.empty()) {
+    throw UsageError("unexpected argument '" + line.operands[0] + "'");
+  }
+}
+
+size_t CountOption(std::string_view name, std::string_view text, size_t max) {
+  size_t count = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || result.ec != std::errc() ||
+      result.ptr != text.data() + text.size() || count < 1 || count > max) {
+    throw UsageError("option '--" + std::string(name) +
+                     "' takes a whole number from 1 to " + std::to_string(max) +
+                     ", not '" + std::string(text) + "'");
+  }
+  return count;
+}
+
+Chatter ChatterOf(const CommandLine& line) {
+  bool quiet = line.Has(kQuietOption.name);
+  bool verbose = line.Has(kVerboseOption.name);
+  if (quiet && verbose) {
+    throw UsageError("options '--quiet' and '--verbose' exclude each other");
+  }
+  return quiet     ? Chatter::kQuiet
+         : verbose ? Chatter::kVerbose
+                   : Chatter::kNormal;
 }
 
 }  // namespace chartkit

@@ -39,61 +39,66 @@ int RunReportingErrors(const ProgramInfo& info, std::ostream& out,
   return kExitError;
 }
 
-// Handles a lone --help, -h or --version; returns false for anything else.
-bool HandleInfoOption(const ProgramInfo& info,
-                      const std::vector<std::string>& args, std::ostream& out) {
-  if (args.size() != 1) return false;
-  if (args[0] == "--help" || args[0] == "-h") {
-    out << info.usage << std::flush;
-    return true;
-  }
-  if (args[0] == "--version") {
-    out << info.name << " (chartkit) " << ToolkitVersion() << '\n'
-        << std::flush;
-    return true;
-  }
-  return false;
+void PrintHelp(const ProgramInfo& info, std::ostream& out) {
+  out << info.usage << std::flush;
 }
 
-// Prints "NAME: WHAT", the usage line and where to read more, for a wrong
+void PrintVersion(const ProgramInfo& info, std::ostream& out) {
+  out << info.name << " (chartkit) " << ToolkitVersion() << '\n' << std::flush;
+}
+
+// Prints "NAME: usage error: WHAT" and where to read more, for a wrong
 // command line; not the whole help.
 int ReportUsageError(const ProgramInfo& info, std::string_view what,
-                     std::ostream& err) {
-  err << info.name << ": " << PrintableMessage(what) << '\n'
-      << UsageLine(info.usage) << "\nTry '" << info.name
-      << " --help' for more information.\n"
+                     std::ostream& out, std::ostream& err) {
+  out << std::flush;
+  err << info.name << ": usage error: " << PrintableMessage(what) << "\nTry '"
+      << info.name << " --help' for more information.\n"
       << std::flush;
   return kExitUsage;
 }
 
 }  // namespace
 
-int RunProgram(const ProgramInfo& info, const std::vector<std::string>& args,
-               std::ostream& out, std::ostream& err,
-               const std::function<int(std::string_view option)>& work) {
-  std::string_view option;
-  if (args.size() == 1 && !info.extra_option.empty() &&
-      args[0] == info.extra_option) {
-    option = info.extra_option;
-  } else if (HandleInfoOption(info, args, out)) {
-    return kExitOk;
-  } else if (!args.empty()) {
-    return ReportUsageError(
-        info, "unexpected argument '" + args[0] + "'", err);
+int RunCommandLine(const ProgramInfo& info, std::span<const OptionSpec> options,
+                   const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err,
+                   const std::function<int(const CommandLine& line)>& work) {
+  std::vector<OptionSpec> specs(options.begin(), options.end());
+  specs.push_back(kHelpOption);
+  specs.push_back(kVersionOption);
+  try {
+    CommandLine line = ParseCommandLine(args, specs);
+    if (line.Has(kHelpOption.name)) {
+      PrintHelp(info, out);
+      return kExitOk;
+    }
+    if (line.Has(kVersionOption.name)) {
+      PrintVersion(info, out);
+      return kExitOk;
+    }
+    return RunReportingErrors(info, out, err, [&] { return work(line); });
+  } catch (const UsageError& e) {
+    return ReportUsageError(info, e.what(), out, err);
   }
-  return RunReportingErrors(info, out, err, [&] { return work(option); });
 }
 
 int RunWithArguments(
     const ProgramInfo& info, const std::vector<std::string>& args,
     std::ostream& out, std::ostream& err,
     const std::function<int(const std::vector<std::string>& args)>& work) {
-  if (HandleInfoOption(info, args, out)) return kExitOk;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintHelp(info, out);
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    PrintVersion(info, out);
+    return kExitOk;
+  }
   try {
     return RunReportingErrors(info, out, err, [&] { return work(args); });
   } catch (const UsageError& e) {
-    out << std::flush;
-    return ReportUsageError(info, e.what(), err);
+    return ReportUsageError(info, e.what(), out, err);
   }
 }
 

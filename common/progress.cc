@@ -72,10 +72,23 @@ size_t TerminalColumns() {
   return 0;
 }
 
-Progress::Progress(std::ostream& out, bool terminal, size_t total,
+ProgressStyle ChooseProgressStyle(bool terminal, Chatter chatter) {
+  switch (chatter) {
+    case Chatter::kQuiet:
+      return ProgressStyle::kSilent;
+    case Chatter::kVerbose:
+      return ProgressStyle::kLines;
+    case Chatter::kNormal:
+      break;
+  }
+  return terminal ? ProgressStyle::kInPlace : ProgressStyle::kLines;
+}
+
+Progress::Progress(std::ostream& out, ProgressStyle style, size_t total,
                    size_t columns)
     : out_(out),
-      terminal_(terminal),
+      style_(style),
+      terminal_(style == ProgressStyle::kInPlace),
       total_(total),
       columns_(columns),
       start_(Clock::now()) {
@@ -103,6 +116,7 @@ void Progress::SheetDone(std::string_view name, std::string_view verdict,
     DrawLine();
     return;
   }
+  if (style_ == ProgressStyle::kSilent) return;
   out_ << "[" << done_ << "/" << total_ << "] " << name << " " << verdict;
   if (!failed) out_ << " " << DurationText(seconds);
   out_ << "\n" << std::flush;

@@ -4,7 +4,8 @@
 // width so that it never wraps onto a second row the rewrite would leave
 // behind.  Elsewhere (a log file, a pipe, a terminal whose TERM is "dumb"
 // or unset), one line per finished sheet: "[7/24] psq4024864 fetched 1.3
-// s".
+// s".  Quiet, nothing but the messages it is given (the errors); verbose,
+// one line per sheet on a terminal too.
 #ifndef CHARTKIT_COMMON_PROGRESS_H_
 #define CHARTKIT_COMMON_PROGRESS_H_
 
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "common/command_line.h"
 
 namespace chartkit {
 
@@ -35,17 +38,28 @@ std::string FitToColumns(std::string_view line, size_t columns);
 // standard error is, in columns; 0 when neither is one.
 size_t TerminalColumns();
 
+// How a batch's progress is shown.
+enum class ProgressStyle {
+  kInPlace,  // one line, rewritten in place as sheets finish (a terminal)
+  kLines,    // one line per finished sheet
+  kSilent,   // nothing of the sheets, only the messages given to Print
+};
+
+// The style for CHATTER (-q, -v or neither) on an output that TERMINAL
+// says can rewrite a line in place (see IsTerminal).
+ProgressStyle ChooseProgressStyle(bool terminal, Chatter chatter);
+
 // Reports sheets as they finish.  Safe to call from several threads at
 // once; OUT must outlive the object.
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // TOTAL sheets; TERMINAL whether OUT is a terminal (the in-place line)
-  // or not (one line per sheet).  The in-place line fits COLUMNS columns;
+  // TOTAL sheets shown in STYLE.  The in-place line fits COLUMNS columns;
   // 0 asks the terminal each time the line is drawn, so that it follows a
   // window that is resized.
-  Progress(std::ostream& out, bool terminal, size_t total, size_t columns = 0);
+  Progress(std::ostream& out, ProgressStyle style, size_t total,
+           size_t columns = 0);
 
   // Sheet NAME finished after SECONDS: VERDICT is what happened to it
   // ("fetched", "kept", "ok", "failed: ..."); FAILED whether it counts as
@@ -66,7 +80,8 @@ class Progress {
   void DrawLine();
 
   std::ostream& out_;
-  const bool terminal_;
+  const ProgressStyle style_;
+  const bool terminal_;  // drawn in place
   const size_t total_;
   const size_t columns_;
   size_t done_ = 0;

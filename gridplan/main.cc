@@ -11,7 +11,8 @@
 namespace {
 
 std::string Usage() {
-  return "usage: gridplan [--preview | --help | --version]\n"
+  return "usage: gridplan [--preview]\n"
+         "       gridplan --help | --version\n"
          "\n"
          "Plans a grid of equal chart sheets over a region and writes, for "
          "each\n"
@@ -63,12 +64,14 @@ std::string Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const chartkit::ProgramInfo info = {chartkit::gridplan::kProgramName, Usage(),
-                                      "--preview"};
-  return chartkit::RunProgram(
-      info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [](std::string_view option) {
-        if (option == "--preview") {
+  static constexpr chartkit::OptionSpec kOptions[] = {{"preview"}};
+  const chartkit::ProgramInfo info = {chartkit::gridplan::kProgramName,
+                                      Usage()};
+  return chartkit::RunCommandLine(
+      info, kOptions, {argv + 1, argv + argc}, std::cout, std::cerr,
+      [](const chartkit::CommandLine& line) {
+        chartkit::RefuseOperands(line);
+        if (line.Has("preview")) {
           return chartkit::gridplan::preview::RunPreview(".", std::cout,
                                                          std::cerr);
         }

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n"
-    "       gridrun --status [--shard=K/N|auto] [NAME...]\n"
+    "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [-q | -v]\n"
+    "               [--] [NAME...]\n"
+    "       gridrun --status [--shard=K/N|auto] [--] [NAME...]\n"
     "       gridrun --help | --version\n"
     "\n"
     "Makes the chart of every sheet of the plan, as the batch script\n"
@@ -36,10 +37,18 @@ constexpr std::string_view kUsage =
     "  --shard=K/N   make only the K-th of N slices of the plan (auto: the\n"
     "                SLURM array task's); each shard has its own lock and\n"
     "                records, and --status reads them all\n"
+    "  -q, --quiet   no progress and nothing of each sheet but its\n"
+    "                failure; the summary still\n"
+    "  -v, --verbose one line per sheet, on a terminal too\n"
     "  -h, --help    print this text\n"
     "  --version     print the version\n"
     "\n"
-    "Progress, each sheet's messages and a summary go to standard output.\n"
+    "Every option with a value takes it as --opt=VALUE or --opt VALUE; '--'\n"
+    "ends the options.  GDAL configuration options reach the per-chart\n"
+    "script through the environment (export GDAL_CACHEMAX=256, say).\n"
+    "\n"
+    "The plan and the summary go to standard output; progress, each\n"
+    "sheet's failure and messages, and warnings to standard error.\n"
     "Ctrl-C stops the batch; the finished charts stay and a second run\n"
     "makes the rest.  Exit status: 0 when every chart is made and up to\n"
     "date, 1 when a sheet failed, the batch could not start or (--status)\n"
@@ -49,14 +58,14 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   const chartkit::ProgramInfo info = {"gridrun", std::string(kUsage)};
-  return chartkit::RunWithArguments(
-      info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [](const std::vector<std::string>& args) {
+  return chartkit::RunCommandLine(
+      info, chartkit::gridrun::OptionSpecs(), {argv + 1, argv + argc},
+      std::cout, std::cerr, [](const chartkit::CommandLine& line) {
         chartkit::gridrun::Options options =
-            chartkit::gridrun::ParseOptions(args);
+            chartkit::gridrun::ReadOptions(line);
         chartkit::gridrun::RunResult result =
             chartkit::gridrun::Run(options, ".", std::cout, std::cerr,
-                                   chartkit::IsTerminal(STDOUT_FILENO));
+                                   chartkit::IsTerminal(STDERR_FILENO));
         if (result.stop_signal != 0) {
           chartkit::gridrun::EndWithSignal(result.stop_signal);
         }

@@ -3,8 +3,11 @@
 #define CHARTKIT_GRIDRUN_OPTIONS_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "common/command_line.h"
 
 namespace chartkit::gridrun {
 
@@ -20,13 +23,21 @@ struct Options {
   // --shard=K/N or auto (checked when read, auto resolved at the run);
   // empty for the whole plan.
   std::string shard;
+  // -q/--quiet, -v/--verbose: how much is said of each sheet.
+  Chatter chatter = Chatter::kNormal;
 };
 
-// Reads ARGS (without the program name): --jobs=N (1 to kMaxJobs, also
-// "-j N" and "-jN"), --force, --status (or --dry-run) and --shard=K/N or
-// --shard=auto, each at most once, and sheet names.  Throws UsageError naming
-// the argument for anything else (an argument beginning with '-' that is no
-// option).
+// The options of the command line; --help and --version are added by
+// RunCommandLine.
+std::span<const OptionSpec> OptionSpecs();
+
+// The options LINE gives: --jobs=N (1 to kMaxJobs, also "-j N"), --force,
+// --status (or --dry-run), --shard=K/N or --shard=auto, -q/--quiet or
+// -v/--verbose; the operands are sheet names.  Throws UsageError naming
+// the option for a wrong value.
+Options ReadOptions(const CommandLine& line);
+
+// ReadOptions of ARGS (without the program name) parsed by OptionSpecs.
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace chartkit::gridrun

@@ -30,6 +30,7 @@
 #include "gridrun/descriptor_budget.h"
 #include "gridrun/report.h"
 #include "gridrun/scheduler.h"
+#include "gridrun/script_check.h"
 #include "gridrun/sheet_calls.h"
 #include "gridrun/stop_signals.h"
 #include "gridrun/thread_share.h"
@@ -39,16 +40,6 @@ namespace chartkit::gridrun {
 namespace {
 
 constexpr std::string_view kProgram = "gridrun";
-
-void CheckScript(const std::string& folder) {
-  std::string script = ResolvePath(folder, std::string(kScriptPath));
-  if (access(script.c_str(), X_OK) != 0) {
-    throw Error(
-        SystemErrorMessage(std::string(kScriptPath), "cannot run it", errno) +
-        "; link or copy the toolkit's per-chart script there (see "
-        "gridrun(1))");
-  }
-}
 
 // The template the script would copy for the sheets of CPATH, as a path
 // from FOLDER, or "" when the script cannot say; then ERR gets a warning.
@@ -251,8 +242,10 @@ RunResult Run(const Options& options, const std::string& folder,
 
   tally.sheets = picked.size();
   tally.up_to_date = state.up_to_date.size();
-  out << PlanLine(picked.size(), tally.up_to_date, to_make.size(), parallel,
-                  options.force, tally.no_imagery.size());
+  if (options.chatter != Chatter::kQuiet) {
+    out << PlanLine(picked.size(), tally.up_to_date, to_make.size(), parallel,
+                    options.force, tally.no_imagery.size());
+  }
   for (const std::string& note : other_plan_notes) out << note;
   out << std::flush;
 
@@ -267,7 +260,11 @@ RunResult Run(const Options& options, const std::string& folder,
   RecordStore store(record_path, OwnRecords(std::move(records), plan_names,
                                             run_names, shard.n > 0));
   FlushAtEnd flush(&store);
-  Progress progress(out, terminal && !commands.empty(), commands.size());
+  ProgressStyle style = ChooseProgressStyle(terminal, options.chatter);
+  if (style == ProgressStyle::kInPlace && commands.empty()) {
+    style = ProgressStyle::kLines;
+  }
+  Progress progress(err, style, commands.size());
   // A signal that came while the batch was being planned stops it before
   // any sheet starts.
   tally.stop_signal = template_stop != 0 ? template_stop : stop_signals->Take();
@@ -310,8 +307,12 @@ RunResult Run(const Options& options, const std::string& folder,
           }
           std::string verdict = Verdict(result, failed);
           progress.SheetDone(call.name, verdict, result.seconds, failed);
+          // Quiet, a sheet that did not fail says nothing.
           std::string messages =
-              SheetMessages(call.name, verdict, result, failed, !terminal);
+              style == ProgressStyle::kSilent && !failed
+                  ? ""
+                  : SheetMessages(call.name, verdict, result, failed,
+                                  style == ProgressStyle::kLines);
           if (!messages.empty()) progress.Print(messages);
         });
     tally.stop_signal = end.stop_signal;

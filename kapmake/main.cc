@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/gdal_options.h"
 #include "common/gdal_session.h"
 #include "common/program.h"
 #include "kapmake/run.h"
@@ -12,6 +13,7 @@ constexpr std::string_view kUsage =
     "usage: kapmake --corners [--hemisphere=N|S] --sheet='TILE-LIST LINE'\n"
     "       kapmake [--hemisphere=N|S] [--place=NAME] [--scale=N|template]\n"
     "               [--edition=YYYY-MM-DD|template] --sheet='TILE-LIST LINE'\n"
+    "               [--config KEY VALUE]... [--debug] [--]\n"
     "               IMAGE HEADER OUTPUT.kap\n"
     "       kapmake --setting=KEY\n"
     "       kapmake --help | --version\n"
@@ -49,8 +51,14 @@ constexpr std::string_view kUsage =
     "  --edition=DATE   the edition date YYYY-MM-DD instead of today;\n"
     "                   'template' keeps the header's SE= and ED=\n"
     "  --setting=KEY    print one setting of ../skysheet.ini\n"
+    "  --config KEY VALUE  set a GDAL configuration option; as often as\n"
+    "                   needed\n"
+    "  --debug          print GDAL's debug messages (CPL_DEBUG=ON)\n"
     "  -h, --help       print this text\n"
     "  --version        print the version\n"
+    "\n"
+    "Every option with a value takes it as --opt=VALUE or --opt VALUE; '--'\n"
+    "ends the options.\n"
     "\n"
     "Outputs are replaced only once complete.  Exit status: 0 on success,\n"
     "1 on an error, reported on standard error, 2 for a bad command line.\n";
@@ -58,14 +66,16 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  chartkit::GdalSession gdal;
   const chartkit::ProgramInfo info = {chartkit::kapmake::kProgramName,
                                       std::string(kUsage)};
-  return chartkit::RunWithArguments(
-      info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [&gdal](const std::vector<std::string>& args) {
+  return chartkit::RunCommandLine(
+      info, chartkit::kapmake::OptionSpecs(), {argv + 1, argv + argc},
+      std::cout, std::cerr, [](const chartkit::CommandLine& line) {
         chartkit::kapmake::Options options =
-            chartkit::kapmake::ParseArguments(args);
+            chartkit::kapmake::ReadOptions(line);
+        chartkit::ApplyGdalOptions(line);
+        chartkit::GdalSession gdal;
+        chartkit::ShowGdalDebugMessages(line);
         options.threads = static_cast<unsigned>(gdal.threads());
         return chartkit::kapmake::Run(options, ".", std::cout);
       });

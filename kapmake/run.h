@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,18 @@ struct Options {
   unsigned threads = 0;
 };
 
-// Reads the command line ARGS (without the program name).  Throws
-// UsageError for a missing, repeated or unknown option, a setting key that
-// names no setting, --setting with any other argument, or a wrong number of
-// files, and Error for a tile-list line, hemisphere, scale or edition that
-// cannot be read.
+// The options of the command line; --help and --version are added by
+// RunCommandLine.
+std::span<const OptionSpec> OptionSpecs();
+
+// The options LINE gives (--config and --debug are GDAL's, see
+// gdal_options.h).  Throws UsageError for a missing --sheet, a setting key
+// that names no setting, --setting with any other argument, or a wrong
+// number of files, and Error for a tile-list line, hemisphere, scale or
+// edition that cannot be read.
+Options ReadOptions(const CommandLine& line);
+
+// ReadOptions of ARGS (without the program name) parsed by OptionSpecs.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // One run with FOLDER as the working folder (relative paths are taken from

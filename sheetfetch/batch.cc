@@ -60,10 +60,13 @@ void RemoveIfThere(const std::string& path) {
   }
 }
 
-SheetResult FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
-                     SourcePool* pool) {
+// Fetches the sheet of BATCH.targets[INDEX] into *RESULT; throws Error
+// when it fails, *RESULT then saying whether the sheet lies outside the
+// source.
+void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
+              SourcePool* pool, SheetResult* out) {
   const SheetTarget& target = batch.targets[index];
-  SheetResult result;
+  SheetResult& result = *out;
   const CoverageRule& rule = batch.coverage;
   if (!batch.force) {
     // The record says the image is made from the same inputs (the fill and
@@ -71,20 +74,23 @@ SheetResult FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
     if (batch.up_to_date[index] &&
         ImageSuitsRule(target, rule, &result.coverage)) {
       result.outcome = Outcome::kKept;
-      return result;
+      return;
     }
     if (NoImageryUpToDate(target, MarkerSource(target, batch.inputs[index]),
                           rule, &result.coverage)) {
       result.outcome = Outcome::kNoImagery;
-      return result;
+      result.outside = PlaceSheet(target.sheet, batch.hemisphere, source) ==
+                       Placement::kOutside;
+      return;
     }
   }
   size_t total =
       static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
   size_t covered = 0;
   Dataset warped;
-  if (PlaceSheet(target.sheet, batch.hemisphere, source) !=
-      Placement::kOutside) {
+  result.outside =
+      PlaceSheet(target.sheet, batch.hemisphere, source) == Placement::kOutside;
+  if (!result.outside) {
     pool->Use([&](void* view) { warped = WarpSheet(view, target); });
     covered = FillUncovered(warped.get(), target, rule.fill);
   }
@@ -102,7 +108,7 @@ SheetResult FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
       WriteNoImagery(target.path, {result.coverage,
                                    MarkerSource(target, batch.inputs[index])});
       result.outcome = Outcome::kNoImagery;
-      return result;
+      return;
     case CoverageVerdict::kMake:
       break;
   }
@@ -120,7 +126,6 @@ SheetResult FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
   record.inputs = batch.inputs[index];
   batch.records->Put(std::move(record));
   result.outcome = Outcome::kFetched;
-  return result;
 }
 
 std::string Verdict(const SheetResult& result) {
@@ -150,7 +155,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     auto start = std::chrono::steady_clock::now();
     SheetResult& result = results[index];
     try {
-      result = FetchOne(index, batch, source, pool);
+      FetchOne(index, batch, source, pool, &result);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
       result.message = error.what();
@@ -160,8 +165,12 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
       record.reason = result.message;
       record.inputs = batch.inputs[index];
       batch.records->Put(std::move(record));
-      progress->Print(std::string(kProgramName) + ": error: " + target.name +
-                      ": " + result.message);
+      // The sheets outside the source are told of once, after the batch
+      // (see OutsideText).
+      if (!result.outside) {
+        progress->Print(std::string(kProgramName) + ": error: " + target.name +
+                        ": " + result.message);
+      }
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)

@@ -32,6 +32,8 @@ struct SheetResult {
   Outcome outcome = Outcome::kFailed;
   std::string message;    // why it failed
   double coverage = 100;  // the share of the sheet with data, in percent
+  // The sheet lies wholly outside the source's rectangle.
+  bool outside = false;
 };
 
 struct Batch {
@@ -56,7 +58,8 @@ struct Batch {
 // (or less than the minimum) gets a no-imagery marker in place of its
 // image (an image made before is removed).  Each image fetched, and each
 // failure, is recorded in BATCH.records.  Each sheet's failure is printed
-// through PROGRESS as "PROGRAM: error: NAME: MESSAGE" and the others go on.
+// through PROGRESS as "PROGRAM: error: NAME: MESSAGE", except a sheet's
+// that lies outside the source, and the others go on.
 // Returns one result per target, in the targets' order.  Throws only what
 // no single sheet can be blamed for (running out of memory).
 std::vector<SheetResult> FetchSheets(const Batch& batch,

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/gdal_options.h"
 #include "common/gdal_session.h"
 #include "common/program.h"
 #include "common/progress.h"
@@ -17,8 +18,9 @@ constexpr std::string_view kUsage =
     "usage: sheetfetch [--source=DATASET] [--jobs=N] [--force] "
     "[--fill=#RRGGBB]\n"
     "                  [--min-coverage=PERCENT] [--strict]\n"
-    "                  [--shard=K/N|auto] [NAME...]\n"
-    "       sheetfetch --status [--source=DATASET] [NAME...]\n"
+    "                  [--shard=K/N|auto] [-q | -v] [--config KEY VALUE]...\n"
+    "                  [--debug] [--] [NAME...]\n"
+    "       sheetfetch --status [--source=DATASET] [--] [NAME...]\n"
     "       sheetfetch --help | --version\n"
     "\n"
     "Fetches the sheet images of a plan from any raster GDAL opens: a\n"
@@ -49,7 +51,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --source=DATASET  read this dataset instead of ImageSource\n"
-    "  --jobs=N          fetch N sheets at a time (default: the CPUs this\n"
+    "  -j, --jobs=N      fetch N sheets at a time (default: the CPUs this\n"
     "                    process may use)\n"
     "  --force           fetch every sheet again, tiles too (not from the\n"
     "                    tile cache)\n"
@@ -67,8 +69,17 @@ constexpr std::string_view kUsage =
     "                    and which are to be fetched and why (also\n"
     "                    --dry-run); exit status 0 only when all are up\n"
     "                    to date\n"
+    "  -q, --quiet       no progress and nothing of each sheet but its\n"
+    "                    errors; the summary still\n"
+    "  -v, --verbose     one line per sheet, on a terminal too\n"
+    "  --config KEY VALUE  set a GDAL configuration option (such as\n"
+    "                    GDAL_HTTP_PROXY); as often as needed\n"
+    "  --debug           print GDAL's debug messages (CPL_DEBUG=ON)\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n"
+    "\n"
+    "Every option with a value takes it as --opt=VALUE or --opt VALUE; '--'\n"
+    "ends the options.\n"
     "\n"
     "Progress and each sheet's errors go to standard error, the summary to\n"
     "standard output.  Exit status: 0 when every sheet with imagery has its\n"
@@ -80,16 +91,18 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   const chartkit::ProgramInfo info = {chartkit::sheetfetch::kProgramName,
                                       std::string(kUsage)};
-  return chartkit::RunWithArguments(
-      info, {argv + 1, argv + argc}, std::cout, std::cerr,
-      [](const std::vector<std::string>& args) {
+  return chartkit::RunCommandLine(
+      info, chartkit::sheetfetch::OptionSpecs(), {argv + 1, argv + argc},
+      std::cout, std::cerr, [](const chartkit::CommandLine& line) {
         chartkit::sheetfetch::Options options =
-            chartkit::sheetfetch::ParseArguments(args);
+            chartkit::sheetfetch::ReadOptions(line);
+        chartkit::ApplyGdalOptions(line);
         // Each job warps from its own handle of the source, and the blocks
         // of one sheet's source window must stay cached while the warper
         // reads them chunk by chunk: a block cache shared by several jobs
         // would decode the same blocks again and again.
         chartkit::GdalSession gdal(chartkit::JobCount(options.jobs));
+        chartkit::ShowGdalDebugMessages(line);
         return chartkit::sheetfetch::Run(options, ".", std::cout, std::cerr,
                                          chartkit::IsTerminal(STDERR_FILENO));
       });

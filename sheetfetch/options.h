@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "common/command_line.h"
 
 namespace chartkit::sheetfetch {
 
@@ -36,16 +39,25 @@ struct Options {
   std::optional<double> min_coverage = {};
   // --strict: every sheet must be wholly covered (as StrictCoverage=1).
   bool strict = false;
+  // -q/--quiet, -v/--verbose: how much is said of each sheet.
+  Chatter chatter = Chatter::kNormal;
 
   bool operator==(const Options&) const = default;
 };
 
-// Reads ARGS (without the program name; --help and --version are handled
-// before).  Throws UsageError naming the argument for an unknown option,
-// a repeated one, an empty --source, a --jobs that is not a whole number
-// from 1 to kMaxJobs, a --fill that is not #RRGGBB, or a --min-coverage
-// that is not a percentage from 0 to 100.  Arguments not beginning with
-// '-' are sheet names.
+// The options of the command line; --help and --version are added by
+// RunCommandLine.
+std::span<const OptionSpec> OptionSpecs();
+
+// The options LINE gives (--config and --debug are GDAL's, see
+// gdal_options.h).  Throws UsageError naming the option for an empty
+// --source, a --jobs that is not a whole number from 1 to kMaxJobs, a
+// --fill that is not #RRGGBB, a --min-coverage that is not a percentage
+// from 0 to 100, a --shard that is not K/N or auto, both --status and
+// --dry-run, or both --quiet and --verbose.  The operands are sheet names.
+Options ReadOptions(const CommandLine& line);
+
+// ReadOptions of ARGS (without the program name) parsed by OptionSpecs.
 Options ParseArguments(const std::vector<std::string>& args);
 
 // More threads than this gains nothing and only costs memory.

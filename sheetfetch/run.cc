@@ -24,6 +24,7 @@
 #include "sheetfetch/batch.h"
 #include "sheetfetch/coverage.h"
 #include "sheetfetch/footprint.h"
+#include "sheetfetch/outside.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
@@ -175,7 +176,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   batch.records = &store;
   batch.coverage = coverage;
 
-  Progress progress(err, terminal, batch.targets.size());
+  Progress progress(err, ChooseProgressStyle(terminal, options.chatter),
+                    batch.targets.size());
   std::vector<SheetResult> results;
   try {
     results = FetchSheets(batch, source, &pool, &progress);
@@ -197,21 +199,37 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   bool any_image = false;
   const SheetTarget* without = nullptr;
   bool failed = false;
+  bool outside_failed = false;
   for (size_t i = 0; i < results.size(); ++i) {
     Outcome outcome = results[i].outcome;
     failed = failed || outcome == Outcome::kFailed;
+    outside_failed =
+        outside_failed || (outcome == Outcome::kFailed && results[i].outside);
     any_image =
         any_image || outcome == Outcome::kFetched || outcome == Outcome::kKept;
     if (outcome == Outcome::kNoImagery && without == nullptr) {
       without = &batch.targets[i];
     }
   }
+  // The sheets outside the source are told of once: when they are most of
+  // the plan (the hemisphere, zone or region is likely wrong), or when they
+  // failed (--strict) and their errors were held back.
+  OutsideFacts outside =
+      GatherOutsideFacts(batch.targets, results, batch.hemisphere, source);
+  bool tell_outside = MostlyOutside(outside) || outside_failed;
   // A source with data for no sheet at all is most likely the wrong one
   // (another zone or hemisphere, a tile service's wrong address), not a
   // plan wholly over the sea.
-  if (!any_image && without != nullptr) {
+  if (!any_image && (without != nullptr || outside_failed)) {
+    if (tell_outside) throw Error(OutsideText(outside));
     throw Error("the image source holds no data for any sheet of the plan: " +
                 ExtentsText(without->sheet, batch.hemisphere, source));
+  }
+  if (outside_failed) {
+    err << kProgramName << ": error: " << OutsideText(outside) << '\n'
+        << std::flush;
+  } else if (tell_outside) {
+    PrintWarning(kProgramName, OutsideText(outside), err);
   }
   return failed ? kExitError : kExitOk;
 }

@@ -27,7 +27,8 @@ std::string ValuesOf(int32_t chartkit::ChartType::*field) {
 }
 
 std::string Usage() {
-  return "usage: tplfill [--help | --version]\n"
+  return "usage: tplfill\n"
+         "       tplfill --help | --version\n"
          "\n"
          "Fills one chart header in the current folder.  Reads:\n"
          "  tplfill.inf   two positions in degrees and decimal minutes with a\n"
@@ -72,9 +73,10 @@ std::string Usage() {
 
 int main(int argc, char** argv) {
   const chartkit::ProgramInfo info = {chartkit::tplfill::kProgramName, Usage()};
-  return chartkit::RunProgram(info, {argv + 1, argv + argc}, std::cout,
-                              std::cerr, [](std::string_view) {
-                                return chartkit::tplfill::Run(".", std::cout,
-                                                              std::cerr);
-                              });
+  return chartkit::RunCommandLine(
+      info, {}, {argv + 1, argv + argc}, std::cout, std::cerr,
+      [](const chartkit::CommandLine& line) {
+        chartkit::RefuseOperands(line);
+        return chartkit::tplfill::Run(".", std::cout, std::cerr);
+      });
 }
