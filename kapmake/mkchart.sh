@@ -46,9 +46,9 @@ program=mkchart.sh
 # path here, so that a copy of the installed script still finds it.
 installed_template=
 
+# A wrong command line, worded as the toolkit's programs word it.
 usage() {
-  printf '%s\n' "$program: $1" \
-    "usage: mkchart.sh NAME CPATH KPATH [CLEAN [DEBUG [IPATH]]]" \
+  printf '%s\n' "$program: usage error: $1" \
     "Try 'mkchart.sh --help' for more information." >&2
   exit 2
 }

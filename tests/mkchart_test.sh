@@ -213,6 +213,7 @@ done
 "$shell" "$source_dir/kapmake/mkchart.sh" one two >"$out" 2>"$err"
 status=$?
 [ "$status" -eq 2 ] && [ ! -s "$out" ] &&
+  grep -qx "mkchart.sh: usage error: expected 3 to 6 arguments, got 2" "$err" &&
   grep -qx "Try 'mkchart.sh --help' for more information." "$err" ||
   fail "two arguments: status $status: $(cat "$out" "$err")"
 
