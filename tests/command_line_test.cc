@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "common/program.h"
 #include "gtest/gtest.h"
 
 namespace chartkit {
 namespace {
 
 constexpr OptionSpec kSpecs[] = {
-    {"jobs", 'j', true},
-    {"force", 0, false},
-    {"quiet", 'q', false},
-    {"verbose", 'v', false},
+    {"jobs", 'j', true},     {"force", 0, false}, {"quiet", 'q', false},
+    {"verbose", 'v', false}, kGdalConfigOption,
 };
 
 // "name=value" for each option and "@operand" for each operand, in order,
@@ -26,6 +23,9 @@ std::string Read(const std::vector<std::string>& args) {
     std::string text;
     for (const auto& [name, value] : line.options) {
       text += name + "=" + value + " ";
+    }
+    for (const KeyValue& pair : line.Pairs("config")) {
+      text += "config:" + pair.key + "=" + pair.value + " ";
     }
     for (const std::string& operand : line.operands)
       text += "@" + operand + " ";
@@ -64,12 +64,44 @@ TEST(CommandLineTest, ReadsEveryFormAndRefusesWithOneWording) {
       {{"-qx"}, "usage: unknown option '-x'"},
       {{"--jobs=1", "-j2"}, "usage: option '--jobs' given twice"},
       {{"-qq"}, "usage: option '--quiet' given twice"},
+      // A key and a value, as two arguments or one KEY=VALUE, as often as
+      // wanted and in order; a value may hold '=' and begin with '-'.
+      {{"--config", "A", "1", "--config=B", "x=y", "--config", "C=-2"},
+       "config:A=1 config:B=x=y config:C=-2 "},
+      {{"--config", "A="}, "config:A= "},
+      {{"--config", "A", "--force"}, "config:A=--force "},
+      {{"--config", "A"}, "usage: option '--config' needs a key and a value"},
+      {{"--config"}, "usage: option '--config' needs a key and a value"},
+      {{"--config", "=1"}, "usage: option '--config' needs a key and a value"},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& arg : c.args) shown += "'" + arg + "' ";
     EXPECT_EQ(Read(c.args), c.read) << shown;
   }
+}
+
+TEST(CommandLineTest, CountsAndExclusions) {
+  EXPECT_EQ(CountOption("jobs", "1", 256), 1u);
+  EXPECT_EQ(CountOption("jobs", "256", 256), 256u);
+  for (const char* text : {"0", "257", "", "2x", "-1", " 2", "+2"}) {
+    try {
+      CountOption("jobs", text, 256);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(),
+                "option '--jobs' takes a whole number from 1 to 256, not '" +
+                    std::string(text) + "'");
+    }
+  }
+  EXPECT_EQ(ChatterOf(ParseCommandLine({}, kSpecs)), Chatter::kNormal);
+  EXPECT_EQ(ChatterOf(ParseCommandLine({"-q"}, kSpecs)), Chatter::kQuiet);
+  EXPECT_EQ(ChatterOf(ParseCommandLine({"--verbose"}, kSpecs)),
+            Chatter::kVerbose);
+  EXPECT_THROW(ChatterOf(ParseCommandLine({"-qv"}, kSpecs)), UsageError);
+  EXPECT_NO_THROW(RefuseOperands(ParseCommandLine({"-q"}, kSpecs)));
+  EXPECT_THROW(RefuseOperands(ParseCommandLine({"--", "-q"}, kSpecs)),
+               UsageError);
 }
 
 }  // namespace

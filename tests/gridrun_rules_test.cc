@@ -41,6 +41,8 @@ TEST(GridrunOptionsTest, ReadsJobsAndForce) {
       {{"-j", "4", "--force"}, 4, true},
       {{"--force", "-j7"}, 7, true},
       {{"--jobs", "256"}, 256, false},
+      // After "--" everything is a sheet name.
+      {{"--", "--force", "-j3"}, 0, false},
   };
   for (const Case& c : cases) {
     Options options = ParseOptions(c.args);
@@ -54,16 +56,19 @@ TEST(GridrunOptionsTest, RefusesBadCommandLines) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--jobs=0"}, "--jobs takes a whole number from 1 to 256, not '0'"},
+      {{"--jobs=0"},
+       "option '--jobs' takes a whole number from 1 to 256, not '0'"},
       {{"--jobs=257"}, "not '257'"},
       {{"--jobs="}, "not ''"},
       {{"-j", "2x"}, "not '2x'"},
-      {{"--jobs=-1"}, "not '-1'"},
-      {{"-j"}, "option '-j' needs a number"},
+      {{"--jobs", "-1"}, "not '-1'"},
+      {{"-j"}, "option '-j' needs a value"},
       {{"-j2", "--jobs=3"}, "option '--jobs' given twice"},
       {{"--force", "--force"}, "option '--force' given twice"},
       {{"--fast"}, "unknown option '--fast'"},
       {{"--status", "--dry-run"}, "option '--status' given twice"},
+      {{"--config", "A", "1"}, "unknown option '--config'"},
+      {{"-qv"}, "options '--quiet' and '--verbose' exclude each other"},
   };
   for (const Case& c : cases) {
     try {

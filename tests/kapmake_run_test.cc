@@ -302,22 +302,24 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
     std::string message;  // the start of standard error
   };
   const Case cases[] = {
-      {{}, 2, "kapmake: --sheet='TILE-LIST LINE' is missing"},
+      {{},
+       2,
+       "kapmake: usage error: option '--sheet' ('TILE-LIST LINE') is missing"},
       {{"sheet.jpg", "new.hdr", "chart.kap"},
        2,
-       "kapmake: --sheet='TILE-LIST LINE' is missing"},
+       "kapmake: usage error: option '--sheet' ('TILE-LIST LINE') is missing"},
       {{SheetOption(), "sheet.jpg", "new.hdr"},
        2,
-       "kapmake: expected three files"},
+       "kapmake: usage error: expected three files"},
       {{"--corners", SheetOption(), "sheet.jpg"},
        2,
-       "kapmake: --corners takes no file arguments"},
+       "kapmake: usage error: option '--corners' takes no file arguments"},
       {{SheetOption(), SheetOption(), "--corners"},
        2,
-       "kapmake: --sheet given twice"},
+       "kapmake: usage error: option '--sheet' given twice"},
       {{"--zone=17", SheetOption(), "--corners"},
        2,
-       "kapmake: unknown option '--zone=17'"},
+       "kapmake: usage error: unknown option '--zone'"},
       {{"--corners", "--sheet=usq.jpg = 17 573000 4664499 573749"},
        1,
        "kapmake: error: tile-list line 'usq.jpg = 17 573000 4664499 "
@@ -327,11 +329,15 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
        "kapmake: error: hemisphere 'E' is neither N nor S"},
       {{"--setting=Zone"},
        2,
-       "kapmake: --setting: 'Zone' is no setting; the keys are ChartType, "},
-      {{"--setting="}, 2, "kapmake: --setting: '' is no setting"},
+       "kapmake: usage error: option '--setting': 'Zone' is no setting; the "
+       "keys are "
+       "ChartType, "},
+      {{"--setting="},
+       2,
+       "kapmake: usage error: option '--setting': '' is no setting"},
       {{"--setting=Hemisphere", "--corners"},
        2,
-       "kapmake: --setting=KEY takes no other argument"},
+       "kapmake: usage error: option '--setting' takes no other argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -339,7 +345,8 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     if (c.status == 2) {
-      EXPECT_NE(run.err.find("usage: kapmake"), std::string::npos);
+      EXPECT_NE(run.err.find("\nTry 'kapmake --help' for more information.\n"),
+                std::string::npos);
     }
     EXPECT_EQ(test::FolderEntries(folder_.path()),
               (std::set<std::string>{"new.hdr", "sheet.jpg"}));
@@ -350,6 +357,66 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
   test::RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kapmake (chartkit) ", 0), 0u) << version.out;
+}
+
+// An option's value given as the next argument means what it means after
+// '=', and after "--" an argument is a file even when it begins with '-'.
+TEST_F(KapmakeRunTest, ValuesAfterTheOptionAndFilesAfterTheEnd) {
+  std::string corners[2];
+  const std::vector<std::string> forms[] = {
+      {"--corners", "--hemisphere=S", SheetOption()},
+      {"--corners", "--hemisphere", "S", "--sheet", kLine},
+  };
+  for (int i = 0; i < 2; ++i) {
+    test::RunResult run = Run(forms[i]);
+    ASSERT_EQ(run.status, 0) << run.err;
+    corners[i] = test::ReadFile(folder_ / "tplfill.inf");
+  }
+  EXPECT_EQ(corners[0], corners[1]);
+  EXPECT_EQ(corners[0],
+            CornerFileText(SheetLatLonBox(
+                GrownSheet(ParseSheetLine(kLine), 2.0), Hemisphere::kSouth)));
+
+  test::WriteFile(folder_ / "-image.jpg",
+                  test::ReadFile(folder_ / "sheet.jpg"));
+  test::RunResult run =
+      Run({SheetOption(), "--", "-image.jpg", "new.hdr", "chart.kap"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(test::ReadKap(folder_ / "chart.kap").opened);
+}
+
+// --config sets a GDAL configuration option before GDAL is set up:
+// GDAL_SKIP, read only when the drivers are registered, leaves the image
+// unreadable.  --debug shows GDAL's debug messages, which are kept quiet
+// otherwise.
+TEST_F(KapmakeRunTest, GdalConfigurationAndDebugMessages) {
+  const std::vector<std::string> files = {"sheet.jpg", "new.hdr", "chart.kap"};
+  auto with = [&](std::vector<std::string> args) {
+    args.push_back(SheetOption());
+    args.insert(args.end(), files.begin(), files.end());
+    return Run(args);
+  };
+  for (const std::vector<std::string>& skip :
+       {std::vector<std::string>{"--config", "GDAL_SKIP", "JPEG"},
+        std::vector<std::string>{"--config", "GDAL_SKIP=JPEG"},
+        std::vector<std::string>{"--config=GDAL_SKIP", "JPEG"}}) {
+    SCOPED_TRACE(::testing::PrintToString(skip));
+    test::RunResult skipped = with(skip);
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.err.rfind("kapmake: error: ", 0), 0u) << skipped.err;
+    EXPECT_NE(skipped.err.find("sheet.jpg"), std::string::npos) << skipped.err;
+    EXPECT_EQ(test::FolderEntries(folder_.path()),
+              (std::set<std::string>{"new.hdr", "sheet.jpg"}));
+  }
+  test::RunResult quiet = with({});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  test::RunResult debug = with({"--debug"});
+  ASSERT_EQ(debug.status, 0) << debug.err;
+  EXPECT_NE(debug.err.find("GDALOpen("), std::string::npos) << debug.err;
+  EXPECT_EQ(Run({SheetOption(), "--config", "GDAL_SKIP"}).err,
+            "kapmake: usage error: option '--config' needs a key and a value\n"
+            "Try 'kapmake --help' for more information.\n");
 }
 
 // Without PROJ's data, GDAL and PROJ print nothing themselves: the one line

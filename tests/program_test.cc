@@ -1,4 +1,4 @@
-// RunProgram, in-process: what each command line does, and how an Error or
+// RunCommandLine, in-process: what each command line does, and how an Error or
 // running out of memory in the work becomes one line and exit status 1.
 #include "common/program.h"
 
@@ -13,27 +13,35 @@
 namespace chartkit {
 namespace {
 
-// Help texts of more than one line: a wrong argument gets only the first.
-const ProgramInfo kWithOption = {
-    "planner", "usage: planner [--dry]\n\nPlans.\n", "--dry"};
-const ProgramInfo kWithoutOption = {"filler", "usage: filler\n\nFills.\n"};
+const ProgramInfo kPlanner = {"planner", "usage: planner [--dry]\n\nPlans.\n"};
+constexpr OptionSpec kPlannerOptions[] = {{"dry"}, {"jobs", 'j', true}};
 
 struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
-  std::vector<std::string> work_calls;  // the option of each call of WORK
+  // Each call of WORK: its options and operands, as "dry= jobs=2 @x".
+  std::vector<std::string> work_calls;
 };
 
-// Runs INFO with ARGS; the work records its option, prints a line and
-// returns 0, or calls FAIL when given.
-Outcome RunWith(const ProgramInfo& info, const std::vector<std::string>& args,
+// Runs the planner with ARGS; the work records its command line, prints a
+// line and returns 0, or calls FAIL when given, or throws a UsageError for
+// an operand "bad".
+Outcome RunWith(const std::vector<std::string>& args,
                 void (*fail)() = nullptr) {
   Outcome outcome;
   std::ostringstream out, err;
-  outcome.status =
-      RunProgram(info, args, out, err, [&](std::string_view option) {
-        outcome.work_calls.emplace_back(option);
+  outcome.status = RunCommandLine(
+      kPlanner, kPlannerOptions, args, out, err, [&](const CommandLine& line) {
+        std::string call;
+        for (const auto& [name, value] : line.options) {
+          call += (call.empty() ? "" : " ") + name + "=" + value;
+        }
+        for (const std::string& operand : line.operands) {
+          if (operand == "bad") throw UsageError("'bad' is no plan");
+          call += (call.empty() ? "@" : " @") + operand;
+        }
+        outcome.work_calls.push_back(call);
         out << "worked\n";
         if (fail != nullptr) fail();
         return kExitOk;
@@ -43,116 +51,45 @@ Outcome RunWith(const ProgramInfo& info, const std::vector<std::string>& args,
   return outcome;
 }
 
+// "planner: usage error: WHAT" and the pointer to --help.
+std::string UsageText(const std::string& what) {
+  return "planner: usage error: " + what +
+         "\nTry 'planner --help' for more information.\n";
+}
+
 TEST(RunProgramTest, CommandLines) {
-  const std::string kVersion = std::string(ToolkitVersion());
+  const std::string kHelp = "usage: planner [--dry]\n\nPlans.\n";
+  const std::string kVersion =
+      "planner (chartkit) " + std::string(ToolkitVersion()) + "\n";
   const struct {
-    const ProgramInfo* info;
     std::vector<std::string> args;
     int status;
     std::string out;
     std::string err;
     std::vector<std::string> work_calls;
   } cases[] = {
-      // No argument: the work runs, without an option.
-      {&kWithOption, {}, 0, "worked\n", "", {""}},
-      {&kWithoutOption, {}, 0, "worked\n", "", {""}},
-      // The program's own option alone: the work runs with it.
-      {&kWithOption, {"--dry"}, 0, "worked\n", "", {"--dry"}},
-      // Help and version go to standard output and run nothing.
-      {&kWithOption, {"--help"}, 0, "usage: planner [--dry]\n\nPlans.\n", "", {}},
-      {&kWithOption, {"-h"}, 0, "usage: planner [--dry]\n\nPlans.\n", "", {}},
-      {&kWithoutOption, {"--help"}, 0, "usage: filler\n\nFills.\n", "", {}},
-      {&kWithoutOption, {"-h"}, 0, "usage: filler\n\nFills.\n", "", {}},
-      {&kWithOption,
-       {"--version"},
-       0,
-       "planner (chartkit) " + kVersion + "\n",
-       "",
-       {}},
-      {&kWithoutOption,
-       {"--version"},
-       0,
-       "filler (chartkit) " + kVersion + "\n",
-       "",
-       {}},
-      // Anything else is a usage error naming the first argument.
-      {&kWithOption,
-       {"--bogus"},
-       2,
-       "",
-       "planner: unexpected argument '--bogus'\nusage: planner [--dry]\n"
-       "Try 'planner --help' for more information.\n",
-       {}},
-      {&kWithOption,
-       {"x"},
-       2,
-       "",
-       "planner: unexpected argument 'x'\nusage: planner [--dry]\n"
-       "Try 'planner --help' for more information.\n",
-       {}},
-      {&kWithOption,
-       {"-"},
-       2,
-       "",
-       "planner: unexpected argument '-'\nusage: planner [--dry]\n"
-       "Try 'planner --help' for more information.\n",
-       {}},
-      {&kWithOption,
-       {"--help", "--version"},
-       2,
-       "",
-       "planner: unexpected argument '--help'\nusage: planner [--dry]\n"
-       "Try 'planner --help' for more information.\n",
-       {}},
-      {&kWithOption,
-       {"--dry", "--dry"},
-       2,
-       "",
-       "planner: unexpected argument '--dry'\nusage: planner [--dry]\n"
-       "Try 'planner --help' for more information.\n",
-       {}},
-      {&kWithoutOption,
-       {"--bogus"},
-       2,
-       "",
-       "filler: unexpected argument '--bogus'\nusage: filler\n"
-       "Try 'filler --help' for more information.\n",
-       {}},
-      {&kWithoutOption,
-       {"new.hdr"},
-       2,
-       "",
-       "filler: unexpected argument 'new.hdr'\nusage: filler\n"
-       "Try 'filler --help' for more information.\n",
-       {}},
-      {&kWithoutOption,
-       {"--help", "--version"},
-       2,
-       "",
-       "filler: unexpected argument '--help'\nusage: filler\n"
-       "Try 'filler --help' for more information.\n",
-       {}},
-      // Another program's option is no option here.
-      {&kWithoutOption,
-       {"--dry"},
-       2,
-       "",
-       "filler: unexpected argument '--dry'\nusage: filler\n"
-       "Try 'filler --help' for more information.\n",
-       {}},
-      {&kWithoutOption,
-       {""},
-       2,
-       "",
-       "filler: unexpected argument ''\nusage: filler\n"
-       "Try 'filler --help' for more information.\n",
-       {}},
+      // The work runs with what the command line gives.
+      {{}, 0, "worked\n", "", {""}},
+      {{"--dry"}, 0, "worked\n", "", {"dry="}},
+      {{"-j", "2", "x"}, 0, "worked\n", "", {"jobs=2 @x"}},
+      {{"--", "--help"}, 0, "worked\n", "", {"@--help"}},
+      // Help and version go to standard output and run nothing, wherever
+      // they stand among the options.
+      {{"--help"}, 0, kHelp, "", {}},
+      {{"-h"}, 0, kHelp, "", {}},
+      {{"--dry", "--help", "x"}, 0, kHelp, "", {}},
+      {{"--version"}, 0, kVersion, "", {}},
+      // A wrong command line is a usage error, from the parser or from the
+      // work, and nothing is printed on standard output.
+      {{"--bogus"}, 2, "", UsageText("unknown option '--bogus'"), {}},
+      {{"--jobs"}, 2, "", UsageText("option '--jobs' needs a value"), {}},
+      {{"--help=x"}, 2, "", UsageText("option '--help' takes no value"), {}},
+      {{"bad"}, 2, "", UsageText("'bad' is no plan"), {}},
+      {{"--bogus\x1b"}, 2, "", UsageText("unknown option '--bogus\\x1b'"), {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.info->name) + " with " +
-                 std::to_string(c.args.size()) + " argument(s)" +
-                 (c.args.empty() ? "" : ", first '" + c.args[0] + "'"));
-    Outcome outcome = RunWith(*c.info, c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome outcome = RunWith(c.args);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
@@ -176,7 +113,7 @@ TEST(RunProgramTest, FailuresOfTheWork) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome outcome = RunWith(kWithOption, {}, c.fail);
+    Outcome outcome = RunWith({}, c.fail);
     EXPECT_EQ(outcome.status, kExitError);
     // What the work printed before it failed stays.
     EXPECT_EQ(outcome.out, "worked\n");

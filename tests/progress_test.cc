@@ -46,7 +46,7 @@ TEST(ProgressTest, LineGivesRateAndTimeLeft) {
 
 TEST(ProgressTest, OneLinePerSheetOffATerminal) {
   std::ostringstream out;
-  Progress progress(out, false, 2);
+  Progress progress(out, ProgressStyle::kLines, 2);
   progress.SheetDone("psq4024864", "fetched", 1.26, false);
   progress.Print("psq4024866: the image is missing");
   progress.SheetDone("psq4024866", "failed: image missing", 0.1, true);
@@ -57,9 +57,38 @@ TEST(ProgressTest, OneLinePerSheetOffATerminal) {
             "[2/2] psq4024866 failed: image missing\n");
 }
 
+// -q keeps only what the program prints through the progress (errors);
+// -v gives a line per sheet on a terminal too.
+TEST(ProgressTest, QuietAndVerbose) {
+  std::ostringstream out;
+  Progress progress(out, ProgressStyle::kSilent, 2);
+  progress.SheetDone("psq4024864", "fetched", 1.26, false);
+  progress.Print("psq4024866: the image is missing");
+  progress.SheetDone("psq4024866", "failed: image missing", 0.1, true);
+  progress.Finish();
+  EXPECT_EQ(out.str(), "psq4024866: the image is missing\n");
+
+  const struct {
+    bool terminal;
+    Chatter chatter;
+    ProgressStyle style;
+  } kCases[] = {
+      {true, Chatter::kNormal, ProgressStyle::kInPlace},
+      {false, Chatter::kNormal, ProgressStyle::kLines},
+      {true, Chatter::kVerbose, ProgressStyle::kLines},
+      {false, Chatter::kVerbose, ProgressStyle::kLines},
+      {true, Chatter::kQuiet, ProgressStyle::kSilent},
+      {false, Chatter::kQuiet, ProgressStyle::kSilent},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ChooseProgressStyle(c.terminal, c.chatter), c.style)
+        << c.terminal << " " << static_cast<int>(c.chatter);
+  }
+}
+
 TEST(ProgressTest, TerminalLineIsRewrittenInPlace) {
   std::ostringstream out;
-  Progress progress(out, true, 2);
+  Progress progress(out, ProgressStyle::kInPlace, 2);
   progress.SheetDone("a", "ok", 0.5, false);
   progress.Print("b: warning");
   progress.Finish();
@@ -92,7 +121,7 @@ TEST(ProgressTest, TerminalLineFitsTheWidth) {
   }
   for (size_t columns : {20u, 40u, 200u}) {
     std::ostringstream out;
-    Progress progress(out, true, 1000, columns);
+    Progress progress(out, ProgressStyle::kInPlace, 1000, columns);
     for (int i = 0; i < 120; ++i)
       progress.SheetDone("a", "ok", 0.5, i % 7 == 0);
     std::string text = out.str();

@@ -71,6 +71,23 @@ TEST(SheetfetchOptions, Accepted) {
   EXPECT_EQ(coverage.fill, "#00ff80");
   EXPECT_EQ(coverage.min_coverage, 12.5);
   EXPECT_TRUE(coverage.strict);
+  // Each value also as the next argument, short forms, and "--" before
+  // names that begin with '-'.
+  Options spaced = ParseArguments({"--source", "a.tif", "-j", "3", "--fill",
+                                   "#00ff80", "--min-coverage", "12.5",
+                                   "--shard", "2/3", "--", "-x", "--force"});
+  EXPECT_EQ(spaced.source, "a.tif");
+  EXPECT_EQ(spaced.jobs, 3u);
+  EXPECT_EQ(spaced.fill, "#00ff80");
+  EXPECT_EQ(spaced.min_coverage, 12.5);
+  EXPECT_EQ(spaced.shard, "2/3");
+  EXPECT_FALSE(spaced.force);
+  EXPECT_EQ(spaced.names, (std::vector<std::string>{"-x", "--force"}));
+  EXPECT_EQ(ParseArguments({"-j4"}).jobs, 4u);
+  EXPECT_EQ(ParseArguments({"-q"}).chatter, Chatter::kQuiet);
+  EXPECT_EQ(ParseArguments({"--verbose"}).chatter, Chatter::kVerbose);
+  // GDAL's own options are read, but are not the fetcher's.
+  EXPECT_EQ(ParseArguments({"--config", "A", "1", "--debug"}), Options{});
 }
 
 TEST(SheetfetchOptions, Refused) {
@@ -78,29 +95,43 @@ TEST(SheetfetchOptions, Refused) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--jobs=0"}, "--jobs wants a whole number from 1 to 256, not '0'"},
-      {{"--jobs=257"}, "--jobs wants a whole number from 1 to 256, not '257'"},
-      {{"--jobs=2x"}, "--jobs wants a whole number from 1 to 256, not '2x'"},
-      {{"--jobs="}, "--jobs wants a whole number from 1 to 256, not ''"},
-      {{"--jobs=-1"}, "--jobs wants a whole number from 1 to 256, not '-1'"},
-      {{"--jobs=1", "--jobs=2"}, "--jobs is given twice"},
-      {{"--source="}, "--source wants a GDAL dataset name"},
-      {{"--source=a", "--source=b"}, "--source is given twice"},
-      {{"--fill=white"}, "--fill wants a colour #RRGGBB, not 'white'"},
-      {{"--fill=#FFF"}, "--fill wants a colour #RRGGBB, not '#FFF'"},
-      {{"--fill=#000000", "--fill=#000000"}, "--fill is given twice"},
+      {{"--jobs=0"},
+       "option '--jobs' takes a whole number from 1 to 256, not '0'"},
+      {{"--jobs=257"},
+       "option '--jobs' takes a whole number from 1 to 256, not '257'"},
+      {{"-j", "2x"},
+       "option '--jobs' takes a whole number from 1 to 256, not '2x'"},
+      {{"--jobs="},
+       "option '--jobs' takes a whole number from 1 to 256, not ''"},
+      {{"--jobs", "-1"},
+       "option '--jobs' takes a whole number from 1 to 256, not '-1'"},
+      {{"--jobs"}, "option '--jobs' needs a value"},
+      {{"--jobs=1", "-j2"}, "option '--jobs' given twice"},
+      {{"--source="}, "option '--source' needs a GDAL dataset name"},
+      {{"--source=a", "--source", "b"}, "option '--source' given twice"},
+      {{"--fill=white"}, "option '--fill' takes a colour #RRGGBB, not 'white'"},
+      {{"--fill", "#FFF"},
+       "option '--fill' takes a colour #RRGGBB, not '#FFF'"},
+      {{"--fill=#000000", "--fill=#000000"}, "option '--fill' given twice"},
       {{"--min-coverage=101"},
-       "--min-coverage wants a percentage from 0 to 100, not '101'"},
-      {{"--min-coverage=5%"},
-       "--min-coverage wants a percentage from 0 to 100, not '5%'"},
+       "option '--min-coverage' takes a percentage from 0 to 100, not '101'"},
+      {{"--min-coverage", "5%"},
+       "option '--min-coverage' takes a percentage from 0 to 100, not '5%'"},
       {{"--min-coverage=1", "--min-coverage=2"},
-       "--min-coverage is given twice"},
-      {{"--preview"}, "unknown argument '--preview'"},
-      {{"--status", "--status"}, "--status is given twice"},
+       "option '--min-coverage' given twice"},
+      {{"--preview"}, "unknown option '--preview'"},
+      {{"--force=yes"}, "option '--force' takes no value"},
+      {{"--status", "--status"}, "option '--status' given twice"},
+      {{"--status", "--dry-run"},
+       "option '--status' given twice (as '--dry-run')"},
+      {{"-q", "--verbose"},
+       "options '--quiet' and '--verbose' exclude each other"},
+      {{"--config", "GDAL_CACHEMAX"},
+       "option '--config' needs a key and a value"},
       {{"--shard=5/4"},
        "--shard takes K/N, K from 1 to N, N from 1 to 1000000, or auto; not "
        "'5/4'"},
-      {{"--shard=1/2", "--shard=2/2"}, "--shard is given twice"},
+      {{"--shard=1/2", "--shard=2/2"}, "option '--shard' given twice"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UsageErrorOf(c.args), c.message) << c.args[0];
@@ -440,7 +471,7 @@ TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
   SourceInfo info = DescribeSource(source, first);
   SourcePool pool(source, std::move(first));
   std::ostringstream err;
-  Progress progress(err, false, batch.targets.size());
+  Progress progress(err, ProgressStyle::kLines, batch.targets.size());
   std::vector<SheetResult> results = FetchSheets(batch, info, &pool, &progress);
   for (size_t i = 0; i < results.size(); ++i) {
     EXPECT_EQ(results[i].outcome, Outcome::kFetched)
