@@ -3,7 +3,8 @@
 # read from each program's own --help text (the lines that begin with
 # "  -x, --name" or "  --name"), so the completion always offers what the
 # installed program accepts.  Values of options that name files complete
-# as file names; everything else as the program's options.
+# as file names, after '=' or as the next word; other values get nothing
+# offered; everything else completes as the program's options.
 
 _chartkit_options() {
   "$1" --help 2>/dev/null |
@@ -12,7 +13,21 @@ _chartkit_options() {
 
 _chartkit_complete() {
   local program=${COMP_WORDS[0]} current=${COMP_WORDS[COMP_CWORD]}
+  local previous=
+  [ "$COMP_CWORD" -gt 0 ] && previous=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
+  # The value of an option given as the next word ("--source FILE").
+  case $previous in
+    --source | --mkchart | -s)
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      return 0
+      ;;
+    --jobs | -j | --box | -b | --type | -t | --shard | --fill | \
+      --min-coverage | --hemisphere | --sheet | --place | --scale | \
+      --edition | --setting | --config)
+      return 0
+      ;;
+  esac
   if [ "$program" = chartkit ] && [ "$COMP_CWORD" -eq 1 ]; then
     mapfile -t COMPREPLY < <(compgen -W 'new make --help --version' -- "$current")
     return 0

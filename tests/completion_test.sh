@@ -38,6 +38,13 @@ gridrun --j|--jobs=
 gridrun --f|--force
 sheetfetch --so|--source=
 sheetfetch --source=ort|--source=ortho.tif
+sheetfetch --source ort|ortho.tif
+sheetfetch -j |
+sheetfetch --q|--quiet
+sheetfetch --con|--config
+sheetfetch --de|--debug
+kapmake --con|--config
+gridrun --v|--verbose --version
 kapmake --hem|--hemisphere=
 kapmake --se|--setting=
 gridplan --pre|--preview

@@ -351,10 +351,7 @@ TEST_F(GridplanProgramTest, SignalMidWriteLeavesNoTemporaryFile) {
 TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
   test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(
-      help.out.rfind("usage: gridplan [--preview | --help | --version]\n", 0),
-      0u)
-      << help.out;
+  EXPECT_EQ(help.out.rfind("usage: gridplan [--preview]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("ChartType (us, ub, ps, pb, ts, tb),\n"),
             std::string::npos)
       << help.out;
@@ -364,8 +361,7 @@ TEST_F(GridplanProgramTest, HelpAndWrongArgumentSmoke) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err,
-            "gridplan: unexpected argument '--bogus'\n"
-            "usage: gridplan [--preview | --help | --version]\n"
+            "gridplan: usage error: unknown option '--bogus'\n"
             "Try 'gridplan --help' for more information.\n");
   EXPECT_EQ(test::FolderEntries(root_.path()),
             (std::set<std::string>{"bin", "run", "work"}));

@@ -2,6 +2,9 @@
 // calls it gets, the same as the batch script's; what is skipped as up to
 // date; the exit status and what is printed.  Then the built program's
 // command line and the errors before a batch starts.
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "common/no_imagery.h"
 #include "common/program.h"
 #include "gridrun/run.h"
+#include "gridrun/script_check.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
 
@@ -110,24 +115,28 @@ TEST_F(GridrunRunTest, SkipsUpToDateChartsAndReportsFailures) {
   RunResult first = RunBatch(options);
   EXPECT_EQ(first.status, kExitError);
   EXPECT_EQ(first.stop_signal, 0);
+  // The plan and the summary on standard output; the sheets, with their
+  // failures and messages, on standard error.
   std::string out = out_.str();
+  std::string err = err_.str();
   EXPECT_EQ(out.rfind("4 sheets: 0 up to date, 4 to make, 2 at a time.\n", 0),
             0u)
       << out;
+  EXPECT_EQ(out.find("usq1"), std::string::npos) << out;
   // One counted line per sheet; each sheet's messages with it.
   for (const char* name : {"usq1", "usq2", "usq4"}) {
-    EXPECT_NE(out.find("] " + std::string(name) + " ok "), std::string::npos)
-        << out;
-    EXPECT_NE(out.find("\n  note for " + std::string(name) + "\n"),
+    EXPECT_NE(err.find("] " + std::string(name) + " ok "), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\n  note for " + std::string(name) + "\n"),
               std::string::npos)
-        << out;
+        << err;
   }
-  EXPECT_NE(out.find("] usq3 failed: mkchart.sh: error: usq3: image: made to "
+  EXPECT_NE(err.find("] usq3 failed: mkchart.sh: error: usq3: image: made to "
                      "fail\n"),
             std::string::npos)
-      << out;
+      << err;
   for (const char* count : {"[1/4] ", "[2/4] ", "[3/4] ", "[4/4] "}) {
-    EXPECT_NE(out.find(count), std::string::npos) << count;
+    EXPECT_NE(err.find(count), std::string::npos) << count;
   }
   EXPECT_NE(out.find("3 made, 0 up to date, 1 failed (4 sheets) in "),
             std::string::npos)
@@ -228,6 +237,68 @@ TEST_F(GridrunRunTest, SheetsWithoutImageryAreReportedApart) {
   EXPECT_NE(TakeCalls().find("<usq3>"), std::string::npos);
 }
 
+// Quiet: no plan line and nothing of the sheets that went well, only the
+// failure and the summary.  Verbose: what a log file gets.
+TEST_F(GridrunRunTest, QuietAndVerbose) {
+  test::WriteFile(root_ / "fail", "usq3\n");
+  Options options;
+  options.jobs = 2;
+  options.chatter = Chatter::kQuiet;
+  EXPECT_EQ(RunBatch(options).status, kExitError);
+  EXPECT_EQ(
+      out_.str().rfind("3 made, 0 up to date, 1 failed (4 sheets) in ", 0), 0u)
+      << out_.str();
+  EXPECT_EQ(err_.str(),
+            "usq3 failed: mkchart.sh: error: usq3: image: made to fail\n");
+
+  options.chatter = Chatter::kVerbose;
+  options.force = true;
+  EXPECT_EQ(RunBatch(options).status, kExitError);
+  for (const char* name : {"usq1", "usq2", "usq4"}) {
+    EXPECT_NE(err_.str().find("] " + std::string(name) + " ok "),
+              std::string::npos)
+        << err_.str();
+  }
+  EXPECT_EQ(
+      out_.str().rfind("4 sheets: 4 to make (--force), 2 at a time.\n", 0), 0u)
+      << out_.str();
+}
+
+// A script saved with DOS line ends cannot start (its interpreter would be
+// "/bin/sh\r"): the batch does not start, and the message names the cause
+// and the file to convert, the link's target for a link.
+TEST_F(GridrunRunTest, AScriptWithDosLineEndsIsNamed) {
+  std::string script = kStub;
+  std::string dos;
+  for (char c : script)
+    dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  test::WriteFile(root_ / "mkchart.sh", dos, 0755);
+  ASSERT_EQ(
+      symlink("../../mkchart.sh", (root_ / "run/bin/mkchart.sh.new").c_str()),
+      0);
+  ASSERT_EQ(rename((root_ / "run/bin/mkchart.sh.new").c_str(),
+                   (root_ / "run/bin/mkchart.sh").c_str()),
+            0);
+  char real[PATH_MAX];
+  ASSERT_NE(realpath((root_ / "mkchart.sh").c_str(), real), nullptr);
+  try {
+    RunBatch(Options{});
+    ADD_FAILURE() << "the batch started";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "./bin/mkchart.sh has DOS line ends (CRLF): the carriage return "
+              "becomes part of the interpreter's name on its first line, so "
+              "no sheet could run; convert it with 'dos2unix " +
+                  std::string(real) + "'");
+  }
+  EXPECT_EQ(test::FolderEntries(root_ / "ch?rts").size(), 0u);
+  EXPECT_FALSE(test::FileExists(root_ / "calls.log"));
+
+  EXPECT_TRUE(HasDosLineEnds("#!/bin/sh\r\necho\r\n"));
+  EXPECT_TRUE(HasDosLineEnds("#!/bin/sh\necho\r\n"));
+  EXPECT_FALSE(HasDosLineEnds("#!/bin/sh\necho '\r'\n"));
+}
+
 TEST_F(GridrunRunTest, AScriptThatWritesNoChartFailsTheSheet) {
   test::WriteFile(
       root_ / "run/bin/mkchart.sh",
@@ -236,10 +307,10 @@ TEST_F(GridrunRunTest, AScriptThatWritesNoChartFailsTheSheet) {
   options.jobs = 1;
   RunResult result = RunBatch(options);
   EXPECT_EQ(result.status, kExitError);
-  EXPECT_NE(out_.str().find("] usq1 failed: gridrun: ./bin/mkchart.sh ended "
+  EXPECT_NE(err_.str().find("] usq1 failed: gridrun: ./bin/mkchart.sh ended "
                             "well but wrote no ../ch?rts/usq1.kap\n"),
             std::string::npos)
-      << out_.str();
+      << err_.str();
 }
 
 TEST_F(GridrunRunTest, AScriptWithoutTemplateQueryIsWarnedAbout) {
@@ -350,14 +421,15 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
       test::RunProgramIn(GRIDRUN_BINARY, {"--jobs=0"}, root / "run");
   EXPECT_EQ(usage.status, kExitUsage);
   EXPECT_EQ(usage.err,
-            "gridrun: --jobs takes a whole number from 1 to 256, not '0'\n"
-            "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n"
+            "gridrun: usage error: option '--jobs' takes a whole number from "
+            "1 to 256, not '0'\n"
             "Try 'gridrun --help' for more information.\n");
   test::RunResult help =
       test::RunProgramIn(GRIDRUN_BINARY, {"--help"}, root / "run");
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(
-      help.out.rfind("usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [NAME...]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind(
+                "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto]", 0),
+            0u);
 
   test::RunResult no_settings =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
@@ -385,7 +457,7 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
       test::RunProgramIn(GRIDRUN_BINARY, {"usq2"}, root / "run");
   EXPECT_EQ(unknown.status, kExitUsage);
   EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
-            "gridrun: 'usq2' is not a sheet of the plan");
+            "gridrun: usage error: 'usq2' is not a sheet of the plan");
   test::RunResult no_script =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
   test::CheckFailedRun("gridrun", no_script,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "sheetfetch/batch.h"
 #include "sheetfetch/footprint.h"
 #include "sheetfetch/options.h"
+#include "sheetfetch/outside.h"
 #include "sheetfetch/run.h"
 #include "sheetfetch/sheet_image.h"
 #include "sheetfetch/sheet_margin.h"
@@ -515,6 +517,152 @@ TEST(SheetfetchRun, RefusesAFifoOrDeviceAsSource) {
             "--source: " + root / "run/../fifo.tif" +
                 " is a FIFO, not a file or folder the toolkit can read or "
                 "write");
+}
+
+TEST(SheetfetchOutside, OneMessageWithTheLikelyCause) {
+  const LonLatBox plan = {-80.2, -48.2, -80.1, -48.1};
+  const LonLatBox source = {-81, 41, -79, 43};
+  const std::string kBoxes =
+      ": the plan covers latitude -48.2000 to -48.1000, longitude -80.2000 to "
+      "-80.1000, the source latitude 41.0000 to 43.0000, longitude "
+      "-81.0000 to -79.0000";
+  const struct {
+    OutsideFacts facts;
+    bool mostly;
+    std::string text;
+  } cases[] = {
+      {{30, 30, Hemisphere::kSouth, {17}, plan, source},
+       true,
+       "30 of 30 sheets lie outside the image source; the hemisphere (S), "
+       "the UTM zone (17) or the region is likely wrong" +
+           kBoxes},
+      {{3, 5, Hemisphere::kNorth, {17, 18}, plan, source},
+       true,
+       "3 of 5 sheets lie outside the image source; the hemisphere (N), the "
+       "UTM zones (17, 18) or the region is likely wrong" +
+           kBoxes},
+      // Half or fewer: just how many, no guess at the cause.
+      {{2, 4, Hemisphere::kNorth, {17}, plan, source},
+       false,
+       "2 of 4 sheets lie outside the image source" + kBoxes},
+      {{1, 1, Hemisphere::kNorth, {17}, std::nullopt, std::nullopt},
+       true,
+       "1 of 1 sheet lies outside the image source; the hemisphere (N), the "
+       "UTM zone (17) or the region is likely wrong: the plan covers no "
+       "latitude and longitude, the source an extent without latitude and "
+       "longitude"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MostlyOutside(c.facts), c.mostly) << c.text;
+    EXPECT_EQ(OutsideText(c.facts), c.text);
+  }
+  EXPECT_FALSE(MostlyOutside({0, 0}));
+}
+
+// A project of four "us" sheets in zone 17 and a GeoTIFF that covers only
+// the first (573000..573750 E, 4664000..4664500 N): the others lie 27 km
+// or more to the east.
+class SheetfetchOutsideRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeFolder(root_ / "run");
+    test::MakeFolder(root_ / "work");
+    Dataset memory(GDALCreate(GDALGetDriverByName("MEM"), "", 400, 300, 3,
+                              GDT_Byte, nullptr));
+    double transform[6] = {572000, 10, 0, 4666000, 0, -10};
+    GDALSetGeoTransform(memory.get(), transform);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32617);
+    GDALSetSpatialRef(memory.get(), srs);
+    OSRDestroySpatialReference(srs);
+    for (int band = 1; band <= 3; ++band) {
+      GDALFillRaster(GDALGetRasterBand(memory.get(), band), 60.0 * band, 0);
+    }
+    Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"),
+                                (root_ / "source.tif").c_str(), memory.get(),
+                                FALSE, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(copy);
+    test::WriteFile(root_ / "work/terrafetcher.txt",
+                    "usq573046640.jpg = 17 573000 4664499 573749 4664000
+"
+                    "usq600046640.jpg = 17 600000 4664499 600749 4664000
+"
+                    "usq600846640.jpg = 17 600750 4664499 601499 4664000
+"
+                    "usq601546640.jpg = 17 601500 4664499 602249 4664000
+");
+  }
+
+  // Runs sheetfetch quietly with these settings, --strict when STRICT;
+  // the exit status, or -1 when it threw (then *ERROR holds the message).
+  int Fetch(const std::string& hemisphere, bool strict, std::string* error) {
+    test::WriteFile(root_ / "skysheet.ini",
+                    "ChartType=us\nWorkPath=../work\nImageSource=../source.tif"
+                    "\nHemisphere=" +
+                        hemisphere + "\n");
+    Options options;
+    options.jobs = 2;
+    options.strict = strict;
+    options.chatter = Chatter::kQuiet;
+    out_.str("");
+    err_.str("");
+    *error = test::ErrorOf([&] {
+      status_ = sheetfetch::Run(options, root_ / "run", out_, err_, false);
+    });
+    return error->empty() ? status_ : -1;
+  }
+
+  test::TempFolder root_;
+  std::ostringstream out_, err_;
+  int status_ = -1;
+};
+
+TEST_F(SheetfetchOutsideRun, AWrongHemisphereIsNamedOnce) {
+  std::string error;
+  for (bool strict : {false, true}) {
+    SCOPED_TRACE(strict);
+    ASSERT_EQ(Fetch("S", strict, &error), -1);
+    EXPECT_EQ(error.substr(0, 178),
+              "4 of 4 sheets lie outside the image source; the hemisphere (S), "
+              "the UTM zone (17) or the region is likely wrong: the plan "
+              "covers latitude -48.1905 to -48.1860, longitude -80.1168 to "
+              "-79.7877, the source latitude 42.1")
+        << error;
+    // Not one line per sheet.
+    EXPECT_EQ(err_.str(), "");
+  }
+}
+
+TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
+  std::string error;
+  ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
+  EXPECT_EQ(err_.str().rfind("sheetfetch: warning: 3 of 4 sheets lie outside "
+                             "the image source; the hemisphere (N), the UTM "
+                             "zone (17) or the region is likely wrong: the "
+                             "plan covers latitude 42.12",
+                             0),
+            0u)
+      << err_.str();
+  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1);
+  EXPECT_NE(out_.str().find("Fetched 1, kept 0, no imagery 3, failed 0 of 4"),
+            std::string::npos)
+      << out_.str();
+
+  // --strict fails each of them; the run says so once, and each failure is
+  // kept in the records.
+  ASSERT_EQ(Fetch("N", true, &error), kExitError) << error;
+  EXPECT_EQ(err_.str().rfind("sheetfetch: error: 3 of 4 sheets lie outside "
+                             "the image source; the hemisphere (N)",
+                             0),
+            0u)
+      << err_.str();
+  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1);
+  EXPECT_NE(out_.str().find("Failed: usq600046640 usq600846640 usq601546640"),
+            std::string::npos)
+      << out_.str();
+  BuildRecords records = ReadRecordFiles(root_ / "work", kImageRecordStem);
+  ASSERT_EQ(records.count("usq600046640"), 1u);
+  EXPECT_TRUE(records.at("usq600046640").failed);
 }
 
 }  // namespace

@@ -82,8 +82,7 @@ TEST(TplfillProgramTest, HelpAndWrongArgumentSmoke) {
   CopyFixtureInputs(folder);
   RunResult help = RunProgramIn(kProgram, {"--help"}, folder.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: tplfill [--help | --version]\n", 0), 0u)
-      << help.out;
+  EXPECT_EQ(help.out.rfind("usage: tplfill\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("                us, ub, ps, pb, ts or tb\n"),
             std::string::npos)
       << help.out;
@@ -93,11 +92,9 @@ TEST(TplfillProgramTest, HelpAndWrongArgumentSmoke) {
   RunResult wrong = RunProgramIn(kProgram, {"new.hdr"}, folder.path());
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  // One line saying what is wrong, the usage line, and where to look; not
-  // the whole help.
+  // One line saying what is wrong and where to look; not the whole help.
   EXPECT_EQ(wrong.err,
-            "tplfill: unexpected argument 'new.hdr'\n"
-            "usage: tplfill [--help | --version]\n"
+            "tplfill: usage error: unexpected argument 'new.hdr'\n"
             "Try 'tplfill --help' for more information.\n");
   EXPECT_EQ(FolderEntries(folder.path()), kInputNames);
 }
