@@ -97,7 +97,7 @@ tail -n 1 "$scratch/sheetfetch.out"
 # would, from run/, where the relative WorkPath and ChartPath mean the same
 # as for the planner; one sheet per processor at a time.  Off a terminal it
 # prints a line per sheet; their times vary from run to run.
-(cd "$project/run" && "$gridrun") >"$scratch/gridrun.out"
+(cd "$project/run" && "$gridrun") >"$scratch/gridrun.out" 2>&1
 lines=$(wc -l <"$scratch/gridrun.out" | tr -d ' ')
 printf '\n== gridrun, started in run/ (first 4 and last of %s lines)\n' "$lines"
 head -n 4 "$scratch/gridrun.out"

@@ -60,21 +60,23 @@ check_no_temporaries() {
 
 run first --jobs=2
 [ "$status" -eq 1 ] || fail "first: status $status, not 1"
-[ ! -s "$tmp/first.err" ] || fail "first: standard error: $(cat "$tmp/first.err")"
-counted=$(grep -c "^\[[0-9]*/$sheets\] " "$tmp/first.out")
+# The sheets' lines on standard error, the plan and the summary on
+# standard output.
+grep -q "^\[" "$tmp/first.out" && fail "first: sheet lines on standard output"
+counted=$(grep -c "^\[[0-9]*/$sheets\] " "$tmp/first.err")
 [ "$counted" -eq "$sheets" ] ||
   fail "first: $counted counted lines for $sheets sheets"
 i=1
 while [ "$i" -le "$sheets" ]; do
-  grep -q "^\[$i/$sheets\] " "$tmp/first.out" || fail "first: no line [$i/$sheets]"
+  grep -q "^\[$i/$sheets\] " "$tmp/first.err" || fail "first: no line [$i/$sheets]"
   i=$((i + 1))
 done
 while read -r image rest; do
-  grep -q "^\[[0-9]*/$sheets\] ${image%.jpg} ok [0-9.]* s$" "$tmp/first.out" ||
+  grep -q "^\[[0-9]*/$sheets\] ${image%.jpg} ok [0-9.]* s$" "$tmp/first.err" ||
     fail "first: no ok line for ${image%.jpg}"
 done <"$tmp/made.txt"
 grep -qx "\[[0-9]*/$sheets\] $missing failed: mkchart.sh: error: $missing: image: ../work/$missing.jpg is missing" \
-  "$tmp/first.out" || fail "first: no failure line for $missing"
+  "$tmp/first.err" || fail "first: no failure line for $missing"
 grep -q "^$made made, 0 up to date, 1 failed ($sheets sheets) in " \
   "$tmp/first.out" || fail "first: no summary line"
 grep -qx "Failed: $missing" "$tmp/first.out" ||

@@ -321,9 +321,13 @@ TEST_F(GridrunRunTest, AScriptWithoutTemplateQueryIsWarnedAbout) {
                   0755);
   Options options;
   EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str();
-  EXPECT_EQ(err_.str(),
-            "gridrun: warning: ./bin/mkchart.sh --template cannot tell which "
-            "header template the charts are made from (usage)\n");
+  EXPECT_EQ(err_.str().rfind(
+                "gridrun: warning: ./bin/mkchart.sh --template cannot tell "
+                "which header template the charts are made from (usage)\n",
+                0),
+            0u)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("warning", 10), std::string::npos) << err_.str();
   // The images still count.
   RunBatch(options);
   EXPECT_NE(out_.str().find("4 sheets: 4 up to date, 0 to make"),

@@ -300,13 +300,14 @@ def test(root):
     no_temporaries("holed", holed)
 
     # The plan for the wrong hemisphere lies wholly outside the mosaic: no
-    # sheet has data, which fails the run, and the message shows where
-    # each lies.
+    # sheet has data, which fails the run, and one message names the
+    # likely cause and shows where the plan and the source lie.
     south = Project(root, "south", "Hemisphere=S\n")
     done = south.fetch("--source=" + os.path.join(sources, "mosaic.tif"))
     expect_status("southern plan", done, 1)
-    if ("sheetfetch: error: the image source holds no data for any sheet of "
-            "the plan: the sheet covers latitude -48.") not in done.stderr or \
+    if ("sheetfetch: error: 4 of 4 sheets lie outside the image source; the "
+            "hemisphere (S), the UTM zone (17) or the region is likely wrong: "
+            "the plan covers latitude -48.") not in done.stderr or \
             ", the source latitude 42." not in done.stderr:
         fail("southern plan: " + done.stderr)
 

@@ -556,7 +556,7 @@ TEST(SheetfetchOutside, OneMessageWithTheLikelyCause) {
     EXPECT_EQ(MostlyOutside(c.facts), c.mostly) << c.text;
     EXPECT_EQ(OutsideText(c.facts), c.text);
   }
-  EXPECT_FALSE(MostlyOutside({0, 0}));
+  EXPECT_FALSE(MostlyOutside(OutsideFacts{}));
 }
 
 // A project of four "us" sheets in zone 17 and a GeoTIFF that covers only
@@ -583,14 +583,10 @@ class SheetfetchOutsideRun : public ::testing::Test {
                                 FALSE, nullptr, nullptr, nullptr));
     ASSERT_TRUE(copy);
     test::WriteFile(root_ / "work/terrafetcher.txt",
-                    "usq573046640.jpg = 17 573000 4664499 573749 4664000
-"
-                    "usq600046640.jpg = 17 600000 4664499 600749 4664000
-"
-                    "usq600846640.jpg = 17 600750 4664499 601499 4664000
-"
-                    "usq601546640.jpg = 17 601500 4664499 602249 4664000
-");
+                    "usq573046640.jpg = 17 573000 4664499 573749 4664000\n"
+                    "usq600046640.jpg = 17 600000 4664499 600749 4664000\n"
+                    "usq600846640.jpg = 17 600750 4664499 601499 4664000\n"
+                    "usq601546640.jpg = 17 601500 4664499 602249 4664000\n");
   }
 
   // Runs sheetfetch quietly with these settings, --strict when STRICT;
@@ -617,17 +613,21 @@ class SheetfetchOutsideRun : public ::testing::Test {
   int status_ = -1;
 };
 
+// The rectangles as cs2cs gives the corners: EPSG:32717 573000 4664000 to
+// 602250 4664500 lies at latitude -48.173046 to -48.164516, longitude
+// -80.018181 to -79.624762; EPSG:32617 572000 4663000 to 576000 4666000 at
+// 42.115418 to 42.142812, -80.129042 to -80.080271.
 TEST_F(SheetfetchOutsideRun, AWrongHemisphereIsNamedOnce) {
   std::string error;
   for (bool strict : {false, true}) {
     SCOPED_TRACE(strict);
     ASSERT_EQ(Fetch("S", strict, &error), -1);
-    EXPECT_EQ(error.substr(0, 178),
+    EXPECT_EQ(error,
               "4 of 4 sheets lie outside the image source; the hemisphere (S), "
               "the UTM zone (17) or the region is likely wrong: the plan "
-              "covers latitude -48.1905 to -48.1860, longitude -80.1168 to "
-              "-79.7877, the source latitude 42.1")
-        << error;
+              "covers latitude -48.1730 to -48.1645, longitude -80.0182 to "
+              "-79.6248, the source latitude 42.1154 to 42.1428, longitude "
+              "-80.1290 to -80.0803");
     // Not one line per sheet.
     EXPECT_EQ(err_.str(), "");
   }
@@ -636,14 +636,16 @@ TEST_F(SheetfetchOutsideRun, AWrongHemisphereIsNamedOnce) {
 TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
   std::string error;
   ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
-  EXPECT_EQ(err_.str().rfind("sheetfetch: warning: 3 of 4 sheets lie outside "
-                             "the image source; the hemisphere (N), the UTM "
-                             "zone (17) or the region is likely wrong: the "
-                             "plan covers latitude 42.12",
-                             0),
-            0u)
-      << err_.str();
-  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1);
+  // cs2cs: EPSG:32617 573000 4664000 to 602250 4664500 lies at latitude
+  // 42.121439 to 42.129211, longitude -80.116822 to -79.762927.
+  EXPECT_EQ(err_.str(),
+            "sheetfetch: warning: 3 of 4 sheets lie outside the image source; "
+            "the hemisphere (N), the UTM zone (17) or the region is likely "
+            "wrong: the plan covers latitude 42.1214 to 42.1292, longitude "
+            "-80.1168 to -79.7629, the source latitude 42.1154 to 42.1428, "
+            "longitude -80.1290 to -80.0803\n");
+  std::string err = err_.str();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(out_.str().find("Fetched 1, kept 0, no imagery 3, failed 0 of 4"),
             std::string::npos)
       << out_.str();
@@ -656,7 +658,8 @@ TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
                              0),
             0u)
       << err_.str();
-  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1);
+  err = err_.str();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(out_.str().find("Failed: usq600046640 usq600846640 usq601546640"),
             std::string::npos)
       << out_.str();
