@@ -87,9 +87,13 @@ int RunWithArguments(
     const ProgramInfo& info, const std::vector<std::string>& args,
     std::ostream& out, std::ostream& err,
     const std::function<int(const std::vector<std::string>& args)>& work) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintHelp(info, out);
-    return kExitOk;
+  // --help among the options of a command ("chartkit make --help") too.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp(info, out);
+      return kExitOk;
+    }
   }
   if (args.size() == 1 && args[0] == "--version") {
     PrintVersion(info, out);

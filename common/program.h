@@ -53,9 +53,9 @@ int RunCommandLine(const ProgramInfo& info, std::span<const OptionSpec> options,
                    const std::function<int(const CommandLine& line)>& work);
 
 // For programs with commands of their own (such as "chartkit new"):
-// --help/-h and --version alone are handled as RunCommandLine handles them;
-// any other ARGS go to WORK, which reads them itself and throws UsageError
-// or Error as above.
+// --help/-h anywhere before "--", and --version alone, are handled as
+// RunCommandLine handles them; any other ARGS go to WORK, which reads them
+// itself and throws UsageError or Error as above.
 int RunWithArguments(
     const ProgramInfo& info, const std::vector<std::string>& args,
     std::ostream& out, std::ostream& err,

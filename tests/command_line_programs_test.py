@@ -54,6 +54,10 @@ def cases():
             ]
     jobs = "option '--jobs' takes a whole number from 1 to 256, not '0'"
     table += [
+        ("chartkit", ["make", "--help"], 0, ("prefix", "usage: chartkit"),
+         ""),
+        ("chartkit", ["new", "x", "-h"], 0, ("prefix", "usage: chartkit"),
+         ""),
         ("chartkit", ["make", "--bogus"], 2, "",
          usage("chartkit", "unknown option '--bogus'")),
         ("chartkit", ["make", "-j"], 2, "",
