@@ -54,6 +54,17 @@ bool HasCurrentNoImagery(const SheetTarget& target, const BuildInputs& inputs,
 
 namespace {
 
+// Whether TARGET lies wholly outside SOURCE, for a sheet that keeps its
+// no-imagery marker: one that cannot be placed counts as not outside.
+bool LiesOutside(const SheetTarget& target, Hemisphere hemisphere,
+                 const SourceInfo& source) {
+  try {
+    return PlaceSheet(target.sheet, hemisphere, source) == Placement::kOutside;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 void RemoveIfThere(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw Error(SystemErrorMessage(path, "cannot remove", errno));
@@ -79,8 +90,7 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
     if (NoImageryUpToDate(target, MarkerSource(target, batch.inputs[index]),
                           rule, &result.coverage)) {
       result.outcome = Outcome::kNoImagery;
-      result.outside = PlaceSheet(target.sheet, batch.hemisphere, source) ==
-                       Placement::kOutside;
+      result.outside = LiesOutside(target, batch.hemisphere, source);
       return;
     }
   }
