@@ -650,6 +650,14 @@ TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
             std::string::npos)
       << out_.str();
 
+  // Again, with the markers of the sheets without imagery kept: the same.
+  std::string first = err_.str();
+  ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
+  EXPECT_EQ(err_.str(), first);
+  EXPECT_NE(out_.str().find("Fetched 0, kept 1, no imagery 3, failed 0 of 4"),
+            std::string::npos)
+      << out_.str();
+
   // --strict fails each of them; the run says so once, and each failure is
   // kept in the records.
   ASSERT_EQ(Fetch("N", true, &error), kExitError) << error;
