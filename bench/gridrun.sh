@@ -79,7 +79,8 @@ while [ "$i" -lt "$runs" ]; do
   cpu_so_far
   before=$cpu
   start=$(now)
-  (cd "$project/run" && "$build/gridrun/gridrun") >"$root/gridrun.out"
+  (cd "$project/run" && "$build/gridrun/gridrun") >"$root/gridrun.out" \
+    2>"$root/gridrun.err"
   elapsed=$(($(now) - start))
   cpu_so_far
   if [ -z "$gridrun_best" ] || [ "$elapsed" -lt "$gridrun_best" ]; then

@@ -27,7 +27,7 @@ fi
 make_stub_project status-bench "$sheets" 100
 
 echo "making $sheets stub charts and their records..."
-(cd "$root/run" && "$gridrun" --jobs=2 >/dev/null)
+(cd "$root/run" && "$gridrun" --jobs=2 --quiet >/dev/null)
 
 # cpu LABEL COMMAND...: prints LABEL, the processor time and its share per
 # sheet, and the peak memory; the command's status does not count.
