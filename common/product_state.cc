@@ -98,4 +98,11 @@ std::string StatusText(const ProductState& state, const std::string& folder,
   return text + FolderNotes(state, folder, words);
 }
 
+bool StatusOption(const CommandLine& line) {
+  if (line.Has("status") && line.Has("dry-run")) {
+    throw UsageError("option '--status' given twice (as '--dry-run')");
+  }
+  return line.Has("status") || line.Has("dry-run");
+}
+
 }  // namespace chartkit

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/build_record.h"
+#include "common/command_line.h"
 
 namespace chartkit {
 
@@ -46,6 +47,10 @@ void NoteFolder(const std::vector<std::string>& products,
                 const std::vector<std::string>& plan_names,
                 const BuildRecords& records, const std::string& plan,
                 ProductState* state);
+
+// Whether LINE asks for the status only: --status, or its other name
+// --dry-run.  Throws UsageError when both are given.
+bool StatusOption(const CommandLine& line);
 
 // What the words of the texts are: "chart", "charts", "to make".
 struct ProductWords {

@@ -193,4 +193,11 @@ std::vector<size_t> ShardSheets(const std::vector<size_t>& order,
   return picked;
 }
 
+std::string ShardOption(const CommandLine& line) {
+  if (!line.Has("shard")) return "";
+  std::string text = line.Value("shard");
+  if (text != "auto") ParseShard(text);
+  return text;
+}
+
 }  // namespace chartkit

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/tile_list.h"
 
 namespace chartkit {
@@ -31,6 +32,10 @@ inline constexpr size_t kMaxShards = 1000000;
 // Reads "K/N".  Throws UsageError naming TEXT for anything else, K outside
 // 1..N, N of 0 or above kMaxShards.
 Shard ParseShard(std::string_view text);
+
+// The --shard option of LINE: "auto", a text ParseShard takes, or empty
+// when not given.  Throws UsageError for a wrong text.
+std::string ShardOption(const CommandLine& line);
 
 // The shard of a SLURM array task: K and N from SLURM_ARRAY_TASK_ID,
 // SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_MAX or SLURM_ARRAY_TASK_COUNT

@@ -1,5 +1,6 @@
 #include "gridrun/options.h"
 
+#include "common/product_state.h"
 #include "common/program.h"
 #include "common/shard.h"
 
@@ -22,14 +23,8 @@ Options ReadOptions(const CommandLine& line) {
     options.jobs = CountOption("jobs", line.Value("jobs"), kMaxJobs);
   }
   options.force = line.Has("force");
-  if (line.Has("shard")) {
-    options.shard = line.Value("shard");
-    if (options.shard != "auto") ParseShard(options.shard);
-  }
-  if (line.Has("status") && line.Has("dry-run")) {
-    throw UsageError("option '--status' given twice (as '--dry-run')");
-  }
-  options.status = line.Has("status") || line.Has("dry-run");
+  options.shard = ShardOption(line);
+  options.status = StatusOption(line);
   options.chatter = ChatterOf(line);
   options.names = line.operands;
   return options;

@@ -426,29 +426,33 @@ TEST(SheetfetchImage, WriteFailureLeavesNothing) {
             "denied");
 }
 
+// Writes PATH, a GeoTIFF of 400 x 300 pixels of 10 m in UTM zone 17N
+// from (572000, 4666000) down to (576000, 4663000), one flat colour
+// (60, 120, 180); whether it could.
+bool WriteFlatSource(const std::string& path) {
+  Dataset memory(GDALCreate(GDALGetDriverByName("MEM"), "", 400, 300, 3,
+                            GDT_Byte, nullptr));
+  double transform[6] = {572000, 10, 0, 4666000, 0, -10};
+  GDALSetGeoTransform(memory.get(), transform);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, 32617);
+  GDALSetSpatialRef(memory.get(), srs);
+  OSRDestroySpatialReference(srs);
+  for (int band = 1; band <= 3; ++band) {
+    GDALFillRaster(GDALGetRasterBand(memory.get(), band), 60.0 * band, 0);
+  }
+  Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(),
+                              memory.get(), FALSE, nullptr, nullptr, nullptr));
+  return copy != nullptr;
+}
+
 // Sixteen small sheets on eight threads from a GeoTIFF in their UTM zone:
 // every one fetched, each image beside its own sidecar and recorded,
 // nothing else left.  (Run under ThreadSanitizer too.)
 TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
   test::TempFolder folder;
   const std::string source = folder / "source.tif";
-  {
-    Dataset memory(GDALCreate(GDALGetDriverByName("MEM"), "", 400, 300, 3,
-                              GDT_Byte, nullptr));
-    double transform[6] = {572000, 10, 0, 4666000, 0, -10};
-    GDALSetGeoTransform(memory.get(), transform);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 32617);
-    GDALSetSpatialRef(memory.get(), srs);
-    OSRDestroySpatialReference(srs);
-    for (int band = 1; band <= 3; ++band) {
-      GDALFillRaster(GDALGetRasterBand(memory.get(), band), 60.0 * band, 0);
-    }
-    Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), source.c_str(),
-                                memory.get(), FALSE, nullptr, nullptr,
-                                nullptr));
-    ASSERT_TRUE(copy);
-  }
+  ASSERT_TRUE(WriteFlatSource(source));
   Batch batch;
   batch.jobs = 8;
   for (int i = 0; i < 16; ++i) {
@@ -567,21 +571,7 @@ class SheetfetchOutsideRun : public ::testing::Test {
   void SetUp() override {
     test::MakeFolder(root_ / "run");
     test::MakeFolder(root_ / "work");
-    Dataset memory(GDALCreate(GDALGetDriverByName("MEM"), "", 400, 300, 3,
-                              GDT_Byte, nullptr));
-    double transform[6] = {572000, 10, 0, 4666000, 0, -10};
-    GDALSetGeoTransform(memory.get(), transform);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 32617);
-    GDALSetSpatialRef(memory.get(), srs);
-    OSRDestroySpatialReference(srs);
-    for (int band = 1; band <= 3; ++band) {
-      GDALFillRaster(GDALGetRasterBand(memory.get(), band), 60.0 * band, 0);
-    }
-    Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"),
-                                (root_ / "source.tif").c_str(), memory.get(),
-                                FALSE, nullptr, nullptr, nullptr));
-    ASSERT_TRUE(copy);
+    ASSERT_TRUE(WriteFlatSource(root_ / "source.tif"));
     test::WriteFile(root_ / "work/terrafetcher.txt",
                     "usq573046640.jpg = 17 573000 4664499 573749 4664000\n"
                     "usq600046640.jpg = 17 600000 4664499 600749 4664000\n"
