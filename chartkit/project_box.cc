@@ -93,13 +93,8 @@ UtmZone ZoneOfBox(const LonLatBox& box) {
 UtmBounds UtmBoundsOfBox(const LonLatBox& box, UtmToLonLat* transform) {
   std::vector<double> x;
   std::vector<double> y;
-  for (int i = 0; i <= kEdgePoints; ++i) {
-    double t = static_cast<double>(i) / kEdgePoints;
-    double lon = box.west + t * (box.east - box.west);
-    double lat = box.south + t * (box.north - box.south);
-    x.insert(x.end(), {lon, lon, box.west, box.east});
-    y.insert(y.end(), {box.south, box.north, lat, lat});
-  }
+  AppendRectangleEdges(box.west, box.south, box.east, box.north, kEdgePoints,
+                       &x, &y);
   if (transform->TransformToUtm(x.data(), y.data(), x.size()) != x.size()) {
     throw Error("PROJ cannot put the box into UTM zone " +
                 ZoneName(transform->zone()));

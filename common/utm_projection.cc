@@ -164,4 +164,16 @@ size_t UtmToLonLat::TransformToUtm(double* x, double* y, size_t count) {
   return count;
 }
 
+void AppendRectangleEdges(double min_x, double min_y, double max_x,
+                          double max_y, int steps, std::vector<double>* x,
+                          std::vector<double>* y) {
+  for (int i = 0; i <= steps; ++i) {
+    double t = static_cast<double>(i) / steps;
+    double along_x = min_x + t * (max_x - min_x);
+    double along_y = min_y + t * (max_y - min_y);
+    x->insert(x->end(), {along_x, along_x, min_x, max_x});
+    y->insert(y->end(), {min_y, max_y, along_y, along_y});
+  }
+}
+
 }  // namespace chartkit

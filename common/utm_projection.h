@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/utm_zone.h"
 
@@ -50,6 +51,14 @@ class UtmToLonLat {
   UtmZone zone_;
   std::unique_ptr<Proj> proj_;
 };
+
+// Appends to X and Y points along the four edges of the rectangle from
+// (MIN_X, MIN_Y) to (MAX_X, MAX_Y), STEPS + 1 on each, corners included:
+// what a rectangle becomes in another projection is found from its
+// edges, whose extremes may lie between the corners.
+void AppendRectangleEdges(double min_x, double min_y, double max_x,
+                          double max_y, int steps, std::vector<double>* x,
+                          std::vector<double>* y);
 
 }  // namespace chartkit
 

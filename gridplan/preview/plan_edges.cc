@@ -21,13 +21,8 @@ constexpr int kEdgeSteps = 32;
 std::string LonLatText(const Box& box, UtmToLonLat* projection) {
   std::vector<double> x;
   std::vector<double> y;
-  for (int i = 0; i <= kEdgeSteps; ++i) {
-    double t = static_cast<double>(i) / kEdgeSteps;
-    double along_x = box.min_x + t * (box.max_x - box.min_x);
-    double along_y = box.min_y + t * (box.max_y - box.min_y);
-    x.insert(x.end(), {along_x, along_x, box.min_x, box.max_x});
-    y.insert(y.end(), {box.min_y, box.max_y, along_y, along_y});
-  }
+  AppendRectangleEdges(box.min_x, box.min_y, box.max_x, box.max_y, kEdgeSteps,
+                       &x, &y);
   if (projection->Transform(x.data(), y.data(), x.size()) != x.size()) {
     return "beyond what PROJ can place in the zone";
   }
