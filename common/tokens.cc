@@ -62,4 +62,15 @@ std::vector<std::string> SplitTokens(std::string_view text) {
   return tokens;
 }
 
+std::vector<std::string> SplitFields(std::string_view text, char separator) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != text.npos;
+       start = end + 1) {
+    fields.emplace_back(text.substr(start, end - start));
+  }
+  fields.emplace_back(text.substr(start));
+  return fields;
+}
+
 }  // namespace chartkit

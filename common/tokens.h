@@ -46,6 +46,10 @@ class TokenReader {
 // All tokens of TEXT; for callers that already hold the whole input.
 std::vector<std::string> SplitTokens(std::string_view text);
 
+// The fields of TEXT between SEPARATORs, empty ones included: "a,,b" is
+// "a", "", "b" and "" is one empty field.
+std::vector<std::string> SplitFields(std::string_view text, char separator);
+
 }  // namespace chartkit
 
 #endif  // CHARTKIT_COMMON_TOKENS_H_

@@ -15,7 +15,7 @@ constexpr std::string_view kUsage =
     "               [--edition=YYYY-MM-DD|template] --sheet='TILE-LIST LINE'\n"
     "               [--config KEY VALUE]... [--debug] [--]\n"
     "               IMAGE HEADER OUTPUT.kap\n"
-    "       kapmake --setting=KEY\n"
+    "       kapmake --setting=KEY[,KEY]...\n"
     "       kapmake --help | --version\n"
     "\n"
     "The sheet is given by its tile-list line, NAME = ZONE XS YE XE YS, e.g.\n"
@@ -36,9 +36,9 @@ constexpr std::string_view kUsage =
     "ground size of its pixels at DU= dots per inch; its edition SE= and ED=\n"
     "today's date (UTC).\n"
     "\n"
-    "With --setting, prints the value of KEY in the settings file\n"
+    "With --setting, prints the value of each KEY in the settings file\n"
     "../skysheet.ini as every program reads it (Hemisphere: N or S, N when\n"
-    "absent), for the per-chart script.\n"
+    "absent), one line each, for the per-chart script.\n"
     "\n"
     "Options:\n"
     "  --corners        write tplfill.inf instead of a chart\n"
@@ -50,7 +50,7 @@ constexpr std::string_view kUsage =
     "                   keeps the header's SC=\n"
     "  --edition=DATE   the edition date YYYY-MM-DD instead of today;\n"
     "                   'template' keeps the header's SE= and ED=\n"
-    "  --setting=KEY    print one setting of ../skysheet.ini\n"
+    "  --setting=KEYS   print settings of ../skysheet.ini (KEY,KEY,...)\n"
     "  --config KEY VALUE  set a GDAL configuration option; as often as\n"
     "                   needed\n"
     "  --debug          print GDAL's debug messages (CPL_DEBUG=ON)\n"
@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
       std::cout, std::cerr, [](const chartkit::CommandLine& line) {
         chartkit::kapmake::Options options =
             chartkit::kapmake::ReadOptions(line);
+        // Settings are read from a text file: GDAL's set-up would cost
+        // each call of the per-chart script processor time for nothing.
+        if (!options.settings.empty()) {
+          return chartkit::kapmake::Run(options, ".", std::cout);
+        }
         chartkit::ApplyGdalOptions(line);
         chartkit::GdalSession gdal;
         chartkit::ShowGdalDebugMessages(line);

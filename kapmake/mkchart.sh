@@ -188,38 +188,47 @@ line=$(want=$name.jpg awk '$1 == ENVIRON["want"] { print; exit }' "$list") ||
   fail "tile list" "cannot read $list"
 [ -n "$line" ] || fail "tile list" "no line for $name.jpg in $list"
 
-# The hemisphere as every program reads the settings file ../skysheet.ini,
-# from the run folder this script runs in.  No settings file is an error
-# naming the folder, never a silent N.
-hemisphere=$(kapmake --setting=Hemisphere 2>&1) || {
+# The hemisphere, and the chart's title, scale and edition, as every
+# program reads the settings file ../skysheet.ini, from the run folder this
+# script runs in, in one call (each start of kapmake costs processor time).
+# No settings file is an error naming the folder, never a silent N.  An
+# unset key prints an empty line and leaves kapmake's own choice (no place
+# name, the true scale, today's date).
+values=$(kapmake --setting=Hemisphere,PlaceName,ChartScale,ChartEdition 2>&1) || {
   status=$?
-  fail settings "exit status $status: $(printf '%s' "$hemisphere" | tr '\n' ' ')"
+  fail settings "exit status $status: $(printf '%s' "$values" | tr '\n' ' ')"
 }
+# The command substitution dropped the empty lines at the end: read sets
+# those values to nothing.
+{
+  IFS= read -r hemisphere || :
+  IFS= read -r place || :
+  IFS= read -r scale || :
+  IFS= read -r edition || :
+} <<EOF
+$values
+EOF
 case $hemisphere in
   N | S) ;;
   *) fail settings "kapmake --setting=Hemisphere printed '$hemisphere'" ;;
 esac
 note "settings: Hemisphere=$hemisphere"
 
-# The chart's title, scale and edition as the settings ask for them; an
-# unset key leaves kapmake's own choice (no place name, the true scale,
-# today's date).  They become the positional parameters, which are read
-# already, so that no value is split or globbed.
+# They become the positional parameters, which are read already, so that no
+# value is split or globbed.
 set --
-for key in PlaceName ChartScale ChartEdition; do
-  value=$(kapmake --setting=$key 2>&1) || {
-    status=$?
-    fail settings "exit status $status: $(printf '%s' "$value" | tr '\n' ' ')"
-  }
-  [ -n "$value" ] || continue
-  case $key in
-    PlaceName) option=--place ;;
-    ChartScale) option=--scale ;;
-    ChartEdition) option=--edition ;;
-  esac
-  note "settings: $key=$value"
-  set -- "$@" "$option=$value"
-done
+if [ -n "$place" ]; then
+  note "settings: PlaceName=$place"
+  set -- "$@" "--place=$place"
+fi
+if [ -n "$scale" ]; then
+  note "settings: ChartScale=$scale"
+  set -- "$@" "--scale=$scale"
+fi
+if [ -n "$edition" ]; then
+  note "settings: ChartEdition=$edition"
+  set -- "$@" "--edition=$edition"
+fi
 
 find_template "$cpath"
 [ -n "$template" ] || fail template "no header template: looked for $looked"

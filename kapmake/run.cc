@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "common/tokens.h"
 #include "kapmake/chart.h"
 #include "kapmake/corners.h"
 
@@ -30,13 +31,16 @@ Options ReadOptions(const CommandLine& line) {
     if (line.options.size() != 1 || !line.operands.empty()) {
       throw UsageError("option '--setting' takes no other argument");
     }
-    std::string key = line.Value("setting");
-    Settings none;
-    if (!SettingValue(none, key)) {
-      throw UsageError("option '--setting': '" + key +
-                       "' is no setting; the keys are " + SettingKeyList());
+    // Several keys, comma-separated, are read in one call: the per-chart
+    // script asks for four per chart.
+    for (const std::string& key : SplitFields(line.Value("setting"), ',')) {
+      Settings none;
+      if (!SettingValue(none, key)) {
+        throw UsageError("option '--setting': '" + key +
+                         "' is no setting; the keys are " + SettingKeyList());
+      }
+      options.settings.push_back(key);
     }
-    options.setting = key;
     return options;
   }
   options.corners = line.Has("corners");
@@ -75,9 +79,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
 }
 
 int Run(const Options& options, const std::string& folder, std::ostream& out) {
-  if (!options.setting.empty()) {
+  if (!options.settings.empty()) {
     Settings settings = ReadSettings(folder, kProgramName);
-    out << *SettingValue(settings, options.setting) << '\n';
+    for (const std::string& key : options.settings) {
+      out << *SettingValue(settings, key) << '\n';
+    }
   } else if (options.corners) {
     WriteCornerFile(ResolvePath(folder, std::string(kCornerFileName)),
                     options.sheet, options.hemisphere);

@@ -19,9 +19,9 @@ namespace chartkit::kapmake {
 inline constexpr std::string_view kProgramName = "kapmake";
 
 struct Options {
-  // With --setting=KEY: the key whose value to print, and nothing else is
-  // done.
-  std::string setting;
+  // With --setting=KEY[,KEY...]: the keys whose values to print, one line
+  // each in the order given, and nothing else is done.
+  std::vector<std::string> settings;
   bool corners = false;
   Hemisphere hemisphere = Hemisphere::kNorth;
   Sheet sheet;
@@ -53,8 +53,8 @@ Options ParseArguments(const std::vector<std::string>& args);
 
 // One run with FOLDER as the working folder (relative paths are taken from
 // it).  With --setting, reads the settings file from FOLDER (see
-// ReadSettings) and prints the key's value (see SettingValue) and a line end
-// on OUT.  A chart is made only while a GdalSession lives.  Returns the exit
+// ReadSettings) and prints each key's value (see SettingValue) and a line
+// end on OUT.  A chart is made only while a GdalSession lives.  Returns the exit
 // status; throws Error for failures a user must see.
 int Run(const Options& options, const std::string& folder, std::ostream& out);
 

@@ -80,6 +80,15 @@ def cases():
         # An option's value as the next argument or after '='.
         ("kapmake", ["--setting", "Hemisphere"], 0, "S\n", ""),
         ("kapmake", ["--setting=Hemisphere"], 0, "S\n", ""),
+        # Several keys in one call, one line each, empty for an unset key.
+        ("kapmake", ["--setting=PlaceName,Hemisphere,ChartEdition"], 0,
+         "\nS\n\n", ""),
+        ("kapmake", ["--setting=Hemisphere,Zone"], 2, "",
+         ("prefix", "kapmake: usage error: option '--setting': 'Zone' is no "
+          "setting")),
+        ("kapmake", ["--setting=Hemisphere,"], 2, "",
+         ("prefix", "kapmake: usage error: option '--setting': '' is no "
+          "setting")),
         ("kapmake", ["--sheet"], 2, "",
          usage("kapmake", "option '--sheet' needs a value")),
         ("kapmake", ["--hemisphere", "S", "--setting", "Hemisphere"], 2, "",

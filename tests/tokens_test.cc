@@ -97,4 +97,22 @@ TEST(TokensTest, FileTokensAcrossBufferRefills) {
 }
 
 }  // namespace
+// Fields between separators keep the empty ones, at either end too.
+TEST(TokensTest, SplitFieldsKeepsEmptyFields) {
+  const struct {
+    std::string text;
+    Tokens fields;
+  } cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a,b", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {",a,", {"", "a", ""}},
+      {" a , b ", {" a ", " b "}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitFields(c.text, ','), c.fields) << "text: " << c.text;
+  }
+}
+
 }  // namespace chartkit
