@@ -1,6 +1,7 @@
 #include "gridplan/zone_range.h"
 
 #include "common/number_text.h"
+#include "common/tile_list.h"
 #include "gridplan/sheet_name.h"
 
 namespace chartkit::gridplan {
@@ -42,17 +43,18 @@ std::string SheetsOutsideZoneReason(const Plan& plan) {
         if (listed > 0) named += ", ";
         named += SheetName(plan.chart_type, plan.zone_letter, place.x, place.y);
         named += " (eastings " + IntegerText(place.x) + " to " +
-                 IntegerText(place.x + grid.w - 1) + ", northings " +
-                 IntegerText(place.y) + " to " +
-                 IntegerText(place.y + grid.h - 1) + ")";
+                 IntegerText(TileListHighBound(place.x + grid.w)) +
+                 ", northings " + IntegerText(place.y) + " to " +
+                 IntegerText(TileListHighBound(place.y + grid.h)) + ")";
         ++listed;
       });
   std::string reason =
       IntegerText(count) + " of the " + IntegerText(columns * rows) +
       " sheets reach outside the UTM zone's eastings 0 to " +
-      IntegerText(static_cast<int64_t>(kMaxEasting) - 1) +
+      IntegerText(TileListHighBound(static_cast<int64_t>(kMaxEasting))) +
       " and northings 0 to " +
-      IntegerText(static_cast<int64_t>(kMaxNorthing) - 1) + ": " + named;
+      IntegerText(TileListHighBound(static_cast<int64_t>(kMaxNorthing))) +
+      ": " + named;
   if (count > listed) reason += " and " + IntegerText(count - listed) + " more";
   return reason +
          "; the image fetcher and the chart maker refuse them (the snapping "
