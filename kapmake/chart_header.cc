@@ -40,20 +40,9 @@ bool IsPaletteTag(std::string_view tag) {
   return false;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // TEXT as a number, all of it; false when it is anything else.
 bool ParseNumber(std::string_view text, double* value) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   const char* end = text.data() + text.size();
   auto result = std::from_chars(text.data(), end, *value);
@@ -90,7 +79,7 @@ LineKind ClassifyLine(std::string_view line) {
 
 // Whether TEXT, after its indent, starts like a record ("REF/...").
 bool LooksLikeRecord(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   return !text.empty() && ClassifyLine(text) == LineKind::kRecord;
 }
 
@@ -118,42 +107,9 @@ void CheckContinuation(const std::string& path, int line_number,
              "begins with a space, so chart readers join it to the " +
                  above.tag + "/ record of line " +
                  IntegerText(above.line_number) + " instead of reading a " +
-                 std::string(Trim(line).substr(0, 4)) +
+                 std::string(TrimBlanks(line).substr(0, 4)) +
                  " record; remove the indent");
   }
-}
-
-// The first field of FIELDS ("NA=x,RA=3000,2000,DU=254") whose key, less
-// blanks around it, is KEY: its key as written and the comma-separated
-// pieces of its value, which runs to the next field that has the form
-// KEY=.
-struct FieldText {
-  std::string_view raw_key;
-  std::vector<std::string_view> pieces;  // "3000", "2000" for RA=
-};
-
-std::optional<FieldText> FindField(std::string_view fields,
-                                   std::string_view key) {
-  std::optional<FieldText> field;
-  size_t start = 0;
-  while (start <= fields.size()) {
-    size_t comma = fields.find(',', start);
-    std::string_view piece = fields.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos
-                                               : comma - start);
-    size_t equals = piece.find('=');
-    if (equals != std::string_view::npos) {
-      if (field) break;  // the value ends at the next key
-      if (Trim(piece.substr(0, equals)) == key) {
-        field = FieldText{piece.substr(0, equals), {piece.substr(equals + 1)}};
-      }
-    } else if (field) {
-      field->pieces.push_back(piece);
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return field;
 }
 
 bool HasBlank(std::string_view text) {
@@ -234,6 +190,41 @@ RefPoint ParseRef(const std::string& path, const std::string& fields) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::optional<FieldText> FindField(std::string_view fields,
+                                   std::string_view key) {
+  std::optional<FieldText> field;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t comma = fields.find(',', start);
+    std::string_view piece = fields.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos
+                                               : comma - start);
+    size_t equals = piece.find('=');
+    if (equals != std::string_view::npos) {
+      if (field) break;  // the value ends at the next key
+      if (TrimBlanks(piece.substr(0, equals)) == key) {
+        field = FieldText{piece.substr(0, equals), {piece.substr(equals + 1)}};
+      }
+    } else if (field) {
+      field->pieces.push_back(piece);
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return field;
+}
+
 bool IsContinuationLine(std::string_view line) {
   return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
@@ -268,7 +259,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   for (std::string_view line : HeaderTextLines(text)) {
     ++line_number;
     // A blank line is dropped, so chart readers never see it.
-    if (Trim(line).empty()) continue;
+    if (TrimBlanks(line).empty()) continue;
     switch (ClassifyLine(line)) {
       case LineKind::kContinuation: {
         // A palette record is dropped with its continuations, so no reader
@@ -280,7 +271,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
         // Readers put a comma where the line break was and skip empty
         // fields, so a record broken after a comma reads as one.
         if (!fields.empty() && fields.back() != ',') fields.push_back(',');
-        fields.append(Trim(line));
+        fields.append(TrimBlanks(line));
         if (!skipping) header.lines.emplace_back(line);
         continue;
       }
@@ -300,7 +291,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
     after_comment = false;
     Record record;
     record.tag = line.substr(0, 3);
-    record.fields = Trim(line.substr(4));
+    record.fields = TrimBlanks(line.substr(4));
     record.line_number = line_number;
     record.line = line;
     skipping = IsPaletteTag(record.tag);
@@ -323,9 +314,9 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
     } else if (record.tag == "KNP" && !have_projection) {
       CheckFieldWritten(path, record, "PR", false, "PR=MERCATOR");
       CheckFieldWritten(path, record, "GD", false, "GD=WGS84");
-      header.projection = Trim(FieldValue(record.fields, "PR", &found));
+      header.projection = TrimBlanks(FieldValue(record.fields, "PR", &found));
       have_projection = found;
-      header.datum = Trim(FieldValue(record.fields, "GD", &found));
+      header.datum = TrimBlanks(FieldValue(record.fields, "GD", &found));
     } else if (record.tag == "REF") {
       header.refs.push_back(ParseRef(path, record.fields));
     } else if (record.tag == "PLY") {

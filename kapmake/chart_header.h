@@ -6,6 +6,7 @@
 #define CHARTKIT_KAPMAKE_CHART_HEADER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,21 @@ ChartHeader ReadChartHeader(const std::string& path);
 // Whether LINE continues the record above it: it starts with a space or a
 // tab, as chart plotters read it.
 bool IsContinuationLine(std::string_view line);
+
+// TEXT without the spaces and tabs around it, nor a carriage return at
+// its end.
+std::string_view TrimBlanks(std::string_view text);
+
+// The first field of FIELDS ("NA=x,RA=3000,2000,DU=254") whose key, less
+// blanks around it, is KEY: its key as written and the comma-separated
+// pieces of its value, which runs to the next field that has the form
+// KEY=.  Both are views into FIELDS.
+struct FieldText {
+  std::string_view raw_key;
+  std::vector<std::string_view> pieces;  // "3000", "2000" for RA=
+};
+std::optional<FieldText> FindField(std::string_view fields,
+                                   std::string_view key);
 
 // The value of the field KEY ("RA") in the fields of a record ("NA=x,
 // RA=3000,2000,DU=254"), or "" with *found false.  A value runs to the next

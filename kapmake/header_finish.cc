@@ -30,47 +30,6 @@ std::string TwoDigits(int value) {
   return text.size() < 2 ? "0" + text : text;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Where a field's value lies in one line: [begin, end).
-struct ValueSpan {
-  size_t begin = 0;
-  size_t end = 0;
-};
-
-// The value of the field KEY in LINE, whose fields start at START: from
-// after "KEY=" to the next comma that starts a field of the form KEY=, or
-// the line's end.
-std::optional<ValueSpan> FindValue(const std::string& line, size_t start,
-                                   std::string_view key) {
-  std::optional<ValueSpan> span;
-  for (size_t piece = start; piece <= line.size();) {
-    size_t comma = line.find(',', piece);
-    size_t end = comma == std::string::npos ? line.size() : comma;
-    std::string_view text = std::string_view(line).substr(piece, end - piece);
-    size_t equals = text.find('=');
-    if (equals != std::string_view::npos) {
-      if (span) return span;
-      if (Trimmed(text.substr(0, equals)) == key) {
-        span = ValueSpan{piece + equals + 1, end};
-      }
-    } else if (span) {
-      span->end = end;
-    }
-    if (comma == std::string::npos) break;
-    piece = comma + 1;
-  }
-  return span;
-}
-
 // Where the fields of LINE begin: after the tag's '/' on a record's first
 // line, after the indent on a continuation line.
 size_t FieldsStart(const std::string& line, bool first) {
@@ -230,7 +189,7 @@ HeaderFinish FinishFor(const std::vector<std::string>& header_lines,
                             RecordValue(header_lines, "BSB", "NA"));
   if (options.scale.empty()) {
     double dots_per_inch =
-        NumberFromText(Trimmed(RecordValue(header_lines, "BSB", "DU")));
+        NumberFromText(TrimBlanks(RecordValue(header_lines, "BSB", "DU")));
     if (!(dots_per_inch > 0 && dots_per_inch < 1e6)) {
       dots_per_inch = kDefaultDotsPerInch;
     }

@@ -8,34 +8,15 @@ namespace chartkit::kapmake {
 
 namespace {
 
-// LINE, a BSB/ record's first line, with NU=NUMBER after its NA= title (the
-// title runs to the next field of the form KEY=), or first when the line
-// has no NA=.
+// LINE, a BSB/ record's first line, with NU=NUMBER after its NA= title, or
+// first when the line has no NA=.
 std::string WithNumber(const std::string& line, std::string_view number) {
   std::string field = "NU=";
   field.append(number);
   size_t start = line.find('/') + 1;
-  size_t insert = std::string::npos;
-  bool in_title = false;
-  for (size_t piece = start; piece <= line.size();) {
-    size_t comma = line.find(',', piece);
-    size_t end = comma == std::string::npos ? line.size() : comma;
-    std::string_view text = std::string_view(line).substr(piece, end - piece);
-    size_t equals = text.find('=');
-    if (equals != std::string_view::npos) {
-      if (in_title) break;
-      std::string_view key = text.substr(0, equals);
-      while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
-      while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-      in_title = key == "NA";
-    }
-    if (in_title) insert = end;
-    if (comma == std::string::npos) break;
-    piece = comma + 1;
-  }
   std::string result = line;
-  if (insert != std::string::npos) {
-    result.insert(insert, "," + field);
+  if (std::optional<ValueSpan> title = FindValue(line, start, "NA")) {
+    result.insert(title->end, "," + field);
   } else {
     result.insert(start, start == line.size() ? field : field + ",");
   }
@@ -53,6 +34,17 @@ std::string PlyLine(size_t number, const LatLon& point) {
 }
 
 }  // namespace
+
+std::optional<ValueSpan> FindValue(const std::string& line, size_t start,
+                                   std::string_view key) {
+  std::string_view fields = std::string_view(line).substr(start);
+  std::optional<FieldText> field = FindField(fields, key);
+  if (!field) return std::nullopt;
+  const std::string_view& last = field->pieces.back();
+  return ValueSpan{
+      static_cast<size_t>(field->pieces.front().data() - line.data()),
+      static_cast<size_t>(last.data() + last.size() - line.data())};
+}
 
 std::string_view RecordTag(std::string_view line) {
   if (line.empty() || line.front() == '!' || IsContinuationLine(line)) {

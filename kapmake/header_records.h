@@ -4,6 +4,7 @@
 #ifndef CHARTKIT_KAPMAKE_HEADER_RECORDS_H_
 #define CHARTKIT_KAPMAKE_HEADER_RECORDS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,19 @@ size_t RecordEnd(const std::vector<std::string>& lines, size_t first);
 // with ','.
 std::string RecordFields(const std::vector<std::string>& lines, size_t first,
                          size_t end);
+
+// Where a field's value lies in one line: [begin, end).
+struct ValueSpan {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// The value of the field KEY (spaces and tabs around it do not count) in
+// LINE, whose fields start at START: from after "KEY=" to the next comma
+// that starts a field of the form KEY=, or the line's end; nothing when
+// LINE has no such field.  A value may hold commas ("NA=Bay, east").
+std::optional<ValueSpan> FindValue(const std::string& line, size_t start,
+                                   std::string_view key);
 
 // The chart number of SHEET: its name (SheetName, "usq573046640" for the
 // image "usq573046640.jpg").  Throws Error naming the image when the number
