@@ -1,27 +1,70 @@
 #include "kapmake/chart.h"
 
+#include <optional>
 #include <utility>
 
+#include "common/error.h"
+#include "cpl_error.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/header_limits.h"
 #include "kapmake/header_records.h"
 #include "kapmake/palette.h"
 #include "kapmake/palette_map.h"
 #include "kapmake/sheet_outline.h"
+#include "kapmake/source_warp.h"
 #include "kapmake/warp.h"
 
 namespace chartkit::kapmake {
 
+namespace {
+
+// The chart's full-colour pixels, from the image's source where PIXELS
+// allows and the source can be used, else from the image.
+RgbImage ChartColours(const std::string& image_path, const Sheet& sheet,
+                      Hemisphere hemisphere, const MercatorGrid& grid,
+                      unsigned threads, const PixelChoice& pixels) {
+  if (pixels.from == PixelsFrom::kImage) {
+    return WarpSheetImage(image_path, sheet, hemisphere, grid, threads);
+  }
+  std::string why_not;
+  if (std::optional<ImageSource> source =
+          FindImageSource(image_path, sheet, pixels.folder, &why_not)) {
+    // The image's rectangle is the chart's imagery, checked as when the
+    // chart is made from the image.
+    const ImageFrame frame = ReadImageFrame(image_path);
+    const ImagePlacement placement =
+        PlaceSheetImage(image_path, frame, sheet, hemisphere, grid);
+    const EdgeExtension& missing = placement.missing;
+    if (missing.left + missing.top + missing.right + missing.bottom == 0) {
+      return WarpImageSource(*source, frame, placement, grid, threads);
+    }
+    why_not =
+        "the image lacks part of the sheet's margin, which the chart "
+        "continues from the image's edge";
+  }
+  if (pixels.from == PixelsFrom::kSource) {
+    throw Error(image_path +
+                ": the chart cannot be resampled from the image's source: " +
+                why_not);
+  }
+  CPLDebug("kapmake", "%s: the chart is resampled from the image: %s",
+           image_path.c_str(), why_not.c_str());
+  return WarpSheetImage(image_path, sheet, hemisphere, grid, threads);
+}
+
+}  // namespace
+
 PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const ChartHeader& header,
-                        const std::string& header_path, unsigned threads) {
+                        const std::string& header_path, unsigned threads,
+                        const PixelChoice& pixels) {
   MercatorGrid grid = FitMercatorGrid(header, header_path);
   PaletteImage chart;
   chart.width = grid.width;
   chart.height = grid.height;
   {
     RgbImage colour =
-        WarpSheetImage(image_path, sheet, hemisphere, grid, threads);
+        ChartColours(image_path, sheet, hemisphere, grid, threads, pixels);
     chart.palette = ChoosePalette(colour, kMaxPaletteColours);
     chart.indices = MapToPalette(colour, chart.palette, threads);
   }
@@ -44,13 +87,13 @@ std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
                    const std::string& output_path, const FinishOptions& finish,
-                   unsigned threads) {
+                   unsigned threads, const PixelChoice& pixels) {
   ChartHeader header = ReadChartHeader(header_path);
   std::vector<std::string> lines =
       BuildHeaderLines(sheet, hemisphere, header, header_path, finish);
   CheckChartHeaderLines(lines, output_path);
-  PaletteImage chart =
-      BuildChart(image_path, sheet, hemisphere, header, header_path, threads);
+  PaletteImage chart = BuildChart(image_path, sheet, hemisphere, header,
+                                  header_path, threads, pixels);
   WriteBsb(output_path, lines, chart);
 }
 

@@ -12,16 +12,28 @@
 #include "kapmake/bsb_writer.h"
 #include "kapmake/chart_header.h"
 #include "kapmake/header_finish.h"
+#include "kapmake/image_source.h"
 
 namespace chartkit::kapmake {
 
+// Where the chart's pixels are resampled from (see image_source.h), and the
+// folder a relative source name in an image's sidecar is taken from.
+struct PixelChoice {
+  PixelsFrom from = PixelsFrom::kImage;
+  std::string folder = ".";
+};
+
 // The raster and palette of the chart that HEADER (read from HEADER_PATH,
 // named in messages) declares, made from the sheet image IMAGE_PATH that
-// covers SHEET, on THREADS threads (0: one a processor; the chart is the
-// same for any number).  Throws Error naming the file at fault.
+// covers SHEET, or from the source it was cut from as PIXELS says, on
+// THREADS threads (0: one a processor; the chart is the same for any
+// number).  Throws Error naming the file at fault, and, for
+// PixelsFrom::kSource, naming the image when its source cannot be used and
+// why.
 PaletteImage BuildChart(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const ChartHeader& header,
-                        const std::string& header_path, unsigned threads = 0);
+                        const std::string& header_path, unsigned threads = 0,
+                        const PixelChoice& pixels = {});
 
 // The header lines of the chart of SHEET: HEADER's, with the sheet's own
 // outline as PLY/ and its name as NU= (see ChartHeaderLines), and the
@@ -38,7 +50,7 @@ std::vector<std::string> BuildHeaderLines(const Sheet& sheet,
 void MakeChartFile(const std::string& image_path, const Sheet& sheet,
                    Hemisphere hemisphere, const std::string& header_path,
                    const std::string& output_path, const FinishOptions& finish,
-                   unsigned threads = 0);
+                   unsigned threads = 0, const PixelChoice& pixels = {});
 
 }  // namespace chartkit::kapmake
 

@@ -18,7 +18,8 @@ namespace {
 constexpr OptionSpec kOptions[] = {
     {"corners"},          {"hemisphere", 0, true}, {"sheet", 0, true},
     {"place", 0, true},   {"scale", 0, true},      {"edition", 0, true},
-    {"setting", 0, true}, kGdalConfigOption,       kGdalDebugOption,
+    {"setting", 0, true}, {"pixels-from", 0, true}, kGdalConfigOption,
+    kGdalDebugOption,
 };
 
 }  // namespace
@@ -66,6 +67,15 @@ Options ReadOptions(const CommandLine& line) {
     }
     options.hemisphere = *parsed;
   }
+  if (line.Has("pixels-from")) {
+    std::string from = line.Value("pixels-from");
+    std::optional<PixelsFrom> parsed = ParsePixelsFrom(from);
+    if (!parsed) {
+      throw Error("--pixels-from '" + from +
+                  "' is none of auto, image and source");
+    }
+    options.pixels_from = *parsed;
+  }
   if (!options.corners) {
     options.image = line.operands[0];
     options.header = line.operands[1];
@@ -92,7 +102,8 @@ int Run(const Options& options, const std::string& folder, std::ostream& out) {
     if (finish.today.year == 0) finish.today = TodayUtc();
     MakeChartFile(ResolvePath(folder, options.image), options.sheet,
                   options.hemisphere, ResolvePath(folder, options.header),
-                  ResolvePath(folder, options.output), finish, options.threads);
+                  ResolvePath(folder, options.output), finish, options.threads,
+                  {options.pixels_from, folder});
   }
   return kExitOk;
 }

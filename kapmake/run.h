@@ -12,6 +12,7 @@
 #include "common/program.h"
 #include "common/tile_list.h"
 #include "kapmake/header_finish.h"
+#include "kapmake/image_source.h"
 
 namespace chartkit::kapmake {
 
@@ -31,6 +32,8 @@ struct Options {
   // --place, --scale and --edition: the title, scale and edition the chart
   // gets (see FinishOptions); its today is set by Run when left at 0.
   FinishOptions finish;
+  // --pixels-from: where the chart's pixels are resampled from.
+  PixelsFrom pixels_from = PixelsFrom::kAuto;
   // The threads the warper and the colour mapping may use (0: one a
   // processor): not from the command line but from the program's
   // GdalSession (GDAL_NUM_THREADS or the usable processors).
@@ -44,8 +47,8 @@ std::span<const OptionSpec> OptionSpecs();
 // The options LINE gives (--config and --debug are GDAL's, see
 // gdal_options.h).  Throws UsageError for a missing --sheet, a setting key
 // that names no setting, --setting with any other argument, or a wrong
-// number of files, and Error for a tile-list line, hemisphere, scale or
-// edition that cannot be read.
+// number of files, and Error for a tile-list line, hemisphere, scale,
+// edition or --pixels-from that cannot be read.
 Options ReadOptions(const CommandLine& line);
 
 // ReadOptions of ARGS (without the program name) parsed by OptionSpecs.

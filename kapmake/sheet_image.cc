@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "common/coverage_rule.h"
 #include "common/error.h"
 #include "common/gdal_dataset.h"
 #include "common/gdal_session.h"
@@ -90,25 +92,35 @@ Dataset ExpandColourTable(const std::string& path, GDALDatasetH file) {
   return expanded;
 }
 
-uint8_t Blend(uint8_t colour, uint8_t fill, uint8_t opacity) {
-  return static_cast<uint8_t>(
-      (colour * opacity + fill * (255 - opacity) + 127) / 255);
+ImageFrame FrameOf(GDALDatasetH file) {
+  ImageFrame frame;
+  frame.width = GDALGetRasterXSize(file);
+  frame.height = GDALGetRasterYSize(file);
+  // GDAL's default geotransform, which tools copy from an image without
+  // georeferencing (rgb2pct does), means none.
+  constexpr std::array<double, 6> kNoGeoreferencing = {0, 1, 0, 0, 0, 1};
+  frame.georeferenced =
+      GDALGetGeoTransform(file, frame.transform.data()) == CE_None &&
+      frame.transform != kNoGeoreferencing;
+  if (const char* wkt = GDALGetProjectionRef(file)) frame.wkt = wkt;
+  return frame;
 }
 
 }  // namespace
 
+ImageFrame ReadImageFrame(const std::string& path) {
+  return FrameOf(OpenImage(path).get());
+}
+
 SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
   Dataset file = OpenImage(path);
   SheetRaster raster;
-  raster.width = GDALGetRasterXSize(file.get());
-  raster.height = GDALGetRasterYSize(file.get());
-  // GDAL's default geotransform, which tools copy from an image without
-  // georeferencing (rgb2pct does), means none.
-  constexpr std::array<double, 6> kNoGeoreferencing = {0, 1, 0, 0, 0, 1};
-  raster.georeferenced =
-      GDALGetGeoTransform(file.get(), raster.transform.data()) == CE_None &&
-      raster.transform != kNoGeoreferencing;
-  if (const char* wkt = GDALGetProjectionRef(file.get())) raster.wkt = wkt;
+  ImageFrame frame = FrameOf(file.get());
+  raster.width = frame.width;
+  raster.height = frame.height;
+  raster.georeferenced = frame.georeferenced;
+  raster.transform = frame.transform;
+  raster.wkt = std::move(frame.wkt);
 
   ProblemRecorder problems;
   Dataset expanded;
@@ -152,10 +164,10 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
       if (opacity[i] == 255) continue;
       uint8_t* pixel = &raster.pixels[i * static_cast<size_t>(raster.bands)];
       if (raster.bands == 1) {
-        pixel[0] = Blend(pixel[0], grey_fill, opacity[i]);
+        pixel[0] = BlendOverFill(pixel[0], grey_fill, opacity[i]);
       } else {
         for (int c = 0; c < 3; ++c)
-          pixel[c] = Blend(pixel[c], fills[c], opacity[i]);
+          pixel[c] = BlendOverFill(pixel[c], fills[c], opacity[i]);
       }
     }
   }

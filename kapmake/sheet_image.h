@@ -27,6 +27,20 @@ struct SheetRaster {
   std::string wkt;  // its coordinate system; "" when it names none
 };
 
+// An image's size and its own georeferencing, as SheetRaster holds them.
+struct ImageFrame {
+  int width = 0;
+  int height = 0;
+  bool georeferenced = false;
+  std::array<double, 6> transform = {0, 1, 0, 0, 0, 1};
+  std::string wkt;
+};
+
+// The frame of the image PATH, without reading its pixels.  Throws Error
+// naming PATH as ReadSheetRaster does when the image cannot be opened or
+// has other samples.
+ImageFrame ReadImageFrame(const std::string& path);
+
 // Reads the image PATH (any raster GDAL reads with 8-bit samples: grey,
 // grey with alpha, a colour table, or red, green and blue first) whole.
 // Where the image is transparent (an alpha band, a transparent colour

@@ -15,9 +15,7 @@
 #include "common/sheet_margin.h"
 #include "common/spatial_ref.h"
 #include "cpl_error.h"
-#include "kapmake/edge_extend.h"
 #include "kapmake/image_checks.h"
-#include "kapmake/sheet_image.h"
 
 namespace chartkit::kapmake {
 
@@ -101,45 +99,59 @@ void CheckChartMeetsImage(const std::string& image_path, int width, int height,
 
 }  // namespace
 
-RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
-                        Hemisphere hemisphere, const MercatorGrid& grid,
-                        unsigned threads) {
-  CPLErrorReset();
-  SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
-  const int bands = raster.bands;
+ImagePlacement PlaceSheetImage(const std::string& image_path,
+                               const ImageFrame& frame, const Sheet& sheet,
+                               Hemisphere hemisphere,
+                               const MercatorGrid& grid) {
   const std::string sheet_wkt =
       CrsWkt(UtmEpsgCode(SheetZone(sheet, hemisphere)));
   // An image that carries its own georeferencing must hold the sheet, and
   // may reach past it (a fetched margin); then it is warped by its own.
   // One without is taken to cover the sheet exactly.
   ImageMargins have;
-  GeoTransform source_transform =
-      SheetGeoTransform(sheet, raster.width, raster.height);
-  std::string source_wkt = sheet_wkt;
-  if (raster.georeferenced) {
-    have =
-        CheckImageGeoreference(image_path, raster.width, raster.height,
-                               raster.transform, raster.wkt, sheet, sheet_wkt);
-    source_transform = raster.transform;
-    if (!raster.wkt.empty()) source_wkt = raster.wkt;
+  ImagePlacement placement;
+  placement.transform = SheetGeoTransform(sheet, frame.width, frame.height);
+  placement.wkt = sheet_wkt;
+  if (frame.georeferenced) {
+    have = CheckImageGeoreference(image_path, frame.width, frame.height,
+                                  frame.transform, frame.wkt, sheet, sheet_wkt);
+    placement.transform = frame.transform;
+    if (!frame.wkt.empty()) placement.wkt = frame.wkt;
   }
-  const double sheet_columns = raster.width - have.left - have.right;
-  const double sheet_rows = raster.height - have.top - have.bottom;
+  const double sheet_columns = frame.width - have.left - have.right;
+  const double sheet_rows = frame.height - have.top - have.bottom;
   CheckImageSize(image_path, static_cast<int>(std::lround(sheet_columns)),
                  static_cast<int>(std::lround(sheet_rows)), sheet,
                  ChartPixelsOf(sheet, grid));
-  const std::string chart_wkt = CrsWkt(kWorldMercator);
-  CheckChartMeetsImage(image_path, raster.width, raster.height,
-                       source_transform, source_wkt, grid, chart_wkt);
+  CheckChartMeetsImage(image_path, frame.width, frame.height,
+                       placement.transform, placement.wkt, grid,
+                       CrsWkt(kWorldMercator));
   // The chart shows the sheet's margin: where the image stops short of it,
   // its edge pixels are continued.
   const double margin = SheetMarginMetres(sheet) * sheet_columns /
                         (sheet.east_max - sheet.east_min);
-  const EdgeExtension missing =
+  placement.missing =
       MissingMargin(have.left, have.top, have.right, have.bottom, margin);
+  return placement;
+}
+
+RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
+                        Hemisphere hemisphere, const MercatorGrid& grid,
+                        unsigned threads) {
+  CPLErrorReset();
+  SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
+  const int bands = raster.bands;
+  const ImageFrame frame = {raster.width, raster.height, raster.georeferenced,
+                            raster.transform, raster.wkt};
+  ImagePlacement placement =
+      PlaceSheetImage(image_path, frame, sheet, hemisphere, grid);
+  GeoTransform source_transform = placement.transform;
+  const std::string& source_wkt = placement.wkt;
+  const EdgeExtension& missing = placement.missing;
   if (missing.left + missing.top + missing.right + missing.bottom > 0) {
     raster = ExtendEdges(raster, missing, &source_transform);
   }
+  const std::string chart_wkt = CrsWkt(kWorldMercator);
   Dataset source = MemoryView(raster.pixels.data(), raster.width, raster.height,
                               bands, bands, "the sheet image");
   SetGeoreference(source.get(), source_transform, source_wkt);

@@ -20,13 +20,6 @@ constexpr unsigned char kCovered = 128;
 constexpr int kColourBands = 3;
 constexpr int kCoverageBand = 4;
 
-std::optional<int> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
 [[noreturn]] void BadSetting(std::string_view key, const std::string& value,
                              std::string_view wanted) {
   throw Error(std::string(kSettingsPath) + ": " + std::string(key) + " '" +
@@ -34,34 +27,6 @@ std::optional<int> HexDigit(char c) {
 }
 
 }  // namespace
-
-std::optional<Rgb> ParseFillColour(std::string_view text) {
-  if (text.size() != 7 || text[0] != '#') return std::nullopt;
-  unsigned char parts[3];
-  for (size_t i = 0; i < 3; ++i) {
-    std::optional<int> high = HexDigit(text[1 + 2 * i]);
-    std::optional<int> low = HexDigit(text[2 + 2 * i]);
-    if (!high || !low) return std::nullopt;
-    parts[i] = static_cast<unsigned char>(*high * 16 + *low);
-  }
-  return Rgb{parts[0], parts[1], parts[2]};
-}
-
-std::string FillColourText(Rgb colour) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = "#";
-  for (unsigned char part : {colour.red, colour.green, colour.blue}) {
-    text += kHex[part >> 4];
-    text += kHex[part & 15];
-  }
-  return text;
-}
-
-std::optional<double> ParsePercent(std::string_view text) {
-  std::optional<double> value = PlainDecimal(text);
-  if (!value || *value < 0 || *value > 100) return std::nullopt;
-  return value;
-}
 
 CoverageRule MakeCoverageRule(const Settings& settings,
                               const std::string& fill_option,
@@ -107,13 +72,6 @@ double CoveragePercent(size_t covered, size_t total) {
   return 100.0 * static_cast<double>(covered) / static_cast<double>(total);
 }
 
-std::string CoverageText(double percent) {
-  if (percent >= 100) return "100 %";
-  double tenths = std::floor(percent * 10);
-  if (tenths < 1 && percent > 0) tenths = 1;
-  return FixedText(tenths / 10, 1) + " %";
-}
-
 size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
   // The whole image is filled, its margin too; only the sheet's own pixels
   // count towards its coverage.
@@ -146,9 +104,7 @@ size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
     for (int b = 0; b < kColourBands; ++b) {
       unsigned char* values = rows.data() + static_cast<size_t>(b) * width;
       for (size_t x = 0; x < width; ++x) {
-        unsigned a = alpha[x];
-        values[x] = static_cast<unsigned char>(
-            (values[x] * a + colour[b] * (255 - a) + 127) / 255);
+        values[x] = BlendOverFill(values[x], colour[b], alpha[x]);
       }
     }
     if (GDALDatasetRasterIO(warped, GF_Write, 0, y, image_width, 1, rows.data(),

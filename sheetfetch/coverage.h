@@ -12,29 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/coverage_rule.h"
 #include "common/settings.h"
 #include "sheetfetch/sheet_image.h"
 
 namespace chartkit::sheetfetch {
 
-struct Rgb {
-  unsigned char red = 255;
-  unsigned char green = 255;
-  unsigned char blue = 255;
-  bool operator==(const Rgb&) const = default;
-};
-
-// "#RRGGBB" (hexadecimal digits in either case); nullopt for anything else.
-std::optional<Rgb> ParseFillColour(std::string_view text);
-// "#RRGGBB" in capitals.
-std::string FillColourText(Rgb colour);
-
-// What to do with a sheet its source covers in part.
-struct CoverageRule {
-  Rgb fill;                    // the uncovered part, white by default
-  double minimum_percent = 0;  // below it (or at 0 %) a sheet has no imagery
-  bool strict = false;         // every sheet must be wholly covered
-};
+// The fill colour and the rule itself are common/coverage_rule.h's.
+using Rgb = FillRgb;
+using chartkit::CoverageRule;
+using chartkit::CoverageRuleText;
+using chartkit::CoverageText;
+using chartkit::FillColourText;
+using chartkit::ParseFillColour;
+using chartkit::ParsePercent;
 
 // The rule from the settings (FillColour, MinCoverage, StrictCoverage) and
 // the command line (--fill, --min-coverage, --strict; each wins over its
@@ -46,9 +37,6 @@ CoverageRule MakeCoverageRule(const Settings& settings,
                               std::optional<double> minimum_option,
                               bool strict_option);
 
-// "--min-coverage" and MinCoverage: a plain number from 0 to 100.
-std::optional<double> ParsePercent(std::string_view text);
-
 enum class CoverageVerdict { kMake, kNoImagery, kRefuse };
 
 // The verdict for a sheet of TOTAL pixels of which COVERED hold data.
@@ -57,11 +45,6 @@ CoverageVerdict JudgeCoverage(size_t covered, size_t total,
 
 // COVERED of TOTAL pixels in percent.
 double CoveragePercent(size_t covered, size_t total);
-
-// A coverage in percent for people, "45.3 %": rounded down to a tenth, so
-// that a sheet not wholly covered never shows "100.0 %", but "0.1 %" for
-// one with any data at all.
-std::string CoverageText(double percent);
 
 // Paints the uncovered part of WARPED (from WarpSheet: colour bands and a
 // coverage band) in FILL, in place: each pixel's colour blended over FILL

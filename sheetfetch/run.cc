@@ -131,9 +131,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
       settings, options.fill, options.min_coverage, options.strict);
   ImageFacts facts;
   facts.plan = PlanIdentity(folder);
-  facts.coverage = "fill " + FillColourText(coverage.fill) + " minimum " +
-                   CoverageText(coverage.minimum_percent) +
-                   (coverage.strict ? " strict" : "");
+  facts.coverage = CoverageRuleText(coverage);
   facts.hemisphere = HemisphereLetter(SettingsHemisphere(settings));
   facts.source_files = source.files;
   facts.version = std::string(ToolkitVersion());

@@ -21,7 +21,7 @@
 namespace chartkit::sheetfetch {
 
 std::string SidecarPath(const std::string& path) {
-  return path + kSidecarExtension;
+  return ImageSidecarPath(path);
 }
 
 void WriteSheetImage(void* warped, const SheetTarget& target) {
@@ -52,8 +52,7 @@ void WriteSheetImage(void* warped, const SheetTarget& target) {
 }
 
 std::string ImageIdentity(const SheetTarget& target) {
-  return FileIdentityText(target.path) + "+" +
-         FileIdentityText(SidecarPath(target.path));
+  return ImagePairIdentity(target.path);
 }
 
 BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
@@ -64,9 +63,9 @@ BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
       {"grid", IntegerText(target.width) + "x" + IntegerText(target.height) +
                    (target.margin > 0 ? "+" + IntegerText(target.margin) : "") +
                    " EPSG:" + IntegerText(target.epsg)},
-      {"source", target.source},
-      {"source-files", ContentDigest(facts.source_files)},
-      {"coverage", facts.coverage},
+      {kImageSourceInput, target.source},
+      {kImageSourceFilesInput, ContentDigest(facts.source_files)},
+      {kImageCoverageInput, facts.coverage},
       {"version", facts.version}};
 }
 

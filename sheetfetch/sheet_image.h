@@ -12,14 +12,15 @@
 
 #include "common/build_record.h"
 #include "common/geo_transform.h"
+#include "common/image_sidecar.h"
 #include "common/tile_list.h"
 
 namespace chartkit::sheetfetch {
 
 // The sidecar's name beside the image, and the metadata item in it that
-// names the source.
-inline constexpr char kSidecarExtension[] = ".aux.xml";
-inline constexpr char kSourceItem[] = "SHEETFETCH_SOURCE";
+// names the source (common/image_sidecar.h).
+inline constexpr const char* kSidecarExtension = kImageSidecarExtension;
+inline constexpr const char* kSourceItem = kImageSourceItem;
 // JPEG quality of the sheet images.
 inline constexpr int kJpegQuality = 90;
 

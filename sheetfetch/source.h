@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "common/gdal_dataset.h"
+#include "common/source_view.h"
 #include "sheetfetch/tile_service.h"
 
 namespace chartkit::sheetfetch {
 
-// The dataset name for GDAL when NAME is given in a program working in
-// FOLDER: a relative file path is taken from FOLDER, as WorkPath is;
-// an absolute path, inline XML ("<GDAL_WMS>..."), a URL or a connection
-// string with a driver prefix ("WMS:...", "MBTILES:...", "/vsicurl/...")
-// is left as it is.
-std::string ResolveSource(const std::string& folder, const std::string& name);
+// The dataset name, the colour view and the files' identity are
+// common/source_view.h's.
+using chartkit::ResolveSource;
+using chartkit::SourceFilesText;
 
 // One open handle of the source: the dataset and the view of it that the
 // warper reads.  The view reads through the dataset, so both live
@@ -53,17 +52,6 @@ struct SourceInfo {
 };
 
 SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle);
-
-// Files up to this size are identified by their content too: a VRT, a
-// tile service's XML file.
-inline constexpr long long kDigestedSourceFileSize = 1 << 20;
-
-// The files of the open DATASET as GDAL lists them (a VRT's members, a
-// GeoTIFF's overviews and sidecars, a service's XML file), one line each:
-// "PATH IDENTITY" (FileIdentityText), followed by the content's digest for
-// a file of at most kDigestedSourceFileSize bytes.  No file is read
-// otherwise.
-std::string SourceFilesText(void* dataset);
 
 // Handles of one source shared among worker threads: each Use gets a
 // handle no other thread is using, opening a new one when all are taken,

@@ -1,0 +1,109 @@
+#include "common/source_view.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "common/build_record.h"
+#include "common/error.h"
+#include "common/gdal_session.h"
+#include "common/paths.h"
+#include "cpl_string.h"
+#include "gdal.h"
+#include "gdal_utils.h"
+
+namespace chartkit {
+
+namespace {
+
+// "WMS:", "MBTILES:", "http:" and the like: a driver or scheme prefix of
+// at least two letters (so that a Windows drive letter is none).
+bool HasPrefix(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos || colon < 2) return false;
+  for (char c : name.substr(0, colon)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
+      return false;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void Fail(const std::string& name, const std::string& what) {
+  throw Error("image source " + name + ": " + what);
+}
+
+// The arguments of a VRT view that shows the source as red, green and
+// blue, followed by its alpha band when it has one.
+std::vector<std::string> ViewArguments(const std::string& name,
+                                       GDALDatasetH dataset) {
+  int count = GDALGetRasterCount(dataset);
+  if (count < 1) Fail(name, "it has no raster bands");
+  for (int band = 1; band <= count; ++band) {
+    GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, band));
+    if (type != GDT_Byte) {
+      Fail(name, std::string("it holds ") + GDALGetDataTypeName(type) +
+                     " samples; sheet images are made from 8-bit samples");
+    }
+  }
+  GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
+  GDALRasterBandH last = GDALGetRasterBand(dataset, count);
+  bool alpha =
+      count > 1 && GDALGetRasterColorInterpretation(last) == GCI_AlphaBand;
+  std::vector<std::string> args = {"-of", "VRT"};
+  if (GDALGetRasterColorTable(first) != nullptr) {
+    args.insert(args.end(), {"-b", "1", "-expand", "rgba"});
+    return args;
+  }
+  int colours = alpha ? count - 1 : count;
+  if (colours >= 3) {
+    args.insert(args.end(), {"-b", "1", "-b", "2", "-b", "3"});
+  } else {
+    args.insert(args.end(), {"-b", "1", "-b", "1", "-b", "1"});
+  }
+  if (alpha) args.insert(args.end(), {"-b", std::to_string(count)});
+  return args;
+}
+
+}  // namespace
+
+std::string ResolveSource(const std::string& folder, const std::string& name) {
+  if (name.empty() || name.front() == '<' || HasPrefix(name)) return name;
+  return ResolvePath(folder, name);
+}
+
+Dataset ColourView(const std::string& name, void* dataset) {
+  std::vector<std::string> args = ViewArguments(name, dataset);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+  Dataset view(GDALTranslate("", dataset, options, nullptr));
+  GDALTranslateOptionsFree(options);
+  if (!view) {
+    Fail(name, "cannot make a colour view of it: " +
+                   GdalErrorMessage("unknown failure"));
+  }
+  return view;
+}
+
+std::string SourceFilesText(void* dataset) {
+  std::string text;
+  char** files = GDALGetFileList(dataset);
+  for (char** file = files; file != nullptr && *file != nullptr; ++file) {
+    std::string identity = FileIdentityText(*file);
+    text += std::string(*file) + " " + identity;
+    struct stat status;
+    if (identity != "none" && stat(*file, &status) == 0 &&
+        status.st_size <= kDigestedSourceFileSize) {
+      text += " " + FileDigest(*file);
+    }
+    text += "\n";
+  }
+  CSLDestroy(files);
+  return text;
+}
+
+}  // namespace chartkit

@@ -1,0 +1,96 @@
+#include "kapmake/source_warp.h"
+
+#include <vector>
+
+#include "common/coverage_rule.h"
+#include "common/error.h"
+#include "common/gdal_dataset.h"
+#include "common/gdal_session.h"
+#include "common/gdal_warp.h"
+#include "common/source_view.h"
+#include "common/spatial_ref.h"
+#include "cpl_error.h"
+#include "gdal.h"
+#include "kapmake/chart_mask.h"
+
+namespace chartkit::kapmake {
+
+namespace {
+
+// As for the chart from its image: the warper's chunks, and so its
+// result, depend on it.
+constexpr int kWarpMemoryMb = 64;
+// Red, green, blue and the share of each pixel the source covers.
+constexpr int kBands = 4;
+
+}  // namespace
+
+RgbImage WarpImageSource(const ImageSource& source, const ImageFrame& frame,
+                         const ImagePlacement& placement,
+                         const MercatorGrid& grid, unsigned threads) {
+  CPLErrorReset();
+  Dataset view = ColourView(source.name, source.dataset.get());
+
+  // The warper writes four bands a pixel into the chart's own buffer,
+  // which is then packed to three in place.
+  RgbImage image;
+  image.width = grid.width;
+  image.height = grid.height;
+  const size_t count = image.pixel_count();
+  image.pixels.resize(kBands * count);
+  {
+    Dataset chart = MemoryView(image.pixels.data(), grid.width, grid.height,
+                               kBands, kBands, "a chart");
+    SetGeoreference(chart.get(), ChartGeoTransform(grid),
+                    CrsWkt(kWorldMercator));
+    GDALSetRasterColorInterpretation(GDALGetRasterBand(chart.get(), kBands),
+                                     GCI_AlphaBand);
+    WarpSettings settings;
+    settings.memory_mb = kWarpMemoryMb;
+    settings.threads = threads;
+    settings.coverage_band = true;
+    if (!WarpOntoGrid(view.get(), chart.get(), settings)) {
+      throw Error("image source " + source.name + ": cannot resample it: " +
+                  GdalErrorMessage("unknown failure"));
+    }
+  }
+
+  std::vector<double> x;
+  std::vector<double> y;
+  ImageOutlineOnChart(placement.transform, frame.width, frame.height,
+                      placement.wkt, grid, &x, &y);
+  const std::vector<RowSpan> inside =
+      InsideSpans(x, y, grid.width, grid.height);
+  const uint8_t fill[3] = {source.fill.red, source.fill.green,
+                           source.fill.blue};
+  const uint8_t outside[3] = {kFillColour.r, kFillColour.g, kFillColour.b};
+  uint8_t* pixels = image.pixels.data();
+  // Forward, in place: pixel i is read from 4 i before 3 i is written.
+  for (int row = 0; row < grid.height; ++row) {
+    const RowSpan& span = inside[static_cast<size_t>(row)];
+    const size_t first =
+        static_cast<size_t>(row) * static_cast<size_t>(grid.width);
+    for (int column = 0; column < grid.width; ++column) {
+      const size_t i = first + static_cast<size_t>(column);
+      const uint8_t* from = pixels + kBands * i;
+      uint8_t* to = pixels + 3 * i;
+      if (column >= span.begin && column < span.end) {
+        const uint8_t opacity = from[3];
+        const uint8_t red = BlendOverFill(from[0], fill[0], opacity);
+        const uint8_t green = BlendOverFill(from[1], fill[1], opacity);
+        const uint8_t blue = BlendOverFill(from[2], fill[2], opacity);
+        to[0] = red;
+        to[1] = green;
+        to[2] = blue;
+      } else {
+        to[0] = outside[0];
+        to[1] = outside[1];
+        to[2] = outside[2];
+      }
+    }
+  }
+  image.pixels.resize(3 * count);
+  return image;
+}
+
+}  // namespace chartkit::kapmake
