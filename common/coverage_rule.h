@@ -51,6 +51,10 @@ std::string CoverageRuleText(const CoverageRule& rule);
 // text.
 std::optional<FillRgb> FillOfCoverageRuleText(std::string_view text);
 
+// A pixel counts as covered when the source holds data for at least this
+// share (of 255) of what the cubic kernel reads for it.
+inline constexpr unsigned char kCoveredOpacity = 128;
+
 // COLOUR blended over FILL by OPACITY (255: COLOUR, 0: FILL).
 inline uint8_t BlendOverFill(uint8_t colour, uint8_t fill, uint8_t opacity) {
   return static_cast<uint8_t>(

@@ -34,13 +34,21 @@ RgbImage ChartColours(const std::string& image_path, const Sheet& sheet,
     const ImageFrame frame = ReadImageFrame(image_path);
     const ImagePlacement placement =
         PlaceSheetImage(image_path, frame, sheet, hemisphere, grid);
+    // Where the image lacks part of the sheet's margin, the chart from it
+    // continues its edge there; the source stands for that only where it
+    // covers the whole margin.
     const EdgeExtension& missing = placement.missing;
-    if (missing.left + missing.top + missing.right + missing.bottom == 0) {
-      return WarpImageSource(*source, frame, placement, grid, threads);
-    }
+    const bool whole =
+        missing.left + missing.top + missing.right + missing.bottom == 0;
+    const ImageRectangle image = ChartRectangle(frame, {placement.transform,
+                                                        placement.wkt, {}});
+    std::optional<RgbImage> colour = WarpImageSource(
+        *source, ChartRectangle(frame, placement), whole ? nullptr : &image,
+        grid, threads);
+    if (colour) return std::move(*colour);
     why_not =
-        "the image lacks part of the sheet's margin, which the chart "
-        "continues from the image's edge";
+        "the source does not cover the part of the sheet's margin that the "
+        "image lacks, where the chart continues the image's edge";
   }
   if (pixels.from == PixelsFrom::kSource) {
     throw Error(image_path +

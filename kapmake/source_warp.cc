@@ -1,5 +1,6 @@
 #include "kapmake/source_warp.h"
 
+#include <array>
 #include <vector>
 
 #include "common/coverage_rule.h"
@@ -23,11 +24,37 @@ constexpr int kWarpMemoryMb = 64;
 // Red, green, blue and the share of each pixel the source covers.
 constexpr int kBands = 4;
 
+std::vector<RowSpan> Spans(const ImageRectangle& rectangle,
+                           const MercatorGrid& grid) {
+  std::vector<double> x;
+  std::vector<double> y;
+  ImageOutlineOnChart(rectangle.transform, rectangle.width, rectangle.height,
+                      rectangle.wkt, grid, &x, &y);
+  return InsideSpans(x, y, grid.width, grid.height);
+}
+
 }  // namespace
 
-RgbImage WarpImageSource(const ImageSource& source, const ImageFrame& frame,
-                         const ImagePlacement& placement,
-                         const MercatorGrid& grid, unsigned threads) {
+ImageRectangle ChartRectangle(const ImageFrame& frame,
+                              const ImagePlacement& placement) {
+  const EdgeExtension& missing = placement.missing;
+  ImageRectangle rectangle;
+  rectangle.transform = placement.transform;
+  const std::array<double, 2> corner =
+      PixelCornerAt(placement.transform, -missing.left, -missing.top);
+  rectangle.transform[0] = corner[0];
+  rectangle.transform[3] = corner[1];
+  rectangle.width = frame.width + missing.left + missing.right;
+  rectangle.height = frame.height + missing.top + missing.bottom;
+  rectangle.wkt = placement.wkt;
+  return rectangle;
+}
+
+std::optional<RgbImage> WarpImageSource(const ImageSource& source,
+                                        const ImageRectangle& outline,
+                                        const ImageRectangle* inner,
+                                        const MercatorGrid& grid,
+                                        unsigned threads) {
   CPLErrorReset();
   Dataset view = ColourView(source.name, source.dataset.get());
 
@@ -55,12 +82,9 @@ RgbImage WarpImageSource(const ImageSource& source, const ImageFrame& frame,
     }
   }
 
-  std::vector<double> x;
-  std::vector<double> y;
-  ImageOutlineOnChart(placement.transform, frame.width, frame.height,
-                      placement.wkt, grid, &x, &y);
-  const std::vector<RowSpan> inside =
-      InsideSpans(x, y, grid.width, grid.height);
+  const std::vector<RowSpan> inside = Spans(outline, grid);
+  const std::vector<RowSpan> image_part =
+      inner == nullptr ? inside : Spans(*inner, grid);
   const uint8_t fill[3] = {source.fill.red, source.fill.green,
                            source.fill.blue};
   const uint8_t outside[3] = {kFillColour.r, kFillColour.g, kFillColour.b};
@@ -68,6 +92,7 @@ RgbImage WarpImageSource(const ImageSource& source, const ImageFrame& frame,
   // Forward, in place: pixel i is read from 4 i before 3 i is written.
   for (int row = 0; row < grid.height; ++row) {
     const RowSpan& span = inside[static_cast<size_t>(row)];
+    const RowSpan& part = image_part[static_cast<size_t>(row)];
     const size_t first =
         static_cast<size_t>(row) * static_cast<size_t>(grid.width);
     for (int column = 0; column < grid.width; ++column) {
@@ -76,6 +101,10 @@ RgbImage WarpImageSource(const ImageSource& source, const ImageFrame& frame,
       uint8_t* to = pixels + 3 * i;
       if (column >= span.begin && column < span.end) {
         const uint8_t opacity = from[3];
+        if (opacity < kCoveredOpacity &&
+            (column < part.begin || column >= part.end)) {
+          return std::nullopt;
+        }
         const uint8_t red = BlendOverFill(from[0], fill[0], opacity);
         const uint8_t green = BlendOverFill(from[1], fill[1], opacity);
         const uint8_t blue = BlendOverFill(from[2], fill[2], opacity);

@@ -14,9 +14,7 @@ namespace chartkit::sheetfetch {
 
 namespace {
 
-// A pixel counts as covered when the source holds data for at least half
-// of what the cubic kernel reads for it.
-constexpr unsigned char kCovered = 128;
+constexpr unsigned char kCovered = kCoveredOpacity;
 constexpr int kColourBands = 3;
 constexpr int kCoverageBand = 4;
 
