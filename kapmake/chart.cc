@@ -40,20 +40,20 @@ RgbImage ChartColours(const std::string& image_path, const Sheet& sheet,
     const EdgeExtension& missing = placement.missing;
     const bool whole =
         missing.left + missing.top + missing.right + missing.bottom == 0;
-    const ImageRectangle image = ChartRectangle(frame, {placement.transform,
-                                                        placement.wkt, {}});
-    std::optional<RgbImage> colour = WarpImageSource(
-        *source, ChartRectangle(frame, placement), whole ? nullptr : &image,
-        grid, threads);
+    const ImageRectangle image =
+        ChartRectangle(frame, {placement.transform, placement.wkt, {}});
+    std::optional<RgbImage> colour =
+        WarpImageSource(*source, ChartRectangle(frame, placement),
+                        whole ? nullptr : &image, grid, threads);
     if (colour) return std::move(*colour);
     why_not =
         "the source does not cover the part of the sheet's margin that the "
         "image lacks, where the chart continues the image's edge";
   }
   if (pixels.from == PixelsFrom::kSource) {
-    throw Error(image_path +
-                ": the chart cannot be resampled from the image's source: " +
-                why_not);
+    throw Error(
+        image_path +
+        ": the chart cannot be resampled from the image's source: " + why_not);
   }
   CPLDebug("kapmake", "%s: the chart is resampled from the image: %s",
            image_path.c_str(), why_not.c_str());

@@ -74,7 +74,8 @@ void ImageOutlineOnChart(const GeoTransform& transform, int width, int height,
       py.push_back(at[1]);
     }
   }
-  PointTransform(SpatialRef::FromText(wkt), SpatialRef::FromEpsg(kWorldMercator))
+  PointTransform(SpatialRef::FromText(wkt),
+                 SpatialRef::FromEpsg(kWorldMercator))
       .Transform(&px, &py);
   x->clear();
   y->clear();

@@ -48,7 +48,8 @@ std::string_view InputOf(const BuildRecord& record, std::string_view key) {
 std::string SidecarSource(const std::string& image_path) {
   Dataset image = OpenRaster(image_path);
   if (!image) return "";
-  const char* name = GDALGetMetadataItem(image.get(), kImageSourceItem, nullptr);
+  const char* name =
+      GDALGetMetadataItem(image.get(), kImageSourceItem, nullptr);
   return name == nullptr ? "" : name;
 }
 
@@ -60,8 +61,8 @@ bool AllFilesLocal(void* dataset, std::string* why_not) {
   if (!local) *why_not = "GDAL lists no files of the source";
   for (char** file = files; local && *file != nullptr; ++file) {
     if (FileIdentityText(*file) == "none") {
-      *why_not = std::string("the source reads ") + *file +
-                 ", which is no local file";
+      *why_not =
+          std::string("the source reads ") + *file + ", which is no local file";
       local = false;
       break;
     }
@@ -134,7 +135,8 @@ std::optional<ImageSource> FindImageSource(const std::string& image_path,
   ImageSource source;
   source.name = ResolveSource(folder, named);
   source.fill = *fill;
-  if (source.name.starts_with("/vsi") || FileIdentityText(source.name) == "none") {
+  if (source.name.starts_with("/vsi") ||
+      FileIdentityText(source.name) == "none") {
     *why_not = "the source " + source.name + " is no local file";
     return std::nullopt;
   }

@@ -16,8 +16,8 @@ namespace chartkit::kapmake {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"corners"},          {"hemisphere", 0, true}, {"sheet", 0, true},
-    {"place", 0, true},   {"scale", 0, true},      {"edition", 0, true},
+    {"corners"},          {"hemisphere", 0, true},  {"sheet", 0, true},
+    {"place", 0, true},   {"scale", 0, true},       {"edition", 0, true},
     {"setting", 0, true}, {"pixels-from", 0, true}, kGdalConfigOption,
     kGdalDebugOption,
 };

@@ -57,8 +57,8 @@ Options ParseArguments(const std::vector<std::string>& args);
 // One run with FOLDER as the working folder (relative paths are taken from
 // it).  With --setting, reads the settings file from FOLDER (see
 // ReadSettings) and prints each key's value (see SettingValue) and a line
-// end on OUT.  A chart is made only while a GdalSession lives.  Returns the exit
-// status; throws Error for failures a user must see.
+// end on OUT.  A chart is made only while a GdalSession lives.  Returns the
+// exit status; throws Error for failures a user must see.
 int Run(const Options& options, const std::string& folder, std::ostream& out);
 
 }  // namespace chartkit::kapmake

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "common/tile_list.h"
 #include "common/geo_transform.h"
+#include "common/tile_list.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/edge_extend.h"
 #include "kapmake/rgb_image.h"
@@ -38,10 +38,10 @@ ImagePlacement PlaceSheetImage(const std::string& image_path,
 // Reads IMAGE_PATH (any raster GDAL reads with 8-bit samples: grey, grey
 // with alpha, a colour table, or red, green and blue first), places it as
 // PlaceSheetImage does, continues its edge pixels where it stops short of
-// the sheet's margin, and resamples it with cubic convolution onto GRID.  Chart pixels whose centre
-// falls outside that get kFillColour.  Throws Error naming IMAGE_PATH
-// when it cannot be read or has another kind of samples.  The warper runs
-// on THREADS threads (0: one a processor); the result is the same for any
+// the sheet's margin, and resamples it with cubic convolution onto GRID.  Chart
+// pixels whose centre falls outside that get kFillColour.  Throws Error naming
+// IMAGE_PATH when it cannot be read or has another kind of samples.  The warper
+// runs on THREADS threads (0: one a processor); the result is the same for any
 // number.
 RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
                         Hemisphere hemisphere, const MercatorGrid& grid,

@@ -21,6 +21,7 @@ chartkit_test_library(kapmake_fixture
 chartkit_test(kapmake_test
   SOURCES gdal_layer_test.cc gdal_session_test.cc kapmake_bsb_test.cc kapmake_corners_test.cc
           kapmake_georef_test.cc kapmake_header_test.cc kapmake_image_test.cc
+          kapmake_mask_test.cc
           kapmake_palette_test.cc kapmake_run_test.cc kap_rules_test.cc
           kapmake_records_test.cc kapmake_tplfill_test.cc
           kapmake_finish_test.cc

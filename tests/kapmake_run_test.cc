@@ -338,6 +338,17 @@ TEST_F(KapmakeRunTest, CommandLineErrors) {
       {{"--setting=Hemisphere", "--corners"},
        2,
        "kapmake: usage error: option '--setting' takes no other argument"},
+      {{"--pixels-from=both", SheetOption(), "sheet.jpg", "new.hdr",
+        "chart.kap"},
+       1,
+       "kapmake: error: --pixels-from 'both' is none of auto, image and "
+       "source"},
+      // An image from elsewhere has no source to resample the chart from.
+      {{"--pixels-from=source", SheetOption(), "sheet.jpg", "new.hdr",
+        "chart.kap"},
+       1,
+       "kapmake: error: sheet.jpg: the chart cannot be resampled from the "
+       "image's source: the image has no sidecar sheet.jpg.aux.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

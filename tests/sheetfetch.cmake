@@ -18,6 +18,20 @@ add_test(NAME sheetfetch_chain
           $<TARGET_FILE:kapmake>)
 set_tests_properties(sheetfetch_chain PROPERTIES TIMEOUT 900)
 
+# A chart resampled once, straight from the source its sheet image was cut
+# from, against the chart from the image: placed alike (check_charts.py),
+# truer to fine detail against GDAL's own full-colour warp of the source,
+# the same fill over a hole in the source, and the image used where the
+# source cannot be (no sidecar, the source missing or changed since the
+# fetch, a tile service on 127.0.0.1, which kapmake must not ask).
+add_test(NAME onestep_chain
+  COMMAND ${CHARTKIT_GDAL_PYTHON}
+          ${CMAKE_CURRENT_SOURCE_DIR}/onestep_chain_test.py
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:gridplan>
+          $<TARGET_FILE:sheetfetch> $<TARGET_FILE:tplfill>
+          $<TARGET_FILE:kapmake>)
+set_tests_properties(onestep_chain PROPERTIES TIMEOUT 300)
+
 # Charts of a 3 x 3 block that fit together in a plotter: the margin of
 # real imagery past every sheet, the outlines overlapping at every seam,
 # and the titles, scales and editions, read back with GDAL's Python

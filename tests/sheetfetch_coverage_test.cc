@@ -25,6 +25,20 @@ TEST(SheetfetchCoverage, FillColourText) {
   EXPECT_EQ(FillColourText({10, 27, 44}), "#0A1B2C");
 }
 
+// The rule as an image's record keeps it, and its fill colour read back by
+// the chart maker; the text is part of every record, so it must not change.
+TEST(SheetfetchCoverage, RuleTextGivesItsFillBack) {
+  CoverageRule rule;
+  EXPECT_EQ(CoverageRuleText(rule), "fill #FFFFFF minimum 0.0 %");
+  rule = {{10, 27, 44}, 45.36, true};
+  EXPECT_EQ(CoverageRuleText(rule), "fill #0A1B2C minimum 45.3 % strict");
+  EXPECT_EQ(FillOfCoverageRuleText(CoverageRuleText(rule)), rule.fill);
+  for (const char* bad : {"", "fill", "fill #0A1B2C", "fill #0A1B2Cminimum",
+                          "fill #0A1B2G minimum 0 %", "colour #0A1B2C x"}) {
+    EXPECT_EQ(FillOfCoverageRuleText(bad), std::nullopt) << bad;
+  }
+}
+
 TEST(SheetfetchCoverage, Verdicts) {
   CoverageRule plain;
   CoverageRule minimum;
