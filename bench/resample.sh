@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# How a chart's pixels fare through the chain of today against a one-step
-# resampling, on imagery with fine detail: the demo's mosaic, drawn by
-# sheetimage (the UTM grid every 100 m in thin lines, and labels).  For
-# the demo's first sheet it prints
-#   - the chart's PSNR against a one-step full-colour warp of the source
-#     onto the chart's Mercator grid, (a) for the chain of today (source to
-#     the sheet JPEG by sheetfetch, then kapmake's warp and palette) and
-#     (b) for a one-step path (source onto the chart's grid, then
-#     kapmake's palette), with the processor time of each step;
-#   - kapmake's processor time against gdalwarp -multi of the sheet image
-#     onto the same grid.
+# How a chart's pixels fare when kapmake resamples them from the sheet
+# image (source to sheet image by sheetfetch, then the image to the chart)
+# and straight from the image's source, on imagery with fine detail: the
+# demo's mosaic, drawn by sheetimage (the UTM grid every 100 m in thin
+# lines, and labels).  For the demo's first sheet it prints
+#   - each chart's PSNR against a one-step full-colour warp of the source
+#     onto the chart's Mercator grid;
+#   - the processor time of sheetfetch, of kapmake from the image and from
+#     the source, and of gdalwarp -multi of the image and of the source
+#     onto the same grid (the target: kapmake at most 1.0x gdalwarp -multi).
 # Times are processor time (user + system, all threads), which other work
-# on the machine changes less than wall time.  Only measures: the one-step
-# path is not a program.
+# on the machine changes less than wall time.
 #
 # usage: bench/resample.sh [BUILD-FOLDER]   (default build/test)
 set -euo pipefail
@@ -52,23 +50,40 @@ cpu() {
 
 fetch=$(cd "$project/run" && cpu "$build/sheetfetch/sheetfetch" --force \
   --jobs=1 "$name")
-kapmake=$(cd "$project/work/$name" && cpu "$build/kapmake/kapmake" \
-  --sheet="$line" "$image" "$header" "$scratch/chart.kap")
-"$build/bench/resample_psnr" "$source" "$image" "$header" "$line" \
-  >"$scratch/psnr"
+# kapmake as the per-chart script runs it, in the run folder, where the
+# sidecar's relative source name is taken from.
+from_image=$(cd "$project/run" && cpu "$build/kapmake/kapmake" \
+  --pixels-from=image --sheet="$line" "$image" "$header" "$scratch/image.kap")
+from_source=$(cd "$project/run" && cpu "$build/kapmake/kapmake" \
+  --pixels-from=source --sheet="$line" "$image" "$header" \
+  "$scratch/source.kap")
+"$build/bench/resample_psnr" "$source" "$header" "$line" "$scratch/image.kap" \
+  "$scratch/source.kap" >"$scratch/psnr"
 read -r _ width height left top pixel_width pixel_height < <(head -n 1 \
   "$scratch/psnr")
 right=$(awk -v l="$left" -v w="$width" -v p="$pixel_width" \
   'BEGIN { printf "%.10f", l + w * p }')
 bottom=$(awk -v t="$top" -v h="$height" -v p="$pixel_height" \
   'BEGIN { printf "%.10f", t - h * p }')
-multi=$(cpu gdalwarp -q -overwrite -multi -wo NUM_THREADS=ALL_CPUS -r cubic \
-  -t_srs EPSG:3395 -te "$left" "$bottom" "$right" "$top" \
-  -ts "$width" "$height" "$image" "$scratch/multi.tif")
+# gdalwarp -multi onto the chart's grid, to a GeoTIFF (no palette).
+multi() {
+  cpu gdalwarp -q -overwrite -multi -wo NUM_THREADS=ALL_CPUS -r cubic \
+    -t_srs EPSG:3395 -te "$left" "$bottom" "$right" "$top" \
+    -ts "$width" "$height" "$1" "$scratch/multi.tif"
+}
+multi_image=$(multi "$image")
+multi_source=$(multi "$source")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
 echo "Sheet $name, chart grid $width x $height pixels:"
-sed -n 2,3p "$scratch/psnr"
-echo "(a) today's chain: sheetfetch of the sheet $fetch s (warp and JPEG" \
-  "encode), kapmake $kapmake s (JPEG decode, warp, palette, KAP)"
-echo "kapmake $kapmake s against gdalwarp -multi of the same grid $multi s"
+sed -n 2p "$scratch/psnr"
+echo "Processor time: sheetfetch of the sheet $fetch s (warp, JPEG encode);"
+echo "  kapmake from the image $from_image s (JPEG decode, warp, palette," \
+  "KAP) against gdalwarp -multi of the image $multi_image s:" \
+  "$(ratio "$from_image" "$multi_image")x"
+echo "  kapmake from the source $from_source s (warp, palette, KAP) against" \
+  "gdalwarp -multi of the source $multi_source s:" \
+  "$(ratio "$from_source" "$multi_source")x"
+echo "  chart from the image: sheetfetch + kapmake" \
+  "$(awk -v a="$fetch" -v b="$from_image" 'BEGIN { printf "%.2f", a + b }') s"

@@ -1,14 +1,13 @@
-// The chart of one sheet made two ways, each against a one-step
-// full-colour warp of the source onto the chart's Mercator grid: the chain
-// of today (the sheet image, itself warped from the source, resampled onto
-// the chart's grid and reduced to the palette) and a one-step path (the
-// source warped onto the chart's grid, then reduced to the palette).
-// Prints the PSNR of each over the chart's pixels inside the sheet (the
-// margins differ in what each path has of the source) and the processor
-// time (user and system, all
-// threads) of each step in this process.
+// The charts of one sheet as kapmake makes them from the sheet image and
+// straight from its source (--pixels-from=image and =source), each against
+// a one-step full-colour warp of the source onto the chart's Mercator
+// grid.  Prints the chart's grid, the PSNR of each chart over its pixels
+// inside the sheet (the margins differ in what each path has of the
+// source) and the processor time (user and system, all threads) of the
+// reference warp.
 //
-// usage: resample_psnr SOURCE SHEET-IMAGE HEADER 'TILE-LIST LINE' [N|S]
+// usage: resample_psnr SOURCE HEADER 'TILE-LIST LINE' FROM-IMAGE.kap
+//                      FROM-SOURCE.kap [N|S]
 #include <sys/resource.h>
 
 #include <cmath>
@@ -28,13 +27,11 @@
 #include "common/tile_list.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/chart_header.h"
-#include "kapmake/palette.h"
-#include "kapmake/palette_map.h"
-#include "kapmake/warp.h"
+#include "gdal.h"
+#include "kapmake/rgb_image.h"
 
 namespace {
 
-using chartkit::kapmake::Rgb;
 using chartkit::kapmake::RgbImage;
 
 double ProcessorSeconds() {
@@ -53,24 +50,48 @@ double Timed(const std::function<void()>& step) {
   return ProcessorSeconds() - start;
 }
 
-// The palette image of IMAGE as kapmake makes it, against REFERENCE, over
-// the pixels where INSIDE is 255.
-double PalettePsnr(const RgbImage& image, const RgbImage& reference,
-                   const std::vector<uint8_t>& inside, unsigned threads) {
-  std::vector<Rgb> palette = chartkit::kapmake::ChoosePalette(
-      image, chartkit::kapmake::kMaxPaletteColours);
-  std::vector<uint8_t> indices =
-      chartkit::kapmake::MapToPalette(image, palette, threads);
+// The chart PATH in full colour, its palette looked up, as GDAL's BSB
+// driver reads it.
+RgbImage ReadChart(const std::string& path) {
+  chartkit::Dataset chart = chartkit::OpenRaster(path);
+  if (!chart) throw chartkit::Error(path + ": cannot open it");
+  GDALRasterBandH band = GDALGetRasterBand(chart.get(), 1);
+  GDALColorTableH table = GDALGetRasterColorTable(band);
+  if (table == nullptr) throw chartkit::Error(path + ": no colour table");
+  RgbImage image;
+  image.width = GDALGetRasterXSize(chart.get());
+  image.height = GDALGetRasterYSize(chart.get());
+  std::vector<uint8_t> values(image.pixel_count());
+  if (GDALRasterIO(band, GF_Read, 0, 0, image.width, image.height,
+                   values.data(), image.width, image.height, GDT_Byte, 0,
+                   0) != CE_None) {
+    throw chartkit::Error(path + ": cannot read it");
+  }
+  image.pixels.resize(3 * image.pixel_count());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const GDALColorEntry* entry = GDALGetColorEntry(table, values[i]);
+    if (entry == nullptr) throw chartkit::Error(path + ": a value off the table");
+    image.pixels[3 * i] = static_cast<uint8_t>(entry->c1);
+    image.pixels[3 * i + 1] = static_cast<uint8_t>(entry->c2);
+    image.pixels[3 * i + 2] = static_cast<uint8_t>(entry->c3);
+  }
+  return image;
+}
+
+// IMAGE against REFERENCE over the pixels where INSIDE is 255.
+double Psnr(const RgbImage& image, const RgbImage& reference,
+            const std::vector<uint8_t>& inside) {
+  if (image.pixel_count() != reference.pixel_count()) {
+    throw chartkit::Error("a chart of another size than its header's");
+  }
   double sum = 0;
   double counted = 0;
-  for (size_t i = 0; i < indices.size(); ++i) {
+  for (size_t i = 0; i < inside.size(); ++i) {
     if (inside[i] != 255) continue;
     counted += 1;
-    const Rgb& colour = palette[indices[i] - 1u];
-    const uint8_t* p = reference.pixels.data() + 3 * i;
-    for (auto [a, b] : {std::pair{colour.r, p[0]}, std::pair{colour.g, p[1]},
-                        std::pair{colour.b, p[2]}}) {
-      double d = static_cast<double>(a) - b;
+    for (size_t c = 0; c < 3; ++c) {
+      double d = static_cast<double>(image.pixels[3 * i + c]) -
+                 reference.pixels[3 * i + c];
       sum += d * d;
     }
   }
@@ -131,48 +152,32 @@ std::vector<uint8_t> SheetMask(const chartkit::Sheet& sheet,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc > 6) {
+  if (argc < 6 || argc > 7) {
     std::fprintf(stderr,
-                 "usage: resample_psnr SOURCE SHEET-IMAGE HEADER "
-                 "'TILE-LIST LINE' [N|S]\n");
+                 "usage: resample_psnr SOURCE HEADER 'TILE-LIST LINE' "
+                 "FROM-IMAGE.kap FROM-SOURCE.kap [N|S]\n");
     return 2;
   }
   chartkit::GdalSession gdal;
   try {
-    const auto hemisphere = argc == 6 && std::string(argv[5]) == "S"
+    const auto hemisphere = argc == 7 && std::string(argv[6]) == "S"
                                 ? chartkit::Hemisphere::kSouth
                                 : chartkit::Hemisphere::kNorth;
     const unsigned threads = static_cast<unsigned>(gdal.threads());
-    const chartkit::Sheet sheet = chartkit::ParseSheetLine(argv[4]);
+    const chartkit::Sheet sheet = chartkit::ParseSheetLine(argv[3]);
     const chartkit::kapmake::MercatorGrid grid =
         chartkit::kapmake::FitMercatorGrid(
-            chartkit::kapmake::ReadChartHeader(argv[3]), argv[3]);
+            chartkit::kapmake::ReadChartHeader(argv[2]), argv[2]);
     const std::vector<uint8_t> inside = SheetMask(sheet, hemisphere, grid);
     RgbImage reference;
-    double one_step_warp =
-        Timed([&] { reference = WarpSource(argv[1], grid, threads); });
-    RgbImage two_step;
-    double two_step_warp = Timed([&] {
-      two_step = chartkit::kapmake::WarpSheetImage(argv[2], sheet, hemisphere,
-                                                   grid, threads);
-    });
-    double two_step_psnr = 0;
-    double two_step_palette = Timed([&] {
-      two_step_psnr = PalettePsnr(two_step, reference, inside, threads);
-    });
-    double one_step_psnr = 0;
-    double one_step_palette = Timed([&] {
-      one_step_psnr = PalettePsnr(reference, reference, inside, threads);
-    });
+    double warp = Timed([&] { reference = WarpSource(argv[1], grid, threads); });
+    const double from_image = Psnr(ReadChart(argv[4]), reference, inside);
+    const double from_source = Psnr(ReadChart(argv[5]), reference, inside);
     std::printf("grid %d %d %.17g %.17g %.17g %.17g\n", grid.width, grid.height,
                 grid.left, grid.top, grid.pixel_width, grid.pixel_height);
-    std::printf(
-        "two-step chart: PSNR %.2f dB; kapmake's warp %.2f s, palette %.2f s\n",
-        two_step_psnr, two_step_warp, two_step_palette);
-    std::printf(
-        "one-step chart: PSNR %.2f dB; warp from the source %.2f s, palette "
-        "%.2f s\n",
-        one_step_psnr, one_step_warp, one_step_palette);
+    std::printf("PSNR against one full-colour warp of the source (%.2f s): "
+                "chart from the image %.2f dB, from the source %.2f dB\n",
+                warp, from_image, from_source);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "resample_psnr: error: %s\n", error.what());
     return 1;
