@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The whole chain's processor time per sheet on a plan of nine "ps" sheets
+# from a local GeoTIFF mosaic in Web Mercator: gridplan, sheetfetch and
+# gridrun (whose per-chart script has kapmake resample each chart straight
+# from the mosaic), against a plain serial shell loop that does the same
+# work per sheet with gdalwarp (the mosaic onto the sheet's UTM grid with
+# its margin, cubic), gdal_translate (to JPEG, quality 90), kapmake
+# --corners, tplfill and kapmake (the chart from the JPEG).  Prints both
+# per sheet and their ratio (the target: at most 0.6).  Processor time is
+# user + system of every process, which other work on the machine changes
+# less than wall time.
+#
+# usage: bench/chain.sh [BUILD-FOLDER]   (default build/test)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build/test}" && pwd)"
+for tool in /usr/bin/time gdalwarp gdal_translate python3; do
+  command -v "$tool" >/dev/null || {
+    echo "chain.sh: $tool is missing" >&2
+    exit 2
+  }
+done
+cmake --build "$build" --target gridplan sheetfetch gridrun tplfill \
+  kapmake >/dev/null
+
+scratch=$(mktemp -d "/dev/shm/chain.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/bin"
+ln -s "$build/tplfill/tplfill" "$scratch/bin/tplfill"
+ln -s "$build/kapmake/kapmake" "$scratch/bin/kapmake"
+PATH=$scratch/bin:$PATH
+export PATH
+
+echo "Making the mosaic ..."
+# The mosaic covers the planned sheets (gridplan adds a column and a row).
+python3 "$root/tests/sheetfetch_sources.py" "$scratch/sources" 17 570000 \
+  4660000 579000 4668000 16 --no-tiles --no-mbtiles >/dev/null
+project=$scratch/project
+mkdir -p "$project/run/bin" "$project/work"
+cp "$root/kapmake/mkchart.sh" "$project/run/bin/mkchart.sh"
+cp "$root/examples/presque-isle/work/tplfill.hdr" "$project/work/"
+cat >"$project/skysheet.ini" <<INI
+ChartType=ps
+WorkPath=../work
+ChartPath=../charts
+CLEAN=1
+DEBUG=0
+ImageSource=$scratch/sources/mosaic.tif
+INI
+cat >"$project/work/TerraFetcherRegion.txt" <<REGION
+UTM zone 17
+570500 4665500
+datum WGS84 hemisphere N
+575500 4662500
+REGION
+
+# Processor seconds of the command "$@" and the processes it waited for.
+cpu() {
+  /usr/bin/time -f "%U %S" -o "$scratch/time" "$@" >/dev/null 2>&1
+  awk '{ printf "%.2f", $1 + $2 }' "$scratch/time"
+}
+
+chain() {
+  cd "$project/run"
+  gridplan && sheetfetch && gridrun
+}
+export -f chain
+export project
+PATH=$build/gridplan:$build/sheetfetch:$build/gridrun:$PATH
+echo "The chain: gridplan, sheetfetch, gridrun ..."
+chain_cpu=$(cpu bash -c chain)
+sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
+charts=$(ls "$project/charts"/*.kap | wc -l | tr -d ' ')
+[ "$charts" = "$sheets" ] || {
+  echo "chain.sh: the chain made $charts of $sheets charts" >&2
+  exit 1
+}
+
+# The same work per sheet by a plain serial loop, the chart from the JPEG.
+loop() {
+  set -e
+  mkdir -p "$project/loop"
+  cd "$project/loop"
+  while read -r image _ zone xs ye xe ys; do
+    name=${image%.jpg}
+    gdalwarp -q -overwrite -r cubic -t_srs "EPSG:326$zone" \
+      -te $((xs - 8)) $((ys - 8)) $((xe + 1 + 8)) $((ye + 1 + 8)) \
+      -ts 3016 2016 "$mosaic" "$name.tif"
+    gdal_translate -q -of JPEG -co QUALITY=90 "$name.tif" "$image"
+    rm "$name.tif"
+    mkdir -p "$name"
+    line="$image = $zone $xs $ye $xe $ys"
+    (cd "$name" && printf 'ps\n' >gridplan.ini &&
+      kapmake --corners --sheet="$line" &&
+      cp "$project/work/tplfill.hdr" . && tplfill >/dev/null)
+    kapmake --edition=2026-01-01 --sheet="$line" "$image" "$name/new.hdr" \
+      "$name.kap"
+  done <"$project/work/terrafetcher.txt"
+}
+export -f loop
+export mosaic=$scratch/sources/mosaic.tif
+echo "The serial loop: gdalwarp, gdal_translate, kapmake ..."
+loop_cpu=$(cpu bash -c loop)
+loop_charts=$(ls "$project/loop"/*.kap | wc -l | tr -d ' ')
+[ "$loop_charts" = "$sheets" ] || {
+  echo "chain.sh: the loop made $loop_charts of $sheets charts" >&2
+  exit 1
+}
+
+per() { awk -v a="$1" -v n="$sheets" 'BEGIN { printf "%.2f", a / n }'; }
+echo
+echo "$sheets sheets; processor time per sheet:"
+echo "  chain (gridplan, sheetfetch, gridrun; charts from the source):" \
+  "$(per "$chain_cpu") s"
+echo "  serial loop (gdalwarp, gdal_translate, kapmake from the JPEG):" \
+  "$(per "$loop_cpu") s"
+echo "  ratio $(awk -v a="$chain_cpu" -v b="$loop_cpu" \
+  'BEGIN { printf "%.2f", a / b }') (target: at most 0.6)"
