@@ -3,7 +3,7 @@
 # image (source to sheet image by sheetfetch, then the image to the chart)
 # and straight from the image's source, on imagery with fine detail: the
 # demo's mosaic, drawn by sheetimage (the UTM grid every 100 m in thin
-# lines, and labels).  For the demo's first sheet it prints
+# lines, and labels).  For one of the demo's sheets it prints
 #   - each chart's PSNR against a one-step full-colour warp of the source
 #     onto the chart's Mercator grid;
 #   - the processor time of sheetfetch, of kapmake from the image and from
@@ -27,7 +27,7 @@ cmake --build "$build" --target resample_psnr gridplan tplfill kapmake \
   sheetimage gridrun sheetfetch >/dev/null
 
 scratch=$(mktemp -d "/dev/shm/resample.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 echo "Making the demo's project, imagery, sheet images and charts ..."
 sh "$root/examples/demo.sh" "$root/examples" "$scratch/demo" \
   "$build/gridplan/gridplan" "$build/tplfill/tplfill" \
@@ -35,11 +35,17 @@ sh "$root/examples/demo.sh" "$root/examples" "$scratch/demo" \
   "$root/kapmake/mkchart.sh" "$build/gridrun/gridrun" \
   "$build/sheetfetch/sheetfetch" >/dev/null
 project=$scratch/demo/presque-isle
-name=usq573046640
+# A sheet inside the demo's imagery, whose image holds its whole margin:
+# the chart of a sheet at the imagery's edge continues its image's edge
+# there, and so is made from the image.
+name=usq573746645
 line=$(grep "^$name.jpg " "$project/work/terrafetcher.txt")
 source=$project/imagery/mosaic.vrt
 image=$project/work/$name.jpg
-# The filled header of the sheet, which the demo's run with DEBUG=1 keeps.
+# The sheet's filled header, from its chart folder, which the per-chart
+# script keeps with CLEAN=0.
+(cd "$project/run" && PATH=$build/tplfill:$build/kapmake:$PATH \
+  sh bin/mkchart.sh "$name" ../work ../charts 0) >/dev/null
 header=$project/work/$name/new.hdr
 
 # Processor seconds of the command "$@", its output dropped.
