@@ -15,7 +15,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build/test}" && pwd)"
-for tool in /usr/bin/time gdalwarp gdal_translate python3; do
+# The interpreter with GDAL's Python bindings and numpy.
+python=${PYTHON:-/usr/bin/python3}
+for tool in /usr/bin/time gdalwarp gdal_translate "$python"; do
   command -v "$tool" >/dev/null || {
     echo "chain.sh: $tool is missing" >&2
     exit 2
@@ -34,7 +36,7 @@ export PATH
 
 echo "Making the mosaic ..."
 # The mosaic covers the planned sheets (gridplan adds a column and a row).
-python3 "$root/tests/sheetfetch_sources.py" "$scratch/sources" 17 570000 \
+"$python" "$root/tests/sheetfetch_sources.py" "$scratch/sources" 17 570000 \
   4660000 579000 4668000 16 --no-tiles --no-mbtiles >/dev/null
 project=$scratch/project
 mkdir -p "$project/run/bin" "$project/work"
