@@ -25,9 +25,9 @@
 #include "common/geo_transform.h"
 #include "common/spatial_ref.h"
 #include "common/tile_list.h"
+#include "gdal.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/chart_header.h"
-#include "gdal.h"
 #include "kapmake/rgb_image.h"
 
 namespace {
@@ -70,7 +70,8 @@ RgbImage ReadChart(const std::string& path) {
   image.pixels.resize(3 * image.pixel_count());
   for (size_t i = 0; i < values.size(); ++i) {
     const GDALColorEntry* entry = GDALGetColorEntry(table, values[i]);
-    if (entry == nullptr) throw chartkit::Error(path + ": a value off the table");
+    if (entry == nullptr)
+      throw chartkit::Error(path + ": a value off the table");
     image.pixels[3 * i] = static_cast<uint8_t>(entry->c1);
     image.pixels[3 * i + 1] = static_cast<uint8_t>(entry->c2);
     image.pixels[3 * i + 2] = static_cast<uint8_t>(entry->c3);
@@ -170,14 +171,16 @@ int main(int argc, char** argv) {
             chartkit::kapmake::ReadChartHeader(argv[2]), argv[2]);
     const std::vector<uint8_t> inside = SheetMask(sheet, hemisphere, grid);
     RgbImage reference;
-    double warp = Timed([&] { reference = WarpSource(argv[1], grid, threads); });
+    double warp =
+        Timed([&] { reference = WarpSource(argv[1], grid, threads); });
     const double from_image = Psnr(ReadChart(argv[4]), reference, inside);
     const double from_source = Psnr(ReadChart(argv[5]), reference, inside);
     std::printf("grid %d %d %.17g %.17g %.17g %.17g\n", grid.width, grid.height,
                 grid.left, grid.top, grid.pixel_width, grid.pixel_height);
-    std::printf("PSNR against one full-colour warp of the source (%.2f s): "
-                "chart from the image %.2f dB, from the source %.2f dB\n",
-                warp, from_image, from_source);
+    std::printf(
+        "PSNR against one full-colour warp of the source (%.2f s): "
+        "chart from the image %.2f dB, from the source %.2f dB\n",
+        warp, from_image, from_source);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "resample_psnr: error: %s\n", error.what());
     return 1;
