@@ -165,8 +165,9 @@ def psnr(chart, ref):
 
 def check_one_step(root, sources):
     """The mosaic with fine detail: the per-chart script's chart comes from
-    the source (the same bytes as --pixels-from=source), differs from the
-    image's, is placed within a pixel, and is truer to the source."""
+    the source (the same bytes as --pixels-from=source, on any number of
+    threads), differs from the image's, is placed within a pixel, and is
+    truer to the source."""
     sheet = Sheet(root, "detail", "../../sources/mosaic.tif")
     with open(sheet.fetch(), "rb") as f:
         script_bytes = f.read()
@@ -185,6 +186,11 @@ def check_one_step(root, sources):
         fail("one step: the chart is not made from the source")
     if auto == from_image:
         fail("one step: the charts from the source and the image are alike")
+    # The warper's threads share the chart out; the chart stays the same.
+    sheet.env = dict(sheet.env, GDAL_NUM_THREADS="1")
+    if sheet.kapmake("one-thread.kap", "--pixels-from=source") != from_source:
+        fail("one step: the chart on one thread differs")
+    del sheet.env["GDAL_NUM_THREADS"]
     one, wkt, transform = chart_rgb(os.path.join(sheet.root, "source.kap"))
     two, _, _ = chart_rgb(os.path.join(sheet.root, "image.kap"))
     ref = reference(os.path.join(sources, "mosaic.tif"), wkt, transform,
