@@ -2,7 +2,9 @@
 from, against the chart made from the image: placed alike, truer to fine
 detail, the same fill where the source has a hole, and the image used
 whenever the source cannot be trusted to be the one the image was cut
-from (no sidecar, the source missing or changed since, a tile service).
+from (no sidecar, the source missing or changed since, a tile service)
+or cannot stand for it (an image at the imagery's edge, without its
+margin).
 
     python3 onestep_chain_test.py SOURCE_DIR GRIDPLAN SHEETFETCH TPLFILL
                                   KAPMAKE
@@ -311,6 +313,29 @@ def check_fill(root, sources):
              "image %d" % tuple(counts))
 
 
+def check_edge(root, sources):
+    """A source that ends inside the sheet's east margin: the image lacks
+    its margin, the chart from it continues the image's edge there, which
+    the source cannot stand for, so the chart is the image's."""
+    to_mercator = sheetfetch_sources.transform(32600 + ZONE, 3857)
+    east, _, _ = to_mercator.TransformPoint(SHEET[2] - 20,
+                                            (SHEET[1] + SHEET[3]) / 2)
+    mosaic = gdal.Open(os.path.join(sources, "mosaic.tif"))
+    g = mosaic.GetGeoTransform()
+    columns = int((east - g[0]) / g[1])
+    gdal.Translate(os.path.join(sources, "edge.tif"), mosaic,
+                   srcWin=[0, 0, columns, mosaic.RasterYSize])
+    sheet = Sheet(root, "edge", "../../sources/edge.tif")
+    sheet.fetch()
+    auto = sheet.kapmake("auto.kap")
+    image = sheet.kapmake("image.kap", "--pixels-from=image")
+    if auto is None or auto != image:
+        fail("edge: the chart is not the image's: " + sheet.done.stderr)
+    if sheet.kapmake("source.kap", "--pixels-from=source") is not None or \
+            "margin" not in sheet.done.stderr:
+        fail("edge: --pixels-from=source: " + sheet.done.stderr)
+
+
 def main():
     root = tempfile.mkdtemp()
     try:
@@ -319,6 +344,7 @@ def main():
             sources, service = made
             sheet = check_one_step(root, sources)
             check_fill(root, sources)
+            check_edge(root, sources)
             check_tile_service(root, service)
             check_fallbacks(sheet, sources)
     finally:

@@ -23,7 +23,8 @@ set_tests_properties(sheetfetch_chain PROPERTIES TIMEOUT 900)
 # truer to fine detail against GDAL's own full-colour warp of the source,
 # the same fill over a hole in the source, and the image used where the
 # source cannot be (no sidecar, the source missing or changed since the
-# fetch, a tile service on 127.0.0.1, which kapmake must not ask).
+# fetch, a tile service on 127.0.0.1, which kapmake must not ask, an image
+# at the imagery's edge without its margin).
 add_test(NAME onestep_chain
   COMMAND ${CHARTKIT_GDAL_PYTHON}
           ${CMAKE_CURRENT_SOURCE_DIR}/onestep_chain_test.py
