@@ -3,8 +3,9 @@
 # read from each program's own --help text (the lines that begin with
 # "  -x, --name" or "  --name"), so the completion always offers what the
 # installed program accepts.  Values of options that name files complete
-# as file names, after '=' or as the next word; other values get nothing
-# offered; everything else completes as the program's options.
+# as file names, after '=' or as the next word; values of an option with a
+# fixed set of values complete as those; other values get nothing offered;
+# everything else completes as the program's options.
 
 _chartkit_options() {
   "$1" --help 2>/dev/null |
@@ -22,6 +23,10 @@ _chartkit_complete() {
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return 0
       ;;
+    --pixels-from)
+      mapfile -t COMPREPLY < <(compgen -W 'auto image source' -- "$current")
+      return 0
+      ;;
     --jobs | -j | --box | -b | --type | -t | --shard | --fill | \
       --min-coverage | --hemisphere | --sheet | --place | --scale | \
       --edition | --setting | --config)
@@ -37,6 +42,10 @@ _chartkit_complete() {
       local prefix=${current%%=*}=
       mapfile -t COMPREPLY < <(compgen -f -- "${current#*=}")
       COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+      ;;
+    --pixels-from=*)
+      mapfile -t COMPREPLY < <(compgen -P --pixels-from= \
+        -W 'auto image source' -- "${current#*=}")
       ;;
     -*)
       mapfile -t COMPREPLY < <(compgen -W "$(_chartkit_options "$program")" -- "$current")

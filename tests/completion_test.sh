@@ -47,6 +47,9 @@ kapmake --con|--config
 gridrun --v|--verbose --version
 kapmake --hem|--hemisphere=
 kapmake --se|--setting=
+kapmake --pix|--pixels-from=
+kapmake --pixels-from=i|--pixels-from=image
+kapmake --pixels-from |auto image source
 gridplan --pre|--preview
 tplfill --v|--version
 chartkit n|new
