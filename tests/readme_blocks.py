@@ -43,6 +43,28 @@ def shell_blocks(text, heading):
     return [body for language, body in found[heading] if language == "sh"]
 
 
+def blocks_under(text, heading):
+    """Every fenced block, as (language, block text), below the heading
+    HEADING of any level, up to the next heading of its level or higher."""
+    level = None
+    found = None
+    fenced = False
+    for line in text.splitlines(keepends=True):
+        if line.startswith("```"):
+            fenced = not fenced
+        title = None if fenced else re.match(r"(#{1,6}) (.*)$", line)
+        if title and level is not None and len(title.group(1)) <= level:
+            break
+        if title and title.group(2).strip() == heading:
+            level = len(title.group(1))
+            found = ""
+        elif found is not None:
+            found += line
+    if found is None:
+        raise KeyError("the README has no heading '%s'" % heading)
+    return sections("## " + heading + "\n" + found)[heading]
+
+
 def headings(text):
     """Every heading's text, of any level."""
     return [m.group(2).strip() for m in
