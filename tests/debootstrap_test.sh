@@ -30,6 +30,11 @@ if [ -z "${CHARTKIT_DEBOOTSTRAP_NS:-}" ]; then
     sh "$0" "$@"
 fi
 
+started=$(date +%s)
+# Seconds since the start, for the stage lines.
+elapsed() {
+  echo "$(($(date +%s) - started)) s"
+}
 tmp=$(mktemp -d)
 root=$tmp/root
 failures=0
@@ -62,7 +67,7 @@ set -- "$tmp"/out/chartkit_*.deb
 [ -f "$1" ] || { echo "FAIL: cpack made no chartkit_*.deb"; exit 1; }
 package=$1
 
-echo "debootstrap: bookworm from $mirror"
+echo "debootstrap: bookworm from $mirror ($(elapsed))"
 if ! debootstrap --variant=minbase bookworm "$root" "$mirror" \
     >"$tmp/debootstrap.log" 2>&1; then
   tail -n 30 "$tmp/debootstrap.log"
@@ -77,7 +82,7 @@ in_root() {
 }
 
 cp "$package" "$root/tmp/"
-echo "apt install ./$(basename "$package")"
+echo "apt install ./$(basename "$package") ($(elapsed))"
 if ! in_root sh -c "apt-get update -q && apt-get install -y -q /tmp/$(basename "$package")" \
     >"$tmp/apt.log" 2>&1; then
   tail -n 30 "$tmp/apt.log"
@@ -98,7 +103,7 @@ python3 "$source_dir/tests/readme_blocks.py" "$source_dir/README.md" \
 python3 "$source_dir/tests/readme_blocks.py" "$source_dir/README.md" \
   "The worked example" >"$root/worked/readme.sh"
 for part in coast worked; do
-  echo "the README's $part commands, in the root"
+  echo "the README's $part commands, in the root ($(elapsed))"
   if ! in_root sh -c "cd /$part && sh -e readme.sh" >"$tmp/$part.log" 2>&1; then
     cat "$tmp/$part.log"
     fail "the README's $part commands failed in the root"
@@ -121,4 +126,12 @@ for project in coast/mycoast worked/presque-isle; do
   echo "$project: $charts charts checked"
 done
 
+# What came from the mirror: the packages debootstrap and apt fetched
+# (both leave them in the root's apt cache) and apt's package indexes.
+kib() {
+  du -ck "$@" 2>/dev/null | tail -n 1 | cut -f 1
+}
+echo "downloaded $(($(kib "$root"/var/cache/apt/archives/*.deb) / 1024)) MiB" \
+  "of packages and $(($(kib "$root"/var/lib/apt/lists) / 1024)) MiB of" \
+  "indexes; $(elapsed) in all"
 [ "$failures" -eq 0 ]

@@ -381,7 +381,8 @@ def run(args, cwd, env):
 
 def run_recipe(label, blocks, folder, env, server, sheets):
     """The recipe in FOLDER, then gridplan and sheetfetch in its project;
-    the project folder, or None when a step failed."""
+    the project folder and what the recipe printed, or None when a step
+    failed."""
     script = recipe_script(label, blocks, folder, server.address)
     if script is None:
         return None
@@ -390,6 +391,7 @@ def run_recipe(label, blocks, folder, env, server, sheets):
         fail("%s: the recipe ended with status %d:\n%s%s%s" % (
             label, done.returncode, script, done.stdout, done.stderr))
         return None
+    printed = done.stdout
     project = os.path.join(folder, re.search(r"chartkit new (\S+)",
                                              script).group(1))
     run_dir = os.path.join(project, "run")
@@ -407,7 +409,7 @@ def run_recipe(label, blocks, folder, env, server, sheets):
         fail("%s: sheetfetch: %s" % (label, done.stdout))
     for name, sheet in sorted(sheets.items()):
         check_image(label, os.path.join(project, "work", name + ".jpg"), sheet)
-    return project
+    return project, printed
 
 
 def keep_only(tile_list, sheets):
@@ -457,10 +459,10 @@ def test(source, build, scratch):
             os.makedirs(os.path.join(folder, "imagery"))
             inputs(name, folder, picture)
             before = len(server.requests)
-            project = run_recipe(name, recipes[name], folder, env, server,
-                                 fetched)
-            if project is not None:
-                after_recipe(name, project, env, server, before, fetched)
+            done = run_recipe(name, recipes[name], folder, env, server,
+                              fetched)
+            if done is not None:
+                after_recipe(name, *done, env, server, before, fetched)
     finally:
         server.stop()
 
@@ -480,7 +482,7 @@ def inputs(name, folder, picture):
         shutil.copy(picture.path, os.path.join(folder, "ortho.tif"))
 
 
-def after_recipe(name, project, env, server, before, sheets):
+def after_recipe(name, project, printed, env, server, before, sheets):
     """What the recipe says of its source besides the images."""
     if name == "XYZ tiles":
         tiles = server.count(r"^/%d/\d+/\d+\.png$" % ZOOM)
@@ -502,6 +504,11 @@ def after_recipe(name, project, env, server, before, sheets):
             check_image("XYZ tiles from the cache",
                         os.path.join(project, "work", name + ".jpg"), sheet)
     elif name == "WMS":
+        # gdalinfo lists the layer as the subdataset to copy.
+        layer = re.search(r"SUBDATASET_\d+_NAME=(WMS:\S+)", printed)
+        if not layer or "LAYERS=ortho" not in layer.group(1):
+            fail("WMS: gdalinfo lists no subdataset of the layer:\n" +
+                 printed)
         asked = server.requests[before:]
         if not any("getcapabilities" in r.lower() for r in asked) or \
                 not any("getmap" in r.lower() for r in asked):
