@@ -12,8 +12,9 @@
 # Needs root (debootstrap, chroot, mount), the network to MIRROR (default
 # http://deb.debian.org/debian, or a local mirror), and on the host
 # debootstrap, dpkg-dev, gdal-bin, python3-gdal (for /usr/bin/python3) and
-# proj-bin.  Not part of ctest or .ci/run.  Everything happens in a private
-# mount namespace and a temporary folder, both gone at the end.
+# proj-bin.  Not part of ctest; .ci/run runs it last.  Everything happens
+# in a private mount namespace and a temporary folder, both gone at the
+# end.
 set -u
 build_dir=$(cd "$1" && pwd)
 mirror=${2:-http://deb.debian.org/debian}
@@ -127,11 +128,12 @@ for project in coast/mycoast worked/presque-isle; do
 done
 
 # What came from the mirror: the packages debootstrap and apt fetched
-# (both leave them in the root's apt cache) and apt's package indexes.
+# (both leave them in the root's apt cache), and apt's package indexes as
+# stored (unpacked, so larger than what was fetched).
 kib() {
   du -ck "$@" 2>/dev/null | tail -n 1 | cut -f 1
 }
 echo "downloaded $(($(kib "$root"/var/cache/apt/archives/*.deb) / 1024)) MiB" \
-  "of packages and $(($(kib "$root"/var/lib/apt/lists) / 1024)) MiB of" \
-  "indexes; $(elapsed) in all"
+  "of packages, $(($(kib "$root"/var/lib/apt/lists) / 1024)) MiB of" \
+  "indexes as stored; $(elapsed) in all"
 [ "$failures" -eq 0 ]
