@@ -12,8 +12,9 @@
 # Needs root (debootstrap, chroot, mount), the network to MIRROR (default
 # http://deb.debian.org/debian, or a local mirror), and on the host
 # debootstrap, dpkg-dev, gdal-bin, python3-gdal (for /usr/bin/python3) and
-# proj-bin.  Not part of ctest or .ci/run.  Everything happens in a private
-# mount namespace and a temporary folder, both gone at the end.
+# proj-bin.  Not part of ctest; .ci/run runs it last.  Everything happens
+# in a private mount namespace and a temporary folder, both gone at the
+# end.
 set -u
 build_dir=$(cd "$1" && pwd)
 mirror=${2:-http://deb.debian.org/debian}
@@ -30,6 +31,11 @@ if [ -z "${CHARTKIT_DEBOOTSTRAP_NS:-}" ]; then
     sh "$0" "$@"
 fi
 
+started=$(date +%s)
+# Seconds since the start, for the stage lines.
+elapsed() {
+  echo "$(($(date +%s) - started)) s"
+}
 tmp=$(mktemp -d)
 root=$tmp/root
 failures=0
@@ -62,7 +68,7 @@ set -- "$tmp"/out/chartkit_*.deb
 [ -f "$1" ] || { echo "FAIL: cpack made no chartkit_*.deb"; exit 1; }
 package=$1
 
-echo "debootstrap: bookworm from $mirror"
+echo "debootstrap: bookworm from $mirror ($(elapsed))"
 if ! debootstrap --variant=minbase bookworm "$root" "$mirror" \
     >"$tmp/debootstrap.log" 2>&1; then
   tail -n 30 "$tmp/debootstrap.log"
@@ -77,7 +83,7 @@ in_root() {
 }
 
 cp "$package" "$root/tmp/"
-echo "apt install ./$(basename "$package")"
+echo "apt install ./$(basename "$package") ($(elapsed))"
 if ! in_root sh -c "apt-get update -q && apt-get install -y -q /tmp/$(basename "$package")" \
     >"$tmp/apt.log" 2>&1; then
   tail -n 30 "$tmp/apt.log"
@@ -98,7 +104,7 @@ python3 "$source_dir/tests/readme_blocks.py" "$source_dir/README.md" \
 python3 "$source_dir/tests/readme_blocks.py" "$source_dir/README.md" \
   "The worked example" >"$root/worked/readme.sh"
 for part in coast worked; do
-  echo "the README's $part commands, in the root"
+  echo "the README's $part commands, in the root ($(elapsed))"
   if ! in_root sh -c "cd /$part && sh -e readme.sh" >"$tmp/$part.log" 2>&1; then
     cat "$tmp/$part.log"
     fail "the README's $part commands failed in the root"
@@ -121,4 +127,13 @@ for project in coast/mycoast worked/presque-isle; do
   echo "$project: $charts charts checked"
 done
 
+# What came from the mirror: the packages debootstrap and apt fetched
+# (both leave them in the root's apt cache), and apt's package indexes as
+# stored (unpacked, so larger than what was fetched).
+kib() {
+  du -ck "$@" 2>/dev/null | tail -n 1 | cut -f 1
+}
+echo "downloaded $(($(kib "$root"/var/cache/apt/archives/*.deb) / 1024)) MiB" \
+  "of packages, $(($(kib "$root"/var/lib/apt/lists) / 1024)) MiB of" \
+  "indexes as stored; $(elapsed) in all"
 [ "$failures" -eq 0 ]

@@ -43,6 +43,34 @@ def shell_blocks(text, heading):
     return [body for language, body in found[heading] if language == "sh"]
 
 
+def blocks_under(text, heading):
+    """Every fenced block, as (language, block text), below the heading
+    HEADING of any level, up to the next heading of its level or higher."""
+    level = None
+    found = []
+    block = None
+    for line in text.splitlines(keepends=True):
+        if block is not None:
+            if line.rstrip("\n") == "```":
+                if level is not None:
+                    found.append(block)
+                block = None
+            else:
+                block = (block[0], block[1] + line)
+            continue
+        fence = re.match(r"```(\S*)\s*$", line)
+        title = re.match(r"(#{1,6}) (.*)$", line)
+        if fence:
+            block = (fence.group(1), "")
+        elif title and level is not None and len(title.group(1)) <= level:
+            break
+        elif title and level is None and title.group(2).strip() == heading:
+            level = len(title.group(1))
+    if level is None:
+        raise KeyError("the README has no heading '%s'" % heading)
+    return found
+
+
 def headings(text):
     """Every heading's text, of any level."""
     return [m.group(2).strip() for m in

@@ -1,0 +1,228 @@
+"""A synthetic picture and a local HTTP server of it, for tests of tile
+and map services.
+
+The picture is drawn in Web Mercator on the pixel grid of XYZ zoom ZOOM
+over a rectangle of a UTM zone: each 100 m cell of the UTM grid in a
+colour of its own (cell_colour), the grid lines between cells dark.  The
+server, on 127.0.0.1 and a free port, serves it as 256 x 256 PNG tiles
+/Z/X/Y.png of that zoom and as a WMS 1.1.1 layer `ortho` at /wms (its
+capabilities, and GetMap of any box, size and coordinate system).  It
+refuses requests past MAX_REQUESTS and stops by itself after DEADLINE
+seconds.  Not thread-safe but for the server's own threads; the picture's
+GeoTIFF must outlive the server.
+"""
+import http.server
+import re
+import threading
+import urllib.parse
+
+import numpy
+from osgeo import gdal, osr
+
+import sheetfetch_sources  # Web Mercator tile arithmetic, UTM lattice
+
+gdal.UseExceptions()
+
+ZOOM = 17
+TILE = sheetfetch_sources.TILE
+CELL = 100.0
+LINE_HALF_WIDTH = 1.5
+DARK = (24, 36, 72)
+# The server's bounds: it refuses requests past the first MAX_REQUESTS and
+# stops after DEADLINE seconds, whatever the test is doing.
+MAX_REQUESTS = 3000
+DEADLINE = 240
+
+
+def cell_colour(ix, iy):
+    """The colour of the UTM cell (IX, IY): neighbours differ by at least
+    23 in two bands, and no two cells within 3 of each other agree."""
+    return (80 + (ix * 37) % 150, 80 + (iy * 59) % 150,
+            80 + ((ix + 2 * iy) * 23) % 150)
+
+
+def colours_of(ux, uy):
+    """Bands of the picture at UTM positions UX, UY (arrays)."""
+    ix = numpy.floor(ux / CELL).astype(int)
+    iy = numpy.floor(uy / CELL).astype(int)
+    bands = list(cell_colour(ix, iy))
+    dark = (numpy.abs(ux - numpy.round(ux / CELL) * CELL) <= LINE_HALF_WIDTH) | \
+        (numpy.abs(uy - numpy.round(uy / CELL) * CELL) <= LINE_HALF_WIDTH)
+    return [numpy.where(dark, DARK[b], bands[b]).astype(numpy.uint8)
+            for b in range(3)]
+
+
+class Picture:
+    """The synthetic picture in Web Mercator on the pixel grid of zoom
+    ZOOM, over a rectangle of UTM zone ZONE (north), as a GeoTIFF."""
+
+    def __init__(self, path, zone, west, south, east, north):
+        self.path = path
+        self.col0, self.row0, cols, rows = sheetfetch_sources.mercator_window(
+            zone, west, south, east, north, ZOOM)
+        self.cols, self.rows = cols, rows
+        pixel = sheetfetch_sources.WORLD / 2 ** ZOOM / TILE
+        left = -sheetfetch_sources.ORIGIN + self.col0 * TILE * pixel
+        top = sheetfetch_sources.ORIGIN - self.row0 * TILE * pixel
+        self.bounds = (left, top - rows * TILE * pixel,
+                       left + cols * TILE * pixel, top)
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(3857)
+        width = cols * TILE
+        image = gdal.GetDriverByName("GTiff").Create(
+            path, width, rows * TILE, 3, gdal.GDT_Byte,
+            ["TILED=YES", "COMPRESS=DEFLATE"])
+        image.SetGeoTransform((left, pixel, 0, top, 0, -pixel))
+        image.SetProjection(srs.ExportToWkt())
+        to_utm = sheetfetch_sources.transform(3857, 32600 + zone)
+        for strip in range(rows):
+            ux, uy = sheetfetch_sources.utm_of_rows(
+                to_utm, left, top, pixel, width, strip * TILE, TILE)
+            for b, band in enumerate(colours_of(ux, uy)):
+                image.GetRasterBand(b + 1).WriteArray(band, 0, strip * TILE)
+        image = None
+        self.lock = threading.Lock()
+        self.count = 0
+
+    def _png(self, dataset):
+        """DATASET encoded as PNG bytes."""
+        self.count += 1
+        name = "/vsimem/readme_recipes_%d.png" % self.count
+        gdal.GetDriverByName("PNG").CreateCopy(name, dataset)
+        f = gdal.VSIFOpenL(name, "rb")
+        gdal.VSIFSeekL(f, 0, 2)
+        size = gdal.VSIFTellL(f)
+        gdal.VSIFSeekL(f, 0, 0)
+        data = gdal.VSIFReadL(1, size, f)
+        gdal.VSIFCloseL(f)
+        gdal.Unlink(name)
+        return data
+
+    def tile(self, z, x, y):
+        """The PNG of tile Z/X/Y, or None where the picture has none."""
+        col, row = x - self.col0, y - self.row0
+        if z != ZOOM or not (0 <= col < self.cols and 0 <= row < self.rows):
+            return None
+        with self.lock:
+            part = gdal.Translate("", self.path, format="MEM",
+                                  srcWin=[col * TILE, row * TILE, TILE, TILE])
+            return self._png(part)
+
+    def render(self, bbox, width, height, srs):
+        """The PNG of the box BBOX of SRS at WIDTH x HEIGHT pixels."""
+        with self.lock:
+            part = gdal.Warp("", self.path, format="MEM", outputBounds=bbox,
+                             width=width, height=height, dstSRS=srs,
+                             resampleAlg="bilinear")
+            return self._png(part)
+
+
+CAPABILITIES = """<?xml version="1.0" encoding="UTF-8"?>
+<WMT_MS_Capabilities version="1.1.1" xmlns:xlink="http://www.w3.org/1999/xlink">
+  <Service>
+    <Name>OGC:WMS</Name>
+    <Title>Stand-in orthophoto</Title>
+    <OnlineResource xlink:href="%(url)s"/>
+  </Service>
+  <Capability>
+    <Request>
+      <GetCapabilities>
+        <Format>application/vnd.ogc.wms_xml</Format>
+        <DCPType><HTTP><Get><OnlineResource xlink:href="%(url)s?"/></Get></HTTP></DCPType>
+      </GetCapabilities>
+      <GetMap>
+        <Format>image/png</Format>
+        <DCPType><HTTP><Get><OnlineResource xlink:href="%(url)s?"/></Get></HTTP></DCPType>
+      </GetMap>
+    </Request>
+    <Exception><Format>application/vnd.ogc.se_xml</Format></Exception>
+    <Layer>
+      <Title>Stand-in orthophoto</Title>
+      <SRS>EPSG:3857</SRS>
+      <Layer queryable="0">
+        <Name>ortho</Name>
+        <Title>Orthophoto</Title>
+        <SRS>EPSG:3857</SRS>
+        <LatLonBoundingBox minx="%(w)f" miny="%(s)f" maxx="%(e)f" maxy="%(n)f"/>
+      </Layer>
+    </Layer>
+  </Capability>
+</WMT_MS_Capabilities>
+"""
+
+
+class Server:
+    """A local HTTP server of PICTURE on 127.0.0.1: /Z/X/Y.png tiles and
+    the WMS at /wms.  Records each request's path."""
+
+    def __init__(self, picture, lonlat_box):
+        self.picture = picture
+        self.requests = []
+        self.faults = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                outer.requests.append(self.path)
+                if len(outer.requests) > MAX_REQUESTS:
+                    return self.answer(503, "text/plain", b"too many\n")
+                try:
+                    outer.serve(self)
+                except Exception as e:  # a fault of the test: kept
+                    outer.faults.append("on %s: %r" % (self.path, e))
+                    self.answer(500, "text/plain", b"fault\n")
+
+            def answer(self, status, kind, body):
+                self.send_response(status)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.address = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        self.lonlat_box = lonlat_box
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.timer = threading.Timer(DEADLINE, self.stop)
+        self.timer.daemon = True
+        self.timer.start()
+
+    def stop(self):
+        self.timer.cancel()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def serve(self, handler):
+        url = urllib.parse.urlsplit(handler.path)
+        tile = re.fullmatch(r"/(\d+)/(\d+)/(\d+)\.png", url.path)
+        if tile:
+            png = self.picture.tile(*(int(v) for v in tile.groups()))
+            if png is None:
+                return handler.answer(404, "text/plain", b"no such tile\n")
+            return handler.answer(200, "image/png", png)
+        if url.path != "/wms":
+            return handler.answer(404, "text/plain", b"not here\n")
+        query = {k.upper(): v[-1] for k, v in
+                 urllib.parse.parse_qs(url.query).items()}
+        request = query.get("REQUEST", "").lower()
+        if request == "getcapabilities":
+            w, s, e, n = self.lonlat_box
+            body = CAPABILITIES % {"url": self.address + "/wms", "w": w,
+                                   "s": s, "e": e, "n": n}
+            return handler.answer(200, "application/vnd.ogc.wms_xml",
+                                  body.encode())
+        if request == "getmap" and query.get("LAYERS") == "ortho":
+            bbox = [float(v) for v in query["BBOX"].split(",")]
+            png = self.picture.render(bbox, int(query["WIDTH"]),
+                                      int(query["HEIGHT"]),
+                                      query.get("SRS", query.get("CRS")))
+            return handler.answer(200, "image/png", png)
+        handler.answer(400, "text/plain", b"not a request of this server\n")
+
+    def count(self, pattern):
+        """How many requests so far matched the regular expression."""
+        return sum(1 for r in list(self.requests) if re.search(pattern, r))
