@@ -82,21 +82,6 @@ class Picture:
                 image.GetRasterBand(b + 1).WriteArray(band, 0, strip * TILE)
         image = None
         self.lock = threading.Lock()
-        self.count = 0
-
-    def _png(self, dataset):
-        """DATASET encoded as PNG bytes."""
-        self.count += 1
-        name = "/vsimem/readme_recipes_%d.png" % self.count
-        gdal.GetDriverByName("PNG").CreateCopy(name, dataset)
-        f = gdal.VSIFOpenL(name, "rb")
-        gdal.VSIFSeekL(f, 0, 2)
-        size = gdal.VSIFTellL(f)
-        gdal.VSIFSeekL(f, 0, 0)
-        data = gdal.VSIFReadL(1, size, f)
-        gdal.VSIFCloseL(f)
-        gdal.Unlink(name)
-        return data
 
     def tile(self, z, x, y):
         """The PNG of tile Z/X/Y, or None where the picture has none."""
@@ -106,7 +91,7 @@ class Picture:
         with self.lock:
             part = gdal.Translate("", self.path, format="MEM",
                                   srcWin=[col * TILE, row * TILE, TILE, TILE])
-            return self._png(part)
+            return sheetfetch_sources.png_bytes_of(part)
 
     def render(self, bbox, width, height, srs):
         """The PNG of the box BBOX of SRS at WIDTH x HEIGHT pixels."""
@@ -114,7 +99,7 @@ class Picture:
             part = gdal.Warp("", self.path, format="MEM", outputBounds=bbox,
                              width=width, height=height, dstSRS=srs,
                              resampleAlg="bilinear")
-            return self._png(part)
+            return sheetfetch_sources.png_bytes_of(part)
 
 
 CAPABILITIES = """<?xml version="1.0" encoding="UTF-8"?>

@@ -189,16 +189,7 @@ def png_bytes(bands_data):
         "", 256, 256, len(bands_data), gdal.GDT_Byte)
     for i, value in enumerate(bands_data):
         memory.GetRasterBand(i + 1).Fill(value)
-    name = "/vsimem/tile%d.png" % threading.get_ident()
-    gdal.GetDriverByName("PNG").CreateCopy(name, memory)
-    f = gdal.VSIFOpenL(name, "rb")
-    gdal.VSIFSeekL(f, 0, 2)
-    size = gdal.VSIFTellL(f)
-    gdal.VSIFSeekL(f, 0, 0)
-    data = gdal.VSIFReadL(1, size, f)
-    gdal.VSIFCloseL(f)
-    gdal.Unlink(name)
-    return data
+    return sheetfetch_sources.png_bytes_of(memory)
 
 
 TRANSPARENT = png_bytes([0, 0, 0, 0])

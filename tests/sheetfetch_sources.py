@@ -35,6 +35,7 @@ import math
 import os
 import subprocess
 import sys
+import threading
 
 import numpy
 from osgeo import gdal, osr
@@ -125,6 +126,20 @@ def write_tile(memory, png, data, zoom, col, row, out):
     for band in range(len(data)):
         tile.GetRasterBand(band + 1).WriteArray(data[band])
     png.CreateCopy(os.path.join(folder, "%d.png" % row), tile)
+
+
+def png_bytes_of(dataset):
+    """DATASET encoded as PNG, as bytes; safe on several threads at once."""
+    name = "/vsimem/png_bytes_%d.png" % threading.get_ident()
+    gdal.GetDriverByName("PNG").CreateCopy(name, dataset)
+    f = gdal.VSIFOpenL(name, "rb")
+    gdal.VSIFSeekL(f, 0, 2)
+    size = gdal.VSIFTellL(f)
+    gdal.VSIFSeekL(f, 0, 0)
+    data = gdal.VSIFReadL(1, size, f)
+    gdal.VSIFCloseL(f)
+    gdal.Unlink(name)
+    return data
 
 
 def wms_xml(path, port, zoom):
