@@ -139,17 +139,30 @@ TEST(GridrunSchedulerTest, StoppingEndsTheRunningGroupsAndStartsNoMore) {
   // The long sheets leave a process of their own holding the pipes, as
   // kapmake under mkchart.sh does: only signalling the whole group ends it.
   // The fourth sheet, which starts once the quick third has ended, asks
-  // for the stop through the descriptor it is given.
-  std::string slow = Script(
-      folder, "slow",
-      "sleep 30 &\necho $! >\"$1\"\n[ -z \"$2\" ] || echo x >&\"$2\"\nwait\n");
+  // for the stop through the descriptor it is given, once the first two
+  // have written their process's number (a loaded machine may start them
+  // late; 10 s at most).
+  std::string slow =
+      Script(folder, "slow",
+             "sleep 30 &\n"
+             "echo $! >\"$1\"\n"
+             "if [ -n \"$2\" ]; then\n"
+             "  i=0\n"
+             "  while { [ ! -s \"$3\" ] || [ ! -s \"$4\" ]; } &&\n"
+             "    [ $i -lt 1000 ]; do\n"
+             "    sleep 0.01; i=$((i + 1))\n"
+             "  done\n"
+             "  echo x >&\"$2\"\n"
+             "fi\n"
+             "wait\n");
   std::string quick = Script(folder, "quick", "exit 0\n");
   int stop_pipe[2];
   ASSERT_EQ(pipe(stop_pipe), 0);
   std::vector<ChildCommand> commands = {
       Command(slow, {folder / "pid0"}), Command(slow, {folder / "pid1"}),
       Command(quick),
-      Command(slow, {folder / "pid3", std::to_string(stop_pipe[1])}),
+      Command(slow, {folder / "pid3", std::to_string(stop_pipe[1]),
+                     folder / "pid0", folder / "pid1"}),
       Command(quick)};
   StopSource stop = {stop_pipe[0], [&] {
                        char byte;
