@@ -161,11 +161,7 @@ class Server:
                     self.answer(500, "text/plain", b"fault\n")
 
             def answer(self, status, kind, body):
-                self.send_response(status)
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                sheetfetch_sources.send_answer(self, status, body, kind)
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True

@@ -264,13 +264,7 @@ class TileServer:
         else:
             self.send(handler, 200, TRANSPARENT, "image/png")
 
-    @staticmethod
-    def send(handler, status, body, kind):
-        handler.send_response(status)
-        handler.send_header("Content-Type", kind)
-        handler.send_header("Content-Length", str(len(body)))
-        handler.end_headers()
-        handler.wfile.write(body)
+    send = staticmethod(sheetfetch_sources.send_answer)
 
     def xml(self, path):
         sheetfetch_sources.wms_xml(path, self.port, ZOOM)

@@ -142,6 +142,16 @@ def png_bytes_of(dataset):
     return data
 
 
+def send_answer(handler, status, body, kind):
+    """Answers the request of HANDLER (an http.server handler) with STATUS
+    and BODY of content type KIND."""
+    handler.send_response(status)
+    handler.send_header("Content-Type", kind)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
 def wms_xml(path, port, zoom):
     """Writes PATH, a GDAL WMS file that reads the tiles of zoom ZOOM from
     the local HTTP server on PORT, through GDAL's disk cache."""
