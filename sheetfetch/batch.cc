@@ -114,7 +114,7 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
     case CoverageVerdict::kNoImagery:
       // The image of an earlier run is no longer what the source gives.
       RemoveIfThere(target.path);
-      RemoveIfThere(SidecarPath(target.path));
+      RemoveIfThere(ImageSidecarPath(target.path));
       WriteNoImagery(target.path, {result.coverage,
                                    MarkerSource(target, batch.inputs[index])});
       result.outcome = Outcome::kNoImagery;

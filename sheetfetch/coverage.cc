@@ -33,7 +33,7 @@ CoverageRule MakeCoverageRule(const Settings& settings,
   CoverageRule rule;
   std::string fill = fill_option.empty() ? settings.FillColour : fill_option;
   if (!fill.empty()) {
-    std::optional<Rgb> colour = ParseFillColour(fill);
+    std::optional<FillRgb> colour = ParseFillColour(fill);
     if (!colour) BadSetting("FillColour", fill, "a colour #RRGGBB");
     rule.fill = *colour;
   }
@@ -70,7 +70,7 @@ double CoveragePercent(size_t covered, size_t total) {
   return 100.0 * static_cast<double>(covered) / static_cast<double>(total);
 }
 
-size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
+size_t FillUncovered(void* warped, const SheetTarget& target, FillRgb fill) {
   // The whole image is filled, its margin too; only the sheet's own pixels
   // count towards its coverage.
   const int image_width = ImageWidth(target);
@@ -115,7 +115,7 @@ size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill) {
   return covered;
 }
 
-void RecordCoverage(void* warped, size_t covered, size_t total, Rgb fill) {
+void RecordCoverage(void* warped, size_t covered, size_t total, FillRgb fill) {
   if (covered >= total) return;
   std::string percent = FixedText(CoveragePercent(covered, total), 4);
   GDALSetMetadataItem(warped, kCoverageItem, percent.c_str(), nullptr);

@@ -18,15 +18,6 @@
 
 namespace chartkit::sheetfetch {
 
-// The fill colour and the rule itself are common/coverage_rule.h's.
-using Rgb = FillRgb;
-using chartkit::CoverageRule;
-using chartkit::CoverageRuleText;
-using chartkit::CoverageText;
-using chartkit::FillColourText;
-using chartkit::ParseFillColour;
-using chartkit::ParsePercent;
-
 // The rule from the settings (FillColour, MinCoverage, StrictCoverage) and
 // the command line (--fill, --min-coverage, --strict; each wins over its
 // key).  Throws Error naming the settings file for a setting that is not
@@ -50,7 +41,7 @@ double CoveragePercent(size_t covered, size_t total);
 // coverage band) in FILL, in place: each pixel's colour blended over FILL
 // by its coverage.  Returns how many pixels are covered (a coverage of at
 // least half).  Throws Error when the dataset cannot be read or written.
-size_t FillUncovered(void* warped, const SheetTarget& target, Rgb fill);
+size_t FillUncovered(void* warped, const SheetTarget& target, FillRgb fill);
 
 // The metadata items, in the image's sidecar, that record the coverage of
 // a sheet made in part and the fill it was made with.
@@ -58,7 +49,7 @@ inline constexpr char kCoverageItem[] = "SHEETFETCH_COVERAGE";
 inline constexpr char kFillItem[] = "SHEETFETCH_FILL";
 
 // Sets those items on WARPED before it is written.
-void RecordCoverage(void* warped, size_t covered, size_t total, Rgb fill);
+void RecordCoverage(void* warped, size_t covered, size_t total, FillRgb fill);
 
 // Whether an image already made for TARGET (up to date otherwise) still
 // suits RULE: wholly covered, or, without --strict, covered at least the

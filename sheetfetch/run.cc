@@ -95,7 +95,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   std::set<std::string, std::less<>> outputs;
   for (const SheetTarget& target : targets) {
     std::string image = target.path.substr(work_folder.size() + 1);
-    outputs.insert(SidecarPath(image));
+    outputs.insert(ImageSidecarPath(image));
     outputs.insert(std::move(image));
   }
   RemoveStrayTemporaries(work_folder, [&](std::string_view name) {

@@ -20,13 +20,9 @@
 
 namespace chartkit::sheetfetch {
 
-std::string SidecarPath(const std::string& path) {
-  return ImageSidecarPath(path);
-}
-
 void WriteSheetImage(void* warped, const SheetTarget& target) {
-  GDALSetMetadataItem(warped, kSourceItem, target.source.c_str(), nullptr);
-  ImagePairCommit temp(target.path, kSidecarExtension);
+  GDALSetMetadataItem(warped, kImageSourceItem, target.source.c_str(), nullptr);
+  ImagePairCommit temp(target.path, kImageSidecarExtension);
   std::string quality = "QUALITY=" + IntegerText(kJpegQuality);
   const char* args[] = {"-of",  "JPEG", "-b", "1",   "-b",
                         "2",    "-b",   "3",  "-co", quality.c_str(),
@@ -45,7 +41,7 @@ void WriteSheetImage(void* warped, const SheetTarget& target) {
   }
   struct stat status;
   if (stat(temp.temporary_sidecar().c_str(), &status) != 0) {
-    throw Error(SidecarPath(target.path) +
+    throw Error(ImageSidecarPath(target.path) +
                 ": GDAL wrote no sidecar with the georeferencing");
   }
   temp.Commit();

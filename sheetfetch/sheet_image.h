@@ -17,10 +17,6 @@
 
 namespace chartkit::sheetfetch {
 
-// The sidecar's name beside the image, and the metadata item in it that
-// names the source (common/image_sidecar.h).
-inline constexpr const char* kSidecarExtension = kImageSidecarExtension;
-inline constexpr const char* kSourceItem = kImageSourceItem;
 // JPEG quality of the sheet images.
 inline constexpr int kJpegQuality = 90;
 
@@ -52,9 +48,6 @@ inline GeoTransform SheetGeoTransform(const SheetTarget& target) {
   return chartkit::SheetGeoTransform(target.sheet, target.width, target.height,
                                      target.margin);
 }
-
-// The sidecar's path for the image at PATH.
-std::string SidecarPath(const std::string& path);
 
 // Writes the first three bands of WARPED (a dataset of TARGET's size and
 // georeferencing) as the JPEG TARGET.path with its sidecar: both go to

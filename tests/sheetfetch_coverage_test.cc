@@ -16,8 +16,8 @@ namespace chartkit::sheetfetch {
 namespace {
 
 TEST(SheetfetchCoverage, FillColourText) {
-  EXPECT_EQ(ParseFillColour("#FFFFFF"), (Rgb{255, 255, 255}));
-  EXPECT_EQ(ParseFillColour("#0a1B2c"), (Rgb{10, 27, 44}));
+  EXPECT_EQ(ParseFillColour("#FFFFFF"), (FillRgb{255, 255, 255}));
+  EXPECT_EQ(ParseFillColour("#0a1B2c"), (FillRgb{10, 27, 44}));
   for (const char* bad : {"", "#", "FFFFFF", "#FFFFF", "#FFFFFFF", "#GGGGGG",
                           " #FFFFFF", "white"}) {
     EXPECT_EQ(ParseFillColour(bad), std::nullopt) << bad;
@@ -76,19 +76,19 @@ TEST(SheetfetchCoverage, Verdicts) {
 TEST(SheetfetchCoverage, RuleFromSettingsAndOptions) {
   Settings settings;
   CoverageRule rule = MakeCoverageRule(settings, "", std::nullopt, false);
-  EXPECT_EQ(rule.fill, (Rgb{255, 255, 255}));
+  EXPECT_EQ(rule.fill, (FillRgb{255, 255, 255}));
   EXPECT_EQ(rule.minimum_percent, 0);
   EXPECT_FALSE(rule.strict);
   settings.FillColour = "#102030";
   settings.MinCoverage = "5";
   settings.StrictCoverage = "1";
   rule = MakeCoverageRule(settings, "", std::nullopt, false);
-  EXPECT_EQ(rule.fill, (Rgb{16, 32, 48}));
+  EXPECT_EQ(rule.fill, (FillRgb{16, 32, 48}));
   EXPECT_EQ(rule.minimum_percent, 5);
   EXPECT_TRUE(rule.strict);
   // The options win over the keys.
   rule = MakeCoverageRule(settings, "#000000", 0.5, false);
-  EXPECT_EQ(rule.fill, (Rgb{0, 0, 0}));
+  EXPECT_EQ(rule.fill, (FillRgb{0, 0, 0}));
   EXPECT_EQ(rule.minimum_percent, 0.5);
   settings.StrictCoverage = "0";
   EXPECT_TRUE(MakeCoverageRule(settings, "", std::nullopt, true).strict);
@@ -170,14 +170,14 @@ TEST(SheetfetchCoverage, UncoveredPartFilled) {
   SheetTarget target = SmallTarget("unused.jpg");
   // Covered, uncovered, half covered at the kernel's edge, barely.
   Dataset warped = Warped(target, {255, 0, 128, 127, 255, 255, 0, 0});
-  EXPECT_EQ(FillUncovered(warped.get(), target, Rgb{10, 20, 250}), 4u);
+  EXPECT_EQ(FillUncovered(warped.get(), target, FillRgb{10, 20, 250}), 4u);
   EXPECT_EQ(Band(warped.get(), 1, 4, 2),
             (std::vector<unsigned char>{200, 10, 105, 105, 200, 200, 10, 10}));
   EXPECT_EQ(Band(warped.get(), 3, 4, 2),
             (std::vector<unsigned char>{0, 250, 125, 125, 0, 0, 250, 250}));
   // A wholly covered sheet is left as the warper made it.
   Dataset whole = Warped(target, std::vector<unsigned char>(8, 255));
-  EXPECT_EQ(FillUncovered(whole.get(), target, Rgb{}), 8u);
+  EXPECT_EQ(FillUncovered(whole.get(), target, FillRgb{}), 8u);
   EXPECT_EQ(Band(whole.get(), 2, 4, 2), std::vector<unsigned char>(8, 100));
 }
 
@@ -185,13 +185,13 @@ TEST(SheetfetchCoverage, MadeInPartThenSuitsTheRuleOrNot) {
   test::TempFolder folder;
   SheetTarget target = SmallTarget(folder / "usq573046640.jpg");
   Dataset warped = Warped(target, {255, 0, 255, 255, 255, 255, 0, 0});
-  size_t covered = FillUncovered(warped.get(), target, Rgb{});
-  RecordCoverage(warped.get(), covered, 8, Rgb{});
+  size_t covered = FillUncovered(warped.get(), target, FillRgb{});
+  RecordCoverage(warped.get(), covered, 8, FillRgb{});
   WriteSheetImage(warped.get(), target);
 
   CoverageRule plain;
   CoverageRule other_fill;
-  other_fill.fill = Rgb{0, 0, 0};
+  other_fill.fill = FillRgb{0, 0, 0};
   CoverageRule higher;
   higher.minimum_percent = 70;
   CoverageRule strict;
@@ -206,7 +206,7 @@ TEST(SheetfetchCoverage, MadeInPartThenSuitsTheRuleOrNot) {
 
   // A wholly covered image records nothing and suits every rule.
   Dataset whole = Warped(target, std::vector<unsigned char>(8, 255));
-  RecordCoverage(whole.get(), 8, 8, Rgb{});
+  RecordCoverage(whole.get(), 8, 8, FillRgb{});
   WriteSheetImage(whole.get(), target);
   double percent = 0;
   EXPECT_TRUE(ImageSuitsRule(target, strict, &percent));

@@ -312,14 +312,14 @@ TEST(SheetfetchImage, WrittenThenIdentifiedWithItsSidecar) {
       (std::set<std::string>{"usq573046640.jpg", "usq573046640.jpg.aux.xml"}));
   std::string identity = ImageIdentity(target);
   EXPECT_EQ(identity, FileIdentityText(target.path) + "+" +
-                          FileIdentityText(SidecarPath(target.path)));
+                          FileIdentityText(ImageSidecarPath(target.path)));
   EXPECT_FALSE(identity.starts_with("none"));
 
   // A file cut short, or without its sidecar, is another file.
   std::string bytes = test::ReadFile(target.path);
   test::WriteFile(target.path, bytes.substr(0, bytes.size() - 100));
   EXPECT_FALSE(SameFileIdentity(identity, ImageIdentity(target)));
-  ASSERT_EQ(unlink(SidecarPath(target.path).c_str()), 0);
+  ASSERT_EQ(unlink(ImageSidecarPath(target.path).c_str()), 0);
   EXPECT_TRUE(ImageIdentity(target).ends_with("+none"));
 }
 
