@@ -6,6 +6,7 @@
 #include "common/gdal_session.h"
 #include "common/number_text.h"
 #include "gdal.h"
+#include "gdal_utils.h"
 
 namespace chartkit {
 
@@ -55,6 +56,19 @@ void SetGeoreference(void* dataset, const GeoTransform& transform,
   GeoTransform copy = transform;
   GDALSetGeoTransform(dataset, copy.data());
   GDALSetProjection(dataset, wkt.c_str());
+}
+
+Dataset TranslateDataset(void* dataset, const std::vector<std::string>& args,
+                         const std::string& output) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+  if (options == nullptr) return nullptr;
+  Dataset result(GDALTranslate(output.c_str(), dataset, options, nullptr));
+  GDALTranslateOptionsFree(options);
+  return result;
 }
 
 }  // namespace chartkit

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/geo_transform.h"
 
@@ -39,6 +40,13 @@ Dataset MemoryDataset(int width, int height, int bands,
 // held when GDAL cannot make it.
 Dataset MemoryView(uint8_t* pixels, int width, int height, int bands,
                    int pixel_stride, const std::string& what);
+
+// DATASET translated as gdal_translate's ARGS say ({"-of", "MEM",
+// "-srcwin", ...}) into the file OUTPUT, or into no file ("") for the MEM
+// and VRT formats; null when GDAL cannot (GdalErrorMessage says why).  A
+// VRT or MEM result may read through DATASET, which must then outlive it.
+Dataset TranslateDataset(void* dataset, const std::vector<std::string>& args,
+                         const std::string& output = "");
 
 // Sets DATASET's geotransform and coordinate system (WKT).
 void SetGeoreference(void* dataset, const GeoTransform& transform,

@@ -12,7 +12,6 @@
 #include "common/paths.h"
 #include "cpl_string.h"
 #include "gdal.h"
-#include "gdal_utils.h"
 
 namespace chartkit {
 
@@ -75,13 +74,7 @@ std::string ResolveSource(const std::string& folder, const std::string& name) {
 }
 
 Dataset ColourView(const std::string& name, void* dataset) {
-  std::vector<std::string> args = ViewArguments(name, dataset);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
-  Dataset view(GDALTranslate("", dataset, options, nullptr));
-  GDALTranslateOptionsFree(options);
+  Dataset view = TranslateDataset(dataset, ViewArguments(name, dataset));
   if (!view) {
     Fail(name, "cannot make a colour view of it: " +
                    GdalErrorMessage("unknown failure"));

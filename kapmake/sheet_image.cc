@@ -12,7 +12,6 @@
 #include "common/number_text.h"
 #include "cpl_error.h"
 #include "gdal.h"
-#include "gdal_utils.h"
 
 namespace chartkit::kapmake {
 
@@ -80,11 +79,7 @@ Dataset OpenImage(const std::string& path) {
 // A view of FILE whose colour table is expanded to red, green, blue and
 // alpha; it reads through FILE, which must outlive it.
 Dataset ExpandColourTable(const std::string& path, GDALDatasetH file) {
-  const char* argv[] = {"-of", "VRT", "-expand", "rgba", nullptr};
-  GDALTranslateOptions* options =
-      GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
-  Dataset expanded(GDALTranslate("", file, options, nullptr));
-  GDALTranslateOptionsFree(options);
+  Dataset expanded = TranslateDataset(file, {"-of", "VRT", "-expand", "rgba"});
   if (!expanded) {
     Fail(path, "cannot expand the colour table: " +
                    GdalErrorMessage("unknown failure"));

@@ -10,11 +10,11 @@
 
 #include "common/build_record.h"
 #include "common/error.h"
+#include "common/gdal_dataset.h"
 #include "common/gdal_session.h"
 #include "common/number_text.h"
 #include "cpl_error.h"
 #include "gdal.h"
-#include "gdal_utils.h"
 #include "sheetfetch/image_commit.h"
 #include "sheetfetch/source.h"
 
@@ -23,16 +23,12 @@ namespace chartkit::sheetfetch {
 void WriteSheetImage(void* warped, const SheetTarget& target) {
   GDALSetMetadataItem(warped, kImageSourceItem, target.source.c_str(), nullptr);
   ImagePairCommit temp(target.path, kImageSidecarExtension);
-  std::string quality = "QUALITY=" + IntegerText(kJpegQuality);
-  const char* args[] = {"-of",  "JPEG", "-b", "1",   "-b",
-                        "2",    "-b",   "3",  "-co", quality.c_str(),
-                        nullptr};
-  GDALTranslateOptions* options =
-      GDALTranslateOptionsNew(const_cast<char**>(args), nullptr);
   CPLErrorReset();
-  Dataset written(
-      GDALTranslate(temp.temporary_image().c_str(), warped, options, nullptr));
-  GDALTranslateOptionsFree(options);
+  Dataset written =
+      TranslateDataset(warped,
+                       {"-of", "JPEG", "-b", "1", "-b", "2", "-b", "3", "-co",
+                        "QUALITY=" + IntegerText(kJpegQuality)},
+                       temp.temporary_image());
   bool complete = written != nullptr;
   written.reset();  // closes the file and writes the sidecar
   if (!complete || CPLGetLastErrorType() >= CE_Failure) {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/gdal_dataset.h"
 #include "common/gdal_session.h"
 #include "common/number_text.h"
 #include "cpl_error.h"
 #include "gdal.h"
-#include "gdal_utils.h"
 
 namespace chartkit::sheetfetch {
 
@@ -45,16 +45,10 @@ SheetTarget WithoutMargin(const SheetTarget& target) {
 
 Dataset SheetPart(void* warped, const SheetTarget& target) {
   std::string left = IntegerText(target.margin);
-  std::string width = IntegerText(target.width);
-  std::string height = IntegerText(target.height);
-  const char* args[] = {"-of",          "MEM",        "-srcwin",
-                        left.c_str(),   left.c_str(), width.c_str(),
-                        height.c_str(), nullptr};
-  GDALTranslateOptions* options =
-      GDALTranslateOptionsNew(const_cast<char**>(args), nullptr);
   CPLErrorReset();
-  Dataset part(GDALTranslate("", warped, options, nullptr));
-  GDALTranslateOptionsFree(options);
+  Dataset part = TranslateDataset(
+      warped, {"-of", "MEM", "-srcwin", left, left, IntegerText(target.width),
+               IntegerText(target.height)});
   if (!part) {
     throw Error("cannot cut the sheet out of its margin: " +
                 GdalErrorMessage("unknown failure"));
