@@ -13,12 +13,34 @@
 #include "gdal.h"
 
 namespace chartkit {
+namespace {
+
+// The formats the programs write, some from several threads at once.
+constexpr const char* kWrittenFormats[] = {"JPEG", "GTiff", "PNG", "VRT",
+                                           "MEM"};
+
+// Some drivers (JPEG among them) build their list of creation options on
+// the first request and store it in their metadata without a lock; two
+// threads that create their first files at once can then read a list the
+// other has just freed.  Asked once here, before any thread starts, the
+// list is built and later requests only read it.
+void BuildCreationOptionLists() {
+  for (const char* name : kWrittenFormats) {
+    GDALDriverH driver = GDALGetDriverByName(name);
+    if (driver != nullptr) {
+      GDALGetMetadataItem(driver, GDAL_DMD_CREATIONOPTIONLIST, nullptr);
+    }
+  }
+}
+
+}  // namespace
 
 GdalSession::GdalSession(size_t cache_shares) {
   // Messages are kept on their thread (CPLGetLastErrorMsg) and reported by
   // the caller that failed; none is printed, from any thread.
   CPLSetErrorHandler(CPLQuietErrorHandler);
   GDALAllRegister();
+  BuildCreationOptionLists();
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
     GDALSetCacheMax64(kGdalBlockCache * static_cast<long long>(cache_shares));
   }

@@ -1,9 +1,16 @@
-// The GDAL session's thread count: GDAL_NUM_THREADS as GDAL reads it, the
-// usable processors otherwise.
+// The GDAL session: its thread count (GDAL_NUM_THREADS as GDAL reads it,
+// the usable processors otherwise), and drivers that threads may write
+// with at once from the start.
 #include "common/gdal_session.h"
 
+#include <barrier>
 #include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "common/gdal_dataset.h"
+#include "cpl_vsi.h"
 #include "gtest/gtest.h"
 
 namespace chartkit {
@@ -21,6 +28,33 @@ TEST(ThreadsFromSettingTest, NumberAllCpusOrTheUsableProcessors) {
     EXPECT_EQ(ThreadsFromSetting(c.text, 6), c.threads)
         << (c.text == nullptr ? "(unset)" : c.text);
   }
+}
+
+// Each test case runs in a process of its own, so these are the process's
+// first JPEG files, all begun at the same moment: the first request for a
+// driver's creation options, made by several threads at once, must not
+// free the list another is reading (the sanitizer builds see it when it
+// does; a plain build may crash or refuse an option).
+TEST(GdalSessionTest, ThreadsWriteTheirFirstJpegFilesAtOnce) {
+  constexpr size_t kThreads = 12;
+  std::barrier start(static_cast<std::ptrdiff_t>(kThreads));
+  std::vector<int> written(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      std::string path = "/vsimem/first_" + std::to_string(i) + ".jpg";
+      Dataset image = MemoryDataset(32, 24, 3, "a test image");
+      start.arrive_and_wait();
+      Dataset jpeg = TranslateDataset(
+          image.get(), {"-of", "JPEG", "-co", "QUALITY=90"}, path);
+      written[i] = jpeg != nullptr;
+      jpeg.reset();
+      VSIUnlink(path.c_str());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < kThreads; ++i)
+    EXPECT_TRUE(written[i]) << "thread " << i;
 }
 
 }  // namespace
