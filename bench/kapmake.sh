@@ -168,9 +168,13 @@ gdal_peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.log)
 # Colour quality against gdalwarp's full-colour image of the same grid: the
 # chart's palette image, pngquant's 127 colours without dithering, and
 # GDAL's own median cut of 127 colours with each pixel mapped to its
-# nearest colour (no dithering).  Prints the three PSNRs in dB.
+# nearest colour (no dithering).  Prints the three PSNRs in dB, over the
+# pixels that gdalwarp fills wholly from the sheet image (its alpha band):
+# past the sheet the chart continues the image's edge pixels as its
+# margin, where gdalwarp leaves white.
 colour_quality() {
-  gdal_translate -q -of PNG warped.tif warped.png
+  run_gdalwarp -dstalpha
+  gdal_translate -q -of PNG -b 1 -b 2 -b 3 warped.tif warped.png
   rm -f warped-q.png
   pngquant --nofs --ext -q.png 127 warped.png
   /usr/bin/python3 - <<'PYTHON'
@@ -188,9 +192,11 @@ def rgb(path):
                      for i in range(3)], axis=-1).reshape(-1, 3).astype(
                          np.int32)
 image = rgb('warped.tif')
-def psnr(other):
-    return 10 * np.log10(255 * 255 / ((other - image) ** 2).mean())
 full = gdal.Open('warped.tif')
+inside = full.GetRasterBand(4).ReadAsArray().reshape(-1) == 255
+def psnr(other):
+    return 10 * np.log10(255 * 255 /
+                         ((other - image)[inside] ** 2).mean())
 bands = [full.GetRasterBand(i + 1) for i in range(3)]
 table = gdal.ColorTable()
 gdal.ComputeMedianCutPCT(bands[0], bands[1], bands[2], 127, table)
