@@ -28,37 +28,38 @@ EdgeExtension MissingMargin(double have_left, double have_top,
 
 SheetRaster ExtendEdges(const SheetRaster& raster, EdgeExtension extension,
                         std::array<double, 6>* transform) {
+  const int width = raster.frame.width;
+  const int height = raster.frame.height;
   SheetRaster grown;
-  grown.width = raster.width + extension.left + extension.right;
-  grown.height = raster.height + extension.top + extension.bottom;
+  grown.frame = raster.frame;
+  grown.frame.width = width + extension.left + extension.right;
+  grown.frame.height = height + extension.top + extension.bottom;
   grown.bands = raster.bands;
-  grown.georeferenced = raster.georeferenced;
-  grown.wkt = raster.wkt;
   const auto bands = static_cast<size_t>(raster.bands);
-  grown.pixels.resize(bands * static_cast<size_t>(grown.width) *
-                      static_cast<size_t>(grown.height));
-  for (int y = 0; y < grown.height; ++y) {
-    const int from_y = std::clamp(y - extension.top, 0, raster.height - 1);
+  grown.pixels.resize(bands * static_cast<size_t>(grown.frame.width) *
+                      static_cast<size_t>(grown.frame.height));
+  for (int y = 0; y < grown.frame.height; ++y) {
+    const int from_y = std::clamp(y - extension.top, 0, height - 1);
     const uint8_t* source =
         raster.pixels.data() +
-        bands * static_cast<size_t>(from_y) * static_cast<size_t>(raster.width);
-    uint8_t* row = grown.pixels.data() + bands * static_cast<size_t>(y) *
-                                             static_cast<size_t>(grown.width);
+        bands * static_cast<size_t>(from_y) * static_cast<size_t>(width);
+    uint8_t* row =
+        grown.pixels.data() +
+        bands * static_cast<size_t>(y) * static_cast<size_t>(grown.frame.width);
     for (int x = 0; x < extension.left; ++x) {
       std::memcpy(row + bands * static_cast<size_t>(x), source, bands);
     }
     std::memcpy(row + bands * static_cast<size_t>(extension.left), source,
-                bands * static_cast<size_t>(raster.width));
-    const uint8_t* last =
-        source + bands * static_cast<size_t>(raster.width - 1);
-    for (int x = extension.left + raster.width; x < grown.width; ++x) {
+                bands * static_cast<size_t>(width));
+    const uint8_t* last = source + bands * static_cast<size_t>(width - 1);
+    for (int x = extension.left + width; x < grown.frame.width; ++x) {
       std::memcpy(row + bands * static_cast<size_t>(x), last, bands);
     }
   }
   std::array<double, 6>& t = *transform;
   t[0] -= extension.left * t[1] + extension.top * t[2];
   t[3] -= extension.left * t[4] + extension.top * t[5];
-  grown.transform = t;
+  grown.frame.transform = t;
   return grown;
 }
 

@@ -110,12 +110,9 @@ ImageFrame ReadImageFrame(const std::string& path) {
 SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
   Dataset file = OpenImage(path);
   SheetRaster raster;
-  ImageFrame frame = FrameOf(file.get());
-  raster.width = frame.width;
-  raster.height = frame.height;
-  raster.georeferenced = frame.georeferenced;
-  raster.transform = frame.transform;
-  raster.wkt = std::move(frame.wkt);
+  raster.frame = FrameOf(file.get());
+  const int width = raster.frame.width;
+  const int height = raster.frame.height;
 
   ProblemRecorder problems;
   Dataset expanded;
@@ -127,23 +124,22 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
   int count = GDALGetRasterCount(source);
   raster.bands = count >= 3 ? 3 : 1;
   const size_t pixel_count =
-      static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height);
+      static_cast<size_t>(width) * static_cast<size_t>(height);
   raster.pixels.resize(pixel_count * static_cast<size_t>(raster.bands));
   int band_map[3] = {1, 2, 3};
-  bool read =
-      GDALDatasetRasterIO(source, GF_Read, 0, 0, raster.width, raster.height,
-                          raster.pixels.data(), raster.width, raster.height,
-                          GDT_Byte, raster.bands, band_map, raster.bands,
-                          raster.bands * raster.width, 1) == CE_None;
+  bool read = GDALDatasetRasterIO(source, GF_Read, 0, 0, width, height,
+                                  raster.pixels.data(), width, height, GDT_Byte,
+                                  raster.bands, band_map, raster.bands,
+                                  raster.bands * width, 1) == CE_None;
   // Transparency, from an alpha band, a mask or a no-data value: GDAL's
   // mask band holds each pixel's opacity.
   GDALRasterBandH first = GDALGetRasterBand(source, 1);
   std::vector<uint8_t> opacity;
   if (read && GDALGetMaskFlags(first) != GMF_ALL_VALID) {
     opacity.resize(pixel_count);
-    read = GDALRasterIO(GDALGetMaskBand(first), GF_Read, 0, 0, raster.width,
-                        raster.height, opacity.data(), raster.width,
-                        raster.height, GDT_Byte, 0, 0) == CE_None;
+    read =
+        GDALRasterIO(GDALGetMaskBand(first), GF_Read, 0, 0, width, height,
+                     opacity.data(), width, height, GDT_Byte, 0, 0) == CE_None;
   }
   if (!read || problems.seen()) {
     Fail(path, "the sheet image cannot be read whole: " +

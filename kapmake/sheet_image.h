@@ -13,27 +13,24 @@
 
 namespace chartkit::kapmake {
 
-struct SheetRaster {
-  int width = 0;
-  int height = 0;
-  int bands = 0;  // 1 (grey) or 3 (red, green, blue)
-  // WIDTH x HEIGHT pixels, rows top to bottom, BANDS bytes a pixel.
-  std::vector<uint8_t> pixels;
-  // The image's own georeferencing (a GeoTIFF's, a world file's, an
-  // .aux.xml's), as GDAL's geotransform: pixel corner (px, py) lies at
-  // (t[0] + px * t[1] + py * t[2], t[3] + px * t[4] + py * t[5]).
-  bool georeferenced = false;
-  std::array<double, 6> transform = {0, 1, 0, 0, 0, 1};
-  std::string wkt;  // its coordinate system; "" when it names none
-};
-
-// An image's size and its own georeferencing, as SheetRaster holds them.
+// An image's size and its own georeferencing (a GeoTIFF's, a world
+// file's, an .aux.xml's), as GDAL's geotransform: pixel corner (px, py)
+// lies at (t[0] + px * t[1] + py * t[2], t[3] + px * t[4] + py * t[5]).
 struct ImageFrame {
   int width = 0;
   int height = 0;
   bool georeferenced = false;
   std::array<double, 6> transform = {0, 1, 0, 0, 0, 1};
-  std::string wkt;
+  std::string wkt;  // its coordinate system; "" when it names none
+};
+
+// An image read whole: its frame and its pixels.
+struct SheetRaster {
+  ImageFrame frame;
+  int bands = 0;  // 1 (grey) or 3 (red, green, blue)
+  // frame.width x frame.height pixels, rows top to bottom, BANDS bytes a
+  // pixel.
+  std::vector<uint8_t> pixels;
 };
 
 // The frame of the image PATH, without reading its pixels.  Throws Error

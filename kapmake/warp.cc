@@ -141,10 +141,8 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
   CPLErrorReset();
   SheetRaster raster = ReadSheetRaster(image_path, kFillColour);
   const int bands = raster.bands;
-  const ImageFrame frame = {raster.width, raster.height, raster.georeferenced,
-                            raster.transform, raster.wkt};
   ImagePlacement placement =
-      PlaceSheetImage(image_path, frame, sheet, hemisphere, grid);
+      PlaceSheetImage(image_path, raster.frame, sheet, hemisphere, grid);
   GeoTransform source_transform = placement.transform;
   const std::string& source_wkt = placement.wkt;
   const EdgeExtension& missing = placement.missing;
@@ -152,8 +150,9 @@ RgbImage WarpSheetImage(const std::string& image_path, const Sheet& sheet,
     raster = ExtendEdges(raster, missing, &source_transform);
   }
   const std::string chart_wkt = CrsWkt(kWorldMercator);
-  Dataset source = MemoryView(raster.pixels.data(), raster.width, raster.height,
-                              bands, bands, "the sheet image");
+  Dataset source =
+      MemoryView(raster.pixels.data(), raster.frame.width, raster.frame.height,
+                 bands, bands, "the sheet image");
   SetGeoreference(source.get(), source_transform, source_wkt);
 
   // The warper writes straight into the chart's pixels; a grey image

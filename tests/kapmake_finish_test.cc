@@ -177,14 +177,14 @@ TEST(EdgeExtensionTest, CopiesTheNearestEdgePixel) {
 
   // A 3 x 2 grey image: 1 2 3 / 4 5 6.
   SheetRaster raster;
-  raster.width = 3;
-  raster.height = 2;
+  raster.frame.width = 3;
+  raster.frame.height = 2;
   raster.bands = 1;
   raster.pixels = {1, 2, 3, 4, 5, 6};
   std::array<double, 6> transform = {100, 10, 0, 500, 0, -10};
   SheetRaster grown = ExtendEdges(raster, {2, 1, 1, 0}, &transform);
-  ASSERT_EQ(grown.width, 6);
-  ASSERT_EQ(grown.height, 3);
+  ASSERT_EQ(grown.frame.width, 6);
+  ASSERT_EQ(grown.frame.height, 3);
   EXPECT_EQ(grown.pixels, (std::vector<uint8_t>{1, 1, 1, 2, 3, 3,  //
                                                 1, 1, 1, 2, 3, 3,  //
                                                 4, 4, 4, 5, 6, 6}));
@@ -192,8 +192,8 @@ TEST(EdgeExtensionTest, CopiesTheNearestEdgePixel) {
   EXPECT_EQ(transform, (std::array<double, 6>{80, 10, 0, 510, 0, -10}));
 
   raster.bands = 3;
-  raster.width = 1;
-  raster.height = 1;
+  raster.frame.width = 1;
+  raster.frame.height = 1;
   raster.pixels = {10, 20, 30};
   grown = ExtendEdges(raster, {1, 0, 0, 1}, &transform);
   EXPECT_EQ(grown.pixels, (std::vector<uint8_t>{10, 20, 30, 10, 20, 30, 10, 20,
