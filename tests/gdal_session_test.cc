@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/gdal_dataset.h"
+#include "cpl_string.h"
 #include "cpl_vsi.h"
+#include "gdal_priv.h"
 #include "gtest/gtest.h"
 
 namespace chartkit {
@@ -28,6 +30,17 @@ TEST(ThreadsFromSettingTest, NumberAllCpusOrTheUsableProcessors) {
     EXPECT_EQ(ThreadsFromSetting(c.text, 6), c.threads)
         << (c.text == nullptr ? "(unset)" : c.text);
   }
+}
+
+// The JPEG driver builds its list of creation options on the first request
+// for it; the session (made for this test program as main() makes it for a
+// program) has made that request.  GDALMajorObject's own GetMetadata reads
+// the list as stored, without building it.
+TEST(GdalSessionTest, JpegCreationOptionsAreBuiltBeforeAnyThreadStarts) {
+  GDALDriver* jpeg = GetGDALDriverManager()->GetDriverByName("JPEG");
+  ASSERT_NE(jpeg, nullptr);
+  char** stored = jpeg->GDALMajorObject::GetMetadata(nullptr);
+  EXPECT_NE(CSLFetchNameValue(stored, GDAL_DMD_CREATIONOPTIONLIST), nullptr);
 }
 
 // Each test case runs in a process of its own, so these are the process's
