@@ -1,10 +1,12 @@
 #include "common/gdal_warp.h"
 
+#include <cmath>
 #include <vector>
 
 #include "common/number_text.h"
 #include "cpl_error.h"
 #include "gdal.h"
+#include "gdal_alg.h"
 #include "gdal_utils.h"
 
 namespace chartkit {
@@ -34,6 +36,22 @@ bool WarpOntoGrid(void* source, void* target, const WarpSettings& settings) {
       GDALWarp(nullptr, target, 1, sources, options, &usage_error);
   GDALWarpAppOptionsFree(options);
   return result != nullptr && usage_error == 0;
+}
+
+bool TargetToSourcePixels(void* source, void* target, std::vector<double>* x,
+                          std::vector<double>* y) {
+  void* transformer = GDALCreateGenImgProjTransformer2(source, target, nullptr);
+  if (transformer == nullptr) return false;
+  const size_t count = x->size();
+  std::vector<double> z(count, 0.0);
+  std::vector<int> carried(count, 0);
+  GDALGenImgProjTransform(transformer, TRUE, static_cast<int>(count), x->data(),
+                          y->data(), z.data(), carried.data());
+  GDALDestroyGenImgProjTransformer(transformer);
+  for (size_t i = 0; i < count; ++i) {
+    if (!carried[i]) (*x)[i] = (*y)[i] = std::nan("");
+  }
+  return true;
 }
 
 }  // namespace chartkit

@@ -4,6 +4,7 @@
 #define CHARTKIT_COMMON_GDAL_WARP_H_
 
 #include <string>
+#include <vector>
 
 namespace chartkit {
 
@@ -33,6 +34,14 @@ struct WarpSettings {
 // used by the calling thread (and the warper's own threads) alone while
 // it runs.
 bool WarpOntoGrid(void* source, void* target, const WarpSettings& settings);
+
+// The points (X[i], Y[i]), given in TARGET's pixel coordinates, carried
+// into SOURCE's pixel coordinates in place, as the warper carries them
+// (exactly, without its piecewise-linear stand-in).  Where a point cannot
+// be carried, both become NaN.  Returns false when GDAL cannot relate the
+// two grids at all.
+bool TargetToSourcePixels(void* source, void* target, std::vector<double>* x,
+                          std::vector<double>* y);
 
 }  // namespace chartkit
 

@@ -1,6 +1,8 @@
 #include "kapmake/source_warp.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "common/coverage_rule.h"
@@ -33,6 +35,69 @@ std::vector<RowSpan> Spans(const ImageRectangle& rectangle,
   return InsideSpans(x, y, grid.width, grid.height);
 }
 
+// Every kProbeStep-th pixel of a row's stretch of missing margin, and its
+// last, is probed before the warp.
+constexpr int kProbeStep = 16;
+
+// True when some pixel of the margin that the image lacks (inside INSIDE,
+// outside IMAGE_PART) certainly takes nothing of the source: its centre
+// lies outside the source's raster by more than a source pixel and a chart
+// pixel.  The warper leaves such a pixel uncovered (it skips every pixel
+// whose centre falls outside the source, and its stand-in for the exact
+// transformation errs by at most an eighth of a chart pixel), so the
+// warp's verdict is known without it: at the edge of a source that stops
+// at the sheet, the chart comes from the image without a wasted warp from
+// the source.  Pixels nearer the source's edge, or over holes in it, are
+// left to the warp.
+bool MarginBeyondSource(void* view, void* chart,
+                        const std::vector<RowSpan>& inside,
+                        const std::vector<RowSpan>& image_part) {
+  std::vector<double> x;
+  std::vector<double> y;
+  auto probe = [&](size_t row, int begin, int end) {
+    const double centre_y = static_cast<double>(row) + 0.5;
+    for (int column = begin; column < end; column += kProbeStep) {
+      x.push_back(column + 0.5);
+      y.push_back(centre_y);
+    }
+    if (end > begin) {
+      x.push_back(end - 0.5);
+      y.push_back(centre_y);
+    }
+  };
+  for (size_t row = 0; row < inside.size(); ++row) {
+    const RowSpan& span = inside[row];
+    const RowSpan& part = image_part[row];
+    if (part.begin >= part.end) {
+      probe(row, span.begin, span.end);
+    } else {
+      probe(row, span.begin, std::min(span.end, part.begin));
+      probe(row, std::max(span.begin, part.end), span.end);
+    }
+  }
+  if (x.empty()) return false;
+  // One chart pixel, in the source's pixels.
+  std::vector<double> step_x = {x[0], x[0] + 1};
+  std::vector<double> step_y = {y[0], y[0]};
+  if (!TargetToSourcePixels(view, chart, &step_x, &step_y) ||
+      !TargetToSourcePixels(view, chart, &x, &y)) {
+    return false;
+  }
+  const double reach =
+      1 + std::hypot(step_x[1] - step_x[0], step_y[1] - step_y[0]);
+  if (!std::isfinite(reach)) return false;
+  const double width = GDALGetRasterXSize(view);
+  const double height = GDALGetRasterYSize(view);
+  for (size_t i = 0; i < x.size(); ++i) {
+    // A point that cannot be carried is left to the warp.
+    if (x[i] < -reach || x[i] > width + reach || y[i] < -reach ||
+        y[i] > height + reach) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 ImageRectangle ChartRectangle(const ImageFrame& frame,
@@ -58,6 +123,10 @@ std::optional<RgbImage> WarpImageSource(const ImageSource& source,
   CPLErrorReset();
   Dataset view = ColourView(source.name, source.dataset.get());
 
+  const std::vector<RowSpan> inside = Spans(outline, grid);
+  const std::vector<RowSpan> image_part =
+      inner == nullptr ? inside : Spans(*inner, grid);
+
   // The warper writes four bands a pixel into the chart's own buffer,
   // which is then packed to three in place.
   RgbImage image;
@@ -72,6 +141,10 @@ std::optional<RgbImage> WarpImageSource(const ImageSource& source,
                     CrsWkt(kWorldMercator));
     GDALSetRasterColorInterpretation(GDALGetRasterBand(chart.get(), kBands),
                                      GCI_AlphaBand);
+    if (inner != nullptr &&
+        MarginBeyondSource(view.get(), chart.get(), inside, image_part)) {
+      return std::nullopt;
+    }
     WarpSettings settings;
     settings.memory_mb = kWarpMemoryMb;
     settings.threads = threads;
@@ -82,9 +155,6 @@ std::optional<RgbImage> WarpImageSource(const ImageSource& source,
     }
   }
 
-  const std::vector<RowSpan> inside = Spans(outline, grid);
-  const std::vector<RowSpan> image_part =
-      inner == nullptr ? inside : Spans(*inner, grid);
   const uint8_t fill[3] = {source.fill.red, source.fill.green,
                            source.fill.blue};
   const uint8_t outside[3] = {kFillColour.r, kFillColour.g, kFillColour.b};

@@ -200,5 +200,49 @@ TEST(WarpOntoGridTest, SourceWithoutGeoreferencingFailsWithAReason) {
   EXPECT_NE(std::string(CPLGetLastErrorMsg()), "");
 }
 
+// The warper's own carrying of target pixels into source pixels agrees
+// with the point transform through both geotransforms; without
+// georeferencing there is nothing to carry.
+TEST(TargetToSourcePixelsTest, AgreesWithThePointTransform) {
+  const GeoTransform source_transform = {500000, 2, 0, 4000000, 0, -2};
+  Dataset source = MemoryDataset(100, 80, 3, "the source");
+  SetGeoreference(source.get(), source_transform, CrsWkt(32617));
+  // A World Mercator grid over the source's middle, 3 m a pixel.
+  std::vector<double> corner_x = {500050};
+  std::vector<double> corner_y = {3999950};
+  TransformPoints(32617, kWorldMercator, &corner_x, &corner_y);
+  const GeoTransform target_transform = {corner_x[0], 3, 0, corner_y[0], 0, -3};
+  Dataset target = MemoryDataset(40, 30, 3, "the target");
+  SetGeoreference(target.get(), target_transform, CrsWkt(kWorldMercator));
+
+  const std::vector<double> columns = {0, 0.5, 17.25, 39.5, -10, 60};
+  const std::vector<double> rows = {0, 0.5, 11.75, 29.5, -4, 45};
+  std::vector<double> x = columns;
+  std::vector<double> y = rows;
+  ASSERT_TRUE(TargetToSourcePixels(source.get(), target.get(), &x, &y));
+  std::vector<double> want_x;
+  std::vector<double> want_y;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    want_x.push_back(target_transform[0] + columns[i] * target_transform[1]);
+    want_y.push_back(target_transform[3] + rows[i] * target_transform[5]);
+  }
+  TransformPoints(kWorldMercator, 32617, &want_x, &want_y);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    SCOPED_TRACE(::testing::Message()
+                 << "target pixel " << columns[i] << "," << rows[i]);
+    EXPECT_NEAR(x[i], (want_x[i] - source_transform[0]) / source_transform[1],
+                1e-6);
+    EXPECT_NEAR(y[i], (want_y[i] - source_transform[3]) / source_transform[5],
+                1e-6);
+  }
+
+  std::vector<uint8_t> pixels(4 * 4 * 3, 0);
+  Dataset plain = MemoryView(pixels.data(), 4, 4, 3, 3, "the plain image");
+  x = {1};
+  y = {1};
+  CPLErrorReset();
+  EXPECT_FALSE(TargetToSourcePixels(plain.get(), target.get(), &x, &y));
+}
+
 }  // namespace
 }  // namespace chartkit
