@@ -63,12 +63,16 @@ cpu() {
   awk '{ printf "%.2f", $1 + $2 }' "$scratch/time"
 }
 
+# Each program's processor seconds go to a line of $scratch/steps.
 chain() {
   cd "$project/run"
-  gridplan && sheetfetch && gridrun
+  for step in gridplan sheetfetch gridrun; do
+    /usr/bin/time -a -o "$scratch/steps" -f "$step %U %S" "$step" ||
+      return 1
+  done
 }
 export -f chain
-export project
+export project scratch
 PATH=$build/gridplan:$build/sheetfetch:$build/gridrun:$PATH
 echo "The chain: gridplan, sheetfetch, gridrun ..."
 chain_cpu=$(cpu bash -c chain)
@@ -117,5 +121,7 @@ echo "  chain (gridplan, sheetfetch, gridrun; charts from the source):" \
   "$(per "$chain_cpu") s"
 echo "  serial loop (gdalwarp, gdal_translate, kapmake from the JPEG):" \
   "$(per "$loop_cpu") s"
+awk -v n="$sheets" '{ printf "    %-10s %.2f s\n", $1, ($2 + $3) / n }' \
+  "$scratch/steps"
 echo "  ratio $(awk -v a="$chain_cpu" -v b="$loop_cpu" \
   'BEGIN { printf "%.2f", a / b }') (target: at most 0.6)"
