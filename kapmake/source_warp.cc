@@ -126,6 +126,15 @@ std::optional<RgbImage> WarpImageSource(const ImageSource& source,
   const std::vector<RowSpan> inside = Spans(outline, grid);
   const std::vector<RowSpan> image_part =
       inner == nullptr ? inside : Spans(*inner, grid);
+  const std::string chart_wkt = CrsWkt(kWorldMercator);
+  if (inner != nullptr) {
+    // The probe needs the chart's grid alone, not its pixels.
+    Dataset grid_only = MemoryDataset(grid.width, grid.height, 0, "a chart");
+    SetGeoreference(grid_only.get(), ChartGeoTransform(grid), chart_wkt);
+    if (MarginBeyondSource(view.get(), grid_only.get(), inside, image_part)) {
+      return std::nullopt;
+    }
+  }
 
   // The warper writes four bands a pixel into the chart's own buffer,
   // which is then packed to three in place.
@@ -137,14 +146,9 @@ std::optional<RgbImage> WarpImageSource(const ImageSource& source,
   {
     Dataset chart = MemoryView(image.pixels.data(), grid.width, grid.height,
                                kBands, kBands, "a chart");
-    SetGeoreference(chart.get(), ChartGeoTransform(grid),
-                    CrsWkt(kWorldMercator));
+    SetGeoreference(chart.get(), ChartGeoTransform(grid), chart_wkt);
     GDALSetRasterColorInterpretation(GDALGetRasterBand(chart.get(), kBands),
                                      GCI_AlphaBand);
-    if (inner != nullptr &&
-        MarginBeyondSource(view.get(), chart.get(), inside, image_part)) {
-      return std::nullopt;
-    }
     WarpSettings settings;
     settings.memory_mb = kWarpMemoryMb;
     settings.threads = threads;
