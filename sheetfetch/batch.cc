@@ -160,6 +160,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
                                      const SourceInfo& source, SourcePool* pool,
                                      Progress* progress) {
   std::vector<SheetResult> results(batch.targets.size());
+  PrepareTransforms(batch.targets, batch.hemisphere, source);
   RunTasks(batch.targets.size(), batch.jobs, [&](size_t index) {
     const SheetTarget& target = batch.targets[index];
     auto start = std::chrono::steady_clock::now();

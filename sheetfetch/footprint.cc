@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/error.h"
@@ -111,6 +112,18 @@ Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
   bool apart = *max_x < source.min_x || *min_x > source.max_x ||
                *max_y < source.min_y || *min_y > source.max_y;
   return apart ? Placement::kOutside : Placement::kPartly;
+}
+
+void PrepareTransforms(const std::vector<SheetTarget>& targets,
+                       Hemisphere hemisphere, const SourceInfo& source) {
+  std::set<int> zones;
+  for (const SheetTarget& target : targets) {
+    if (!zones.insert(target.epsg).second) continue;
+    try {
+      PlaceSheet(target.sheet, hemisphere, source);
+    } catch (const Error&) {
+    }
+  }
 }
 
 std::string ExtentsText(const Sheet& sheet, Hemisphere hemisphere,

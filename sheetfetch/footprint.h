@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/tile_list.h"
 #include "common/utm_zone.h"
+#include "sheetfetch/sheet_image.h"
 #include "sheetfetch/source.h"
 
 namespace chartkit::sheetfetch {
@@ -41,6 +43,16 @@ enum class Placement { kInside, kPartly, kOutside };
 // several threads.
 Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
                      const SourceInfo& source);
+
+// Takes one sheet of each of TARGETS' UTM zones into the source's
+// coordinate system, on the calling thread, before worker threads start.
+// PROJ 9.1 keeps a process-wide table that it fills, without a lock, the
+// first time it relates two coordinate systems: threads that relate the
+// same two for the first time at once race on it (ThreadSanitizer saw it
+// in sheetfetch's jobs).  Once filled here, the table is only read.  A
+// sheet that cannot be placed is left for its own thread to report.
+void PrepareTransforms(const std::vector<SheetTarget>& targets,
+                       Hemisphere hemisphere, const SourceInfo& source);
 
 // "the sheet covers latitude ..., longitude ..., the source latitude ...,
 // longitude ...", for messages about a sheet the source does not cover.
