@@ -46,8 +46,8 @@ TEST(GdalSessionTest, JpegCreationOptionsAreBuiltBeforeAnyThreadStarts) {
 // Each test case runs in a process of its own, so these are the process's
 // first JPEG files, all begun at the same moment: the first request for a
 // driver's creation options, made by several threads at once, must not
-// free the list another is reading (the sanitizer builds see it when it
-// does; a plain build may crash or refuse an option).
+// free the list another is reading (the address sanitizer build sees it
+// now and then when it does; a plain build may crash or refuse an option).
 TEST(GdalSessionTest, ThreadsWriteTheirFirstJpegFilesAtOnce) {
   constexpr size_t kThreads = 12;
   std::barrier start(static_cast<std::ptrdiff_t>(kThreads));
