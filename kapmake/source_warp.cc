@@ -76,15 +76,14 @@ bool MarginBeyondSource(void* view, void* chart,
     }
   }
   if (x.empty()) return false;
-  // One chart pixel, in the source's pixels.
-  std::vector<double> step_x = {x[0], x[0] + 1};
-  std::vector<double> step_y = {y[0], y[0]};
-  if (!TargetToSourcePixels(view, chart, &step_x, &step_y) ||
-      !TargetToSourcePixels(view, chart, &x, &y)) {
-    return false;
-  }
-  const double reach =
-      1 + std::hypot(step_x[1] - step_x[0], step_y[1] - step_y[0]);
+  // One more point, a chart pixel right of the first, measures a chart
+  // pixel in the source's pixels; all are carried by one transformer.
+  x.push_back(x[0] + 1);
+  y.push_back(y[0]);
+  if (!TargetToSourcePixels(view, chart, &x, &y)) return false;
+  const double reach = 1 + std::hypot(x.back() - x[0], y.back() - y[0]);
+  x.pop_back();
+  y.pop_back();
   if (!std::isfinite(reach)) return false;
   const double width = GDALGetRasterXSize(view);
   const double height = GDALGetRasterYSize(view);
