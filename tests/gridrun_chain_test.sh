@@ -116,12 +116,14 @@ signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])' "$gridrun" --jobs=1) \
   >"$tmp/stopped.out" 2>"$tmp/stopped.err" &
 pid=$!
-# Until its first chart is made.
+# Until its first sheet is done: gridrun stores a sheet's record before
+# it prints the sheet's line.  A chart file on its own is not enough, as
+# kapmake writes it before the per-chart script ends.
 tries=0
-until [ -n "$(find "$project/charts" -name '*.kap' 2>/dev/null)" ]; do
+until grep -q "^\[1/$sheets\] [a-z0-9]* ok " "$tmp/stopped.err"; do
   tries=$((tries + 1))
   if [ "$tries" -gt 600 ]; then
-    fail "interrupted: no chart after 60 s"
+    fail "interrupted: no sheet done after 60 s"
     break
   fi
   sleep 0.1
@@ -139,9 +141,13 @@ grep -q "^Stopped by SIGINT: cut short [a-z0-9]*; [0-9]* sheets left, which runn
   "$tmp/stopped.out" || fail "interrupted: no stop summary: $(cat "$tmp/stopped.out")"
 check_no_temporaries interrupted
 [ ! -e "$project/charts/.gridrun.lock" ] || fail "interrupted: the lock file stays"
-kept=$(find "$project/charts" -name '*.kap' | wc -l | tr -d ' ')
-[ "$kept" -ge 1 ] && [ "$kept" -lt "$made" ] ||
-  fail "interrupted: $kept charts kept"
+# The sheets done before the signal are up to date for the next run.  A
+# sheet cut short may have left its chart, which has no record and is
+# made again.
+kept=$(grep -c "^\[[0-9]*/$sheets\] [a-z0-9]* ok " "$tmp/stopped.err")
+files=$(find "$project/charts" -name '*.kap' | wc -l | tr -d ' ')
+[ "$kept" -ge 1 ] && [ "$kept" -lt "$made" ] && [ "$files" -ge "$kept" ] ||
+  fail "interrupted: $kept sheets done, $files charts kept"
 
 # The next run makes the rest.
 run after
