@@ -48,10 +48,13 @@ image=$project/work/$name.jpg
   sh bin/mkchart.sh "$name" ../work ../charts 0) >/dev/null
 header=$project/work/$name/new.hdr
 
-# Processor seconds of the command "$@", its output dropped.
+# Processor seconds of the command "$@", its output dropped: the median
+# of five runs, as one run's figure varies by a tenth from run to run.
 cpu() {
-  /usr/bin/time -f "%U %S" -o "$scratch/time" "$@" >/dev/null 2>&1
-  awk '{ printf "%.2f", $1 + $2 }' "$scratch/time"
+  for _ in 1 2 3 4 5; do
+    /usr/bin/time -f "%U %S" -o "$scratch/time" "$@" >/dev/null 2>&1
+    awk '{ printf "%.2f\n", $1 + $2 }' "$scratch/time"
+  done | sort -n | sed -n 3p
 }
 
 fetch=$(cd "$project/run" && cpu "$build/sheetfetch/sheetfetch" --force \

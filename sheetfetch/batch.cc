@@ -101,7 +101,9 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
   result.outside =
       PlaceSheet(target.sheet, batch.hemisphere, source) == Placement::kOutside;
   if (!result.outside) {
-    pool->Use([&](void* view) { warped = WarpSheet(view, target); });
+    pool->Use([&](const SourceHandle& handle) {
+      warped = WarpSheet(handle, target);
+    });
     covered = FillUncovered(warped.get(), target, rule.fill);
   }
   result.coverage = CoveragePercent(covered, total);

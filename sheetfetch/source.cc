@@ -69,7 +69,8 @@ SourcePool::SourcePool(std::string name, SourceHandle first,
   free_.push_back(std::move(first));
 }
 
-void SourcePool::Use(const std::function<void(void* view)>& work) {
+void SourcePool::Use(
+    const std::function<void(const SourceHandle& handle)>& work) {
   SourceHandle handle;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,7 +88,7 @@ void SourcePool::Use(const std::function<void(void* view)>& work) {
       pool->free_.push_back(std::move(*handle));
     }
   } give_back{this, &handle};
-  work(handle.view.get());
+  work(handle);
 }
 
 }  // namespace chartkit::sheetfetch

@@ -66,9 +66,9 @@ class SourcePool {
   SourcePool(const SourcePool&) = delete;
   SourcePool& operator=(const SourcePool&) = delete;
 
-  // Calls WORK with the view of a handle.  Throws what OpenSource or WORK
-  // throws; the handle goes back to the pool either way.
-  void Use(const std::function<void(void* view)>& work);
+  // Calls WORK with a handle.  Throws what OpenSource or WORK throws; the
+  // handle goes back to the pool either way.
+  void Use(const std::function<void(const SourceHandle& handle)>& work);
 
  private:
   const std::string name_;

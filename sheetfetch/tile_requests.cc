@@ -17,6 +17,7 @@ constexpr std::string_view kType = ", type = ";
 constexpr std::string_view kError = ", error = ";
 constexpr std::string_view kUnreadable = "ReadBlockFromFile (";
 constexpr std::string_view kUnreadableEnd = ") failed.";
+constexpr std::string_view kOverviewChoice = "WARP: Selecting overview level ";
 // The longest excerpt of a server's answer put into a message.
 constexpr size_t kExcerptLength = 120;
 
@@ -121,6 +122,18 @@ bool IsTransient(const TileFailure& failure) {
   return false;
 }
 
+std::optional<int> ParseOverviewChoice(std::string_view message) {
+  if (!message.starts_with(kOverviewChoice)) return std::nullopt;
+  message.remove_prefix(kOverviewChoice.size());
+  int level = 0;
+  auto [end, error] =
+      std::from_chars(message.data(), message.data() + message.size(), level);
+  if (error != std::errc() || end == message.data() || level < 0) {
+    return std::nullopt;
+  }
+  return level;
+}
+
 std::string TileFailureText(const TileFailure& failure) {
   std::string text = "tile " + failure.url + ": ";
   if (failure.status == 0) return text + Excerpt(failure.error);
@@ -155,7 +168,7 @@ TileRequestLog::TileRequestLog() {
         Handle(level, number, message);
       },
       this);
-  CPLSetThreadLocalConfigOption("CPL_DEBUG", "HTTP");
+  CPLSetThreadLocalConfigOption("CPL_DEBUG", "HTTP,WARP");
 }
 
 TileRequestLog::~TileRequestLog() {
@@ -175,7 +188,9 @@ void TileRequestLog::Take(int level, int number, std::string_view message) {
                        message.ends_with(": No such file or directory"));
     if (!cache_miss) errors_.emplace_back(message);
   }
-  if (std::optional<TileFailure> request = ParseRequest(message)) {
+  if (std::optional<int> overview = ParseOverviewChoice(message)) {
+    overview_level_ = *overview;
+  } else if (std::optional<TileFailure> request = ParseRequest(message)) {
     if (request->status == 200) {
       types_[request->url] = request->type;
     } else if (!IsEmptyTile(request->status)) {

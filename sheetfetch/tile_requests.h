@@ -36,6 +36,10 @@ std::optional<TileFailure> ParseRequestMessage(std::string_view message);
 // PNG cut short).
 std::optional<TileFailure> ParseUnreadableTile(std::string_view message);
 
+// The overview level that GDAL's warper reports it reads, "WARP: Selecting
+// overview level 3 for NAME"; nullopt for any other message.
+std::optional<int> ParseOverviewChoice(std::string_view message);
+
 // Whether another try may succeed: HTTP 429 or 5xx, or a connection reset
 // or closed before the answer.  A timeout is not retried, so a server
 // that never answers fails within one timeout.
@@ -48,10 +52,10 @@ bool IsTransient(const TileFailure& failure);
 std::string TileFailureText(const TileFailure& failure);
 
 // Records the failed tile requests of GDAL reads on the calling thread
-// while it lives: it turns on GDAL's "HTTP" debug messages for this thread
-// alone and takes them (and GDAL's errors, which stay GDAL's last error as
-// before) through an error handler of its own.  Not thread-safe: made, used and
-// destroyed on one thread.
+// while it lives, and the overview level a warp read: it turns on GDAL's
+// "HTTP" and "WARP" debug messages for this thread alone and takes them (and
+// GDAL's errors, which stay GDAL's last error as before) through an error
+// handler of its own.  Not thread-safe: made, used and destroyed on one thread.
 class TileRequestLog {
  public:
   TileRequestLog();
@@ -65,10 +69,14 @@ class TileRequestLog {
   // from GDAL's disk cache that GDAL 3.6's WMS reader reports for empty
   // tiles it never cached (and then reads as empty all the same).
   const std::vector<std::string>& errors() const { return errors_; }
+  // The overview level the last warp since then read; -1 for the full
+  // resolution (the warper names no level then).
+  int overview_level() const { return overview_level_; }
   void Clear() {
     failures_.clear();
     types_.clear();
     errors_.clear();
+    overview_level_ = -1;
   }
 
  private:
@@ -78,6 +86,7 @@ class TileRequestLog {
   std::vector<TileFailure> failures_;
   std::vector<std::string> errors_;
   std::map<std::string, std::string> types_;  // of tiles answered 200
+  int overview_level_ = -1;
   std::optional<std::string> debug_setting_;  // this thread's, before
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/spatial_ref.h"
 #include "cpl_error.h"
 #include "gdal.h"
+#include "sheetfetch/sheet_tiles.h"
 #include "sheetfetch/tile_requests.h"
 
 namespace chartkit::sheetfetch {
@@ -106,43 +108,72 @@ void ProbeSource(void* source_view, const SheetTarget& target,
   }
 }
 
+// Counts the failed tiles of LOG in TRIES (how often each tile has
+// failed); returns the most tries of one of them, 0 when none failed.
+// Throws Error naming a tile that failed for good or kTileTries times.
+int CountTries(const TileRequestLog& log, std::map<std::string, int>* tries) {
+  int most = 0;
+  for (const TileFailure& failure : log.failures()) {
+    int count = ++(*tries)[failure.url];
+    if (!IsTransient(failure) || count >= kTileTries) {
+      throw Error("cannot read the image source: " + TileFailureText(failure));
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
+// Reads the tiles of TARGET's image at LEVEL one at a time, then again
+// those that failed after each wait, until every one came or one failed
+// for good.  Returns early, leaving the rest to the warp, when the tiles
+// are unknown or a read failed for another reason.
+void FetchSheetTiles(const SourceHandle& source, const SheetTarget& target,
+                     int level, TileRequestLog* log,
+                     std::map<std::string, int>* tries) {
+  std::optional<SheetTileSet> tiles = SheetTiles(source, target, level);
+  if (!tiles) return;
+  std::vector<TileBlock> pending = tiles->blocks;
+  while (!pending.empty()) {
+    log->Clear();
+    pending = ReadTiles(*tiles, pending);
+    int most = CountTries(*log, tries);
+    if (pending.empty() || most == 0) return;
+    std::this_thread::sleep_for(TileRetryDelay(most));
+  }
+}
+
 }  // namespace
 
 std::chrono::milliseconds TileRetryDelay(int tries) {
   return kFirstTileRetryDelay * (1 << std::min(tries - 1, 10));
 }
 
-Dataset WarpSheet(void* source_view, const SheetTarget& target) {
+Dataset WarpSheet(const SourceHandle& source, const SheetTarget& target) {
+  void* source_view = source.view.get();
   const std::string utm_wkt = CrsWkt(target.epsg);
   TileRequestLog log;
   // How often each tile has failed; a tile that failed kTileTries times,
-  // or failed for good, fails the sheet.  The tiles read before stay in
-  // GDAL's block cache (and its disk cache), so a try asks only for
-  // what is still missing.
+  // or failed for good, fails the sheet.
   std::map<std::string, int> tries;
   ProbeSource(source_view, target, utm_wkt, log);
   while (true) {
     log.Clear();
     Dataset warped = WarpOnce(source_view, target, utm_wkt, log);
     if (warped) return warped;
-    std::string reason =
-        OneLine(log.errors().empty() ? GdalErrorMessage("unknown failure")
-                                     : log.errors().front());
-    const TileFailure* last = nullptr;
-    int most = 0;
-    for (const TileFailure& failure : log.failures()) {
-      int count = ++tries[failure.url];
-      if (!IsTransient(failure) || count >= kTileTries) {
-        throw Error("cannot read the image source: " +
-                    TileFailureText(failure));
-      }
-      last = &failure;
-      most = std::max(most, count);
-    }
-    if (last == nullptr) {
-      throw Error("cannot read the image source: " + reason);
+    int level = log.overview_level();
+    int most = CountTries(log, &tries);
+    if (most == 0) {
+      throw Error("cannot read the image source: " +
+                  OneLine(log.errors().empty()
+                              ? GdalErrorMessage("unknown failure")
+                              : log.errors().front()));
     }
     std::this_thread::sleep_for(TileRetryDelay(most));
+    // The warp stopped at its first failed tile, and GDAL dropped the
+    // tiles fetched with it.  The sheet's tiles are fetched one at a time
+    // instead, into GDAL's block cache (and its disk cache), so that the
+    // next warp asks only for what is still missing.
+    FetchSheetTiles(source, target, level, &log, &tries);
   }
 }
 

@@ -22,16 +22,18 @@ inline constexpr std::chrono::milliseconds kFirstTileRetryDelay{500};
 // The wait before another try of a tile that failed TRIES times.
 std::chrono::milliseconds TileRetryDelay(int tries);
 
-// Resamples SOURCE_VIEW (an open view from OpenSource, used by this thread
-// alone) with cubic convolution onto TARGET's grid, in memory: red, green
-// and blue, and a fourth band, the share of each pixel the source covers.
+// Resamples SOURCE's view (an open handle from OpenSource, used by this
+// thread alone) with cubic convolution onto TARGET's grid, in memory: red,
+// green and blue, and a fourth band, the share of each pixel the source covers.
 // The warper reads the source's overview nearest the sheet's resolution,
 // so a tile service is asked for the zoom level that fits.  A tile
 // service's transient failures are tried again, with a wait, up to
-// kTileTries times per tile.  Throws Error with GDAL's reason when the
-// source cannot be read; for a tile service, the tile's URL, the HTTP
-// status and an excerpt of the answer, or the connection's failure.
-Dataset WarpSheet(void* source_view, const SheetTarget& target);
+// kTileTries times per tile; after a failure, the sheet's tiles are
+// fetched one at a time (sheet_tiles.h) before the next warp.  Throws Error
+// with GDAL's reason when the source cannot be read; for a tile service, the
+// tile's URL, the HTTP status and an excerpt of the answer, or the connection's
+// failure.
+Dataset WarpSheet(const SourceHandle& source, const SheetTarget& target);
 
 }  // namespace chartkit::sheetfetch
 

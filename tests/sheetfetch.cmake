@@ -1,7 +1,7 @@
 # Tests of sheetfetch; see CMakeLists.txt for chartkit_test().
 chartkit_test(sheetfetch_test
   SOURCES sheetfetch_test.cc sheetfetch_coverage_test.cc
-          sheetfetch_service_test.cc
+          sheetfetch_service_test.cc sheetfetch_tiles_test.cc
   LIBS sheetfetch_lib chartkit_test_support)
 
 # The built program on a GeoTIFF mosaic, XYZ tiles served by a local HTTP

@@ -12,7 +12,7 @@ charts made by gridrun and read back with GDAL (the sea is the fill
 colour, the marks within a pixel); --strict.
 
 PART "servers": tile servers that never answer, fail a fifth of the
-requests with 503 or a reset, send a PNG cut short or an HTML page with
+requests with 503 or a reset (a tile that came seldom asked again), send a PNG cut short or an HTML page with
 status 200, and one that served bad tiles and then mended (--force).
 
 Every server listens on 127.0.0.1 only and stops by itself.  Prints one
@@ -212,6 +212,7 @@ class TileServer:
         self.answer = answer
         self.kinds = {}
         self.asked = {}
+        self.failed = {}  # by path, for an ANSWER that fails requests
         self.lock = threading.Lock()
         server = self
 
@@ -419,6 +420,8 @@ def servers(root, sources):
         roll = digest("%s/%d" % (path, count)) % 10
         if count < 2 and roll < 2:
             server.count("fault")
+            with server.lock:
+                server.failed[path] = server.failed.get(path, 0) + 1
             if roll == 0:
                 TileServer.send(handler, 503, b"<html><body><h1>Busy</h1>"
                                 b"</body></html>", "text/html")
@@ -440,6 +443,18 @@ def servers(root, sources):
             server.kinds.get("fault", 0), sum(server.kinds.values())))
         if share < 0.1:
             fail("flaky server: only %.2f of the requests failed" % share)
+        # A tile that came is seldom asked for again: beyond its first
+        # request, a tile is asked once for each time it failed, but for
+        # those GDAL drops with the first failed tile of a warp, and those
+        # under the margins that two neighbouring sheets share.  (With the
+        # whole sheet warped again after each failure, most tiles were.)
+        again = sum(max(0, asked - 1 - server.failed.get(path, 0))
+                    for path, asked in server.asked.items())
+        print("flaky server: %d tiles, %d asked for again after they came" %
+              (len(server.asked), again))
+        if again > len(server.asked) // 4:
+            fail("flaky server: %d of %d tiles asked for again after they "
+                 "came" % (again, len(server.asked)))
         same_images("flaky server", project)
     finally:
         server.stop()

@@ -1,0 +1,150 @@
+#include "sheetfetch/sheet_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/error.h"
+#include "common/geo_transform.h"
+#include "common/spatial_ref.h"
+#include "gdal.h"
+
+namespace chartkit::sheetfetch {
+
+namespace {
+
+// Points on each edge of the image carried into the source; the image's
+// outline bounds the source pixels the warp reads, as the transformation
+// between two map projections is smooth over a sheet.
+constexpr int kEdgeSteps = 16;
+// The source pixels cubic convolution reads beyond a point's own.
+constexpr int kKernelReach = 2;
+
+// The band of DATASET at LEVEL, or null when it has no such overview.
+GDALRasterBandH LevelBand(GDALDatasetH dataset, int level) {
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  if (band == nullptr || level < 0) return band;
+  if (level >= GDALGetOverviewCount(band)) return nullptr;
+  return GDALGetOverview(band, level);
+}
+
+bool SameSize(GDALRasterBandH a, GDALRasterBandH b) {
+  return GDALGetRasterBandXSize(a) == GDALGetRasterBandXSize(b) &&
+         GDALGetRasterBandYSize(a) == GDALGetRasterBandYSize(b);
+}
+
+}  // namespace
+
+std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
+                                       const SheetTarget& target, int level) {
+  GDALDatasetH view = source.view.get();
+  GDALDatasetH dataset = source.dataset.get();
+  GDALRasterBandH view_band = LevelBand(view, level);
+  GDALRasterBandH band = LevelBand(dataset, level);
+  if (view_band == nullptr || band == nullptr ||
+      !SameSize(GDALGetRasterBand(view, 1), GDALGetRasterBand(dataset, 1)) ||
+      !SameSize(view_band, band)) {
+    return std::nullopt;
+  }
+  double source_transform[6];
+  if (GDALGetGeoTransform(view, source_transform) != CE_None ||
+      source_transform[1] == 0 || source_transform[5] == 0) {
+    return std::nullopt;
+  }
+
+  // The image's outline in the sheet's UTM zone, then in the source.
+  GeoTransform image = SheetGeoTransform(target);
+  std::vector<double> x;
+  std::vector<double> y;
+  for (int step = 0; step <= kEdgeSteps; ++step) {
+    double along = static_cast<double>(step) / kEdgeSteps;
+    for (auto [px, py] : {std::pair{along, 0.0}, std::pair{along, 1.0},
+                          std::pair{0.0, along}, std::pair{1.0, along}}) {
+      auto corner = PixelCornerAt(image, px * ImageWidth(target),
+                                  py * ImageHeight(target));
+      x.push_back(corner[0]);
+      y.push_back(corner[1]);
+    }
+  }
+  try {
+    PointTransform change(SpatialRef::FromEpsg(target.epsg),
+                          SpatialRef::FromText(GDALGetProjectionRef(view)));
+    if (!change.Transform(&x, &y)) return std::nullopt;
+  } catch (const Error&) {
+    return std::nullopt;  // the warp says why the source cannot be placed
+  }
+
+  // The source pixels under the outline, at LEVEL.
+  double x_scale = static_cast<double>(GDALGetRasterBandXSize(band)) /
+                   GDALGetRasterXSize(dataset);
+  double y_scale = static_cast<double>(GDALGetRasterBandYSize(band)) /
+                   GDALGetRasterYSize(dataset);
+  double low_x = std::numeric_limits<double>::infinity();
+  double high_x = -low_x;
+  double low_y = low_x;
+  double high_y = -low_x;
+  for (size_t i = 0; i < x.size(); ++i) {
+    double column = (x[i] - source_transform[0]) / source_transform[1];
+    double row = (y[i] - source_transform[3]) / source_transform[5];
+    low_x = std::min(low_x, column * x_scale);
+    high_x = std::max(high_x, column * x_scale);
+    low_y = std::min(low_y, row * y_scale);
+    high_y = std::max(high_y, row * y_scale);
+  }
+  double width = GDALGetRasterBandXSize(band);
+  double height = GDALGetRasterBandYSize(band);
+  double first_x = std::max(0.0, std::floor(low_x) - kKernelReach);
+  double last_x = std::min(width - 1, std::ceil(high_x) + kKernelReach);
+  double first_y = std::max(0.0, std::floor(low_y) - kKernelReach);
+  double last_y = std::min(height - 1, std::ceil(high_y) + kKernelReach);
+  if (!(first_x <= last_x && first_y <= last_y)) return std::nullopt;
+
+  int block_width = 0;
+  int block_height = 0;
+  GDALGetBlockSize(band, &block_width, &block_height);
+  if (block_width <= 0 || block_height <= 0) return std::nullopt;
+  int first_column = static_cast<int>(first_x) / block_width;
+  int last_column = static_cast<int>(last_x) / block_width;
+  int first_row = static_cast<int>(first_y) / block_height;
+  int last_row = static_cast<int>(last_y) / block_height;
+  size_t count = static_cast<size_t>(last_column - first_column + 1) *
+                 static_cast<size_t>(last_row - first_row + 1);
+  if (count > kMostSheetTiles) return std::nullopt;
+  SheetTileSet tiles;
+  tiles.band = band;
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
+      tiles.blocks.push_back({column, row});
+    }
+  }
+  return tiles;
+}
+
+std::vector<TileBlock> ReadTiles(const SheetTileSet& tiles,
+                                 const std::vector<TileBlock>& which) {
+  auto band = static_cast<GDALRasterBandH>(tiles.band);
+  int block_width = 0;
+  int block_height = 0;
+  GDALGetBlockSize(band, &block_width, &block_height);
+  int width = GDALGetRasterBandXSize(band);
+  int height = GDALGetRasterBandYSize(band);
+  std::vector<unsigned char> buffer(static_cast<size_t>(block_width) *
+                                    static_cast<size_t>(block_height));
+  std::vector<TileBlock> failed;
+  for (const TileBlock& block : which) {
+    // A read of the block's window, which goes through GDAL's block cache
+    // and leaves the block there for the warp.
+    int x = block.column * block_width;
+    int y = block.row * block_height;
+    int columns = std::min(block_width, width - x);
+    int rows = std::min(block_height, height - y);
+    if (GDALRasterIO(band, GF_Read, x, y, columns, rows, buffer.data(), columns,
+                     rows, GDT_Byte, 0, 0) != CE_None) {
+      failed.push_back(block);
+    }
+  }
+  return failed;
+}
+
+}  // namespace chartkit::sheetfetch
