@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "common/build_record.h"
@@ -148,10 +149,18 @@ RunResult Run(const Options& options, const std::string& folder,
   if (!options.status) {
     stop_signals.emplace();
     lock.emplace(chart_folder, ShardTag(shard));
-    // Charts half written by a kapmake that was killed with SIGKILL (its
-    // own handler removes them on any other signal).
-    RemoveStrayTemporaries(chart_folder, [](std::string_view target) {
-      return target.ends_with(kChartExtension);
+    // What a run killed with SIGKILL left behind of this run's files:
+    // charts half written by its kapmake (whose own handler removes them
+    // on any other signal), and its record and results files.  Those of
+    // another shard, which may be running on another machine, are kept.
+    std::set<std::string, std::less<>> outputs = {
+        RecordFileName(kChartRecordStem, ShardTag(shard)),
+        ResultsFileName(ShardTag(shard))};
+    for (size_t i : picked) {
+      outputs.insert(calls[i].name + std::string(kChartExtension));
+    }
+    RemoveStrayTemporaries(chart_folder, [&](std::string_view target) {
+      return outputs.find(target) != outputs.end();
     });
   }
   Environment environment = CurrentEnvironment();

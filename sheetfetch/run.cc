@@ -8,6 +8,7 @@
 #include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/error.h"
+#include "common/no_imagery.h"
 #include "common/paths.h"
 #include "common/plan_sheets.h"
 #include "common/product_state.h"
@@ -90,18 +91,6 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
       source_name);
 
-  // What a run killed with SIGKILL left behind; the files of a run still
-  // going on are kept.
-  std::set<std::string, std::less<>> outputs;
-  for (const SheetTarget& target : targets) {
-    std::string image = target.path.substr(work_folder.size() + 1);
-    outputs.insert(ImageSidecarPath(image));
-    outputs.insert(std::move(image));
-  }
-  RemoveStrayTemporaries(work_folder, [&](std::string_view name) {
-    return outputs.find(name) != outputs.end();
-  });
-
   std::vector<std::string> plan_names;
   plan_names.reserve(targets.size());
   for (const SheetTarget& target : targets) plan_names.push_back(target.name);
@@ -119,6 +108,22 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
     for (size_t i : picked) chosen.push_back(std::move(targets[i]));
     targets = std::move(chosen);
   }
+
+  // What a run killed with SIGKILL left behind of this run's files: its
+  // sheets' images, sidecars and no-imagery markers, and its record file.
+  // The files of a run still going on are kept, and so are those of
+  // another shard, which may be running on another machine.
+  std::set<std::string, std::less<>> outputs = {
+      RecordFileName(kImageRecordStem, ShardTag(shard))};
+  for (const SheetTarget& target : targets) {
+    std::string image = target.path.substr(work_folder.size() + 1);
+    outputs.insert(ImageSidecarPath(image));
+    outputs.insert(NoImageryPath(image));
+    outputs.insert(std::move(image));
+  }
+  RemoveStrayTemporaries(work_folder, [&](std::string_view name) {
+    return outputs.find(name) != outputs.end();
+  });
 
   TileServiceSettings service;
   service.timeout_seconds = TileTimeoutSeconds();

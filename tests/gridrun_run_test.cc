@@ -416,6 +416,58 @@ TEST_F(GridrunRunTest, AnotherPlansChartsAreNamedAndMadeAgain) {
       << out_.str();
 }
 
+// The temporary files a run killed with SIGKILL left in the chart folder:
+// the next run removes those of its own files (its sheets' charts, its
+// record and results files), and keeps another shard's, which may be
+// running on another machine, and what is not gridrun's.
+TEST_F(GridrunRunTest, StrayTemporariesOfItsOwnFilesAreRemoved) {
+  const std::string dead =
+      "." + std::to_string(test::EndedProcessId()) + "-0.tmp";
+  auto stray = [&](const std::string& target) {
+    return root_ / ("ch?rts/." + target + dead);
+  };
+  std::vector<std::string> strays = {stray(".gridrun.records"),
+                                     stray(".gridrun.results"),
+                                     stray(".gridrun.1-of-2.records"),
+                                     stray(".gridrun.1-of-2.results"),
+                                     stray(".gridrun.2-of-2.records"),
+                                     stray(".gridrun.2-of-2.results"),
+                                     stray("notes.txt")};
+  for (const char* name : kNames)
+    strays.push_back(stray(name + std::string(".kap")));
+  for (const std::string& path : strays) test::WriteFile(path, "half\n");
+
+  Options options;
+  options.jobs = 1;
+  options.shard = "1/2";
+  ASSERT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  // The sheets of shard 1, as their charts show.
+  std::vector<std::string> ours;
+  for (const char* name : kNames) {
+    if (test::FileExists(root_ / ("ch?rts/" + std::string(name) + ".kap"))) {
+      ours.push_back(name);
+    }
+  }
+  ASSERT_EQ(ours.size(), 2u);
+  for (const std::string& path : strays) {
+    bool own = path == stray(".gridrun.1-of-2.records") ||
+               path == stray(".gridrun.1-of-2.results");
+    for (const std::string& name : ours)
+      own = own || path == stray(name + ".kap");
+    EXPECT_EQ(test::FileExists(path), !own) << path;
+  }
+
+  // The whole plan's run removes every chart's and its own files.
+  options.shard = "";
+  ASSERT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  for (const std::string& path : strays) {
+    bool kept = path == stray(".gridrun.2-of-2.records") ||
+                path == stray(".gridrun.2-of-2.results") ||
+                path == stray("notes.txt");
+    EXPECT_EQ(test::FileExists(path), kept) << path;
+  }
+}
+
 // The built program: its command line, and the errors that stop a batch
 // before it starts.
 TEST(GridrunProgramTest, CommandLineAndErrors) {

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "common/build_record.h"
 #include "common/chart_type.h"
@@ -579,9 +581,11 @@ class SheetfetchOutsideRun : public ::testing::Test {
                     "usq601546640.jpg = 17 601500 4664499 602249 4664000\n");
   }
 
-  // Runs sheetfetch quietly with these settings, --strict when STRICT;
-  // the exit status, or -1 when it threw (then *ERROR holds the message).
-  int Fetch(const std::string& hemisphere, bool strict, std::string* error) {
+  // Runs sheetfetch quietly with these settings, --strict when STRICT,
+  // --shard=SHARD when given; the exit status, or -1 when it threw (then
+  // *ERROR holds the message).
+  int Fetch(const std::string& hemisphere, bool strict, std::string* error,
+            const std::string& shard = "") {
     test::WriteFile(root_ / "skysheet.ini",
                     "ChartType=us\nWorkPath=../work\nImageSource=../source.tif"
                     "\nHemisphere=" +
@@ -589,6 +593,7 @@ class SheetfetchOutsideRun : public ::testing::Test {
     Options options;
     options.jobs = 2;
     options.strict = strict;
+    options.shard = shard;
     options.chatter = Chatter::kQuiet;
     out_.str("");
     err_.str("");
@@ -664,6 +669,58 @@ TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
   BuildRecords records = ReadRecordFiles(root_ / "work", kImageRecordStem);
   ASSERT_EQ(records.count("usq600046640"), 1u);
   EXPECT_TRUE(records.at("usq600046640").failed);
+}
+
+// The temporary files a run killed with SIGKILL left: the next run removes
+// those of its own files (each sheet's image, sidecar and no-imagery
+// marker, its record file), and keeps another shard's, which may be
+// running on another machine, and what is not sheetfetch's.
+TEST_F(SheetfetchOutsideRun, StrayTemporariesOfItsOwnFilesAreRemoved) {
+  const std::string dead =
+      "." + std::to_string(test::EndedProcessId()) + "-0.tmp";
+  const std::vector<std::string> sheets = {"usq573046640", "usq600046640",
+                                           "usq600846640", "usq601546640"};
+  auto stray = [&](const std::string& target) {
+    return root_ / ("work/." + target + dead);
+  };
+  std::vector<std::string> strays = {
+      stray(".sheetfetch.1-of-2.records"), stray(".sheetfetch.2-of-2.records"),
+      stray(".sheetfetch.records"), stray("terrafetcher.txt")};
+  for (const std::string& sheet : sheets) {
+    for (const char* file : {".jpg", ".jpg.aux.xml", ".jpg.noimagery"}) {
+      strays.push_back(stray(sheet + file));
+    }
+  }
+  for (const std::string& path : strays) test::WriteFile(path, "half\n");
+
+  std::string error;
+  ASSERT_EQ(Fetch("N", false, &error, "1/2"), kExitOk) << error << err_.str();
+  // The sheets of shard 1 got an image or a no-imagery marker.
+  std::set<std::string> ours;
+  for (const std::string& sheet : sheets) {
+    if (access((root_ / ("work/" + sheet + ".jpg")).c_str(), F_OK) == 0 ||
+        access((root_ / ("work/" + sheet + ".jpg.noimagery")).c_str(), F_OK) ==
+            0) {
+      ours.insert(sheet);
+    }
+  }
+  ASSERT_EQ(ours.size(), 2u);
+  for (const std::string& path : strays) {
+    bool own = path == stray(".sheetfetch.1-of-2.records");
+    for (const std::string& sheet : ours) {
+      own = own || path.find("/." + sheet + ".") != std::string::npos;
+    }
+    EXPECT_EQ(access(path.c_str(), F_OK) != 0, own) << path;
+  }
+
+  // The whole plan's run removes every one of its sheets' files and its
+  // own record file; the shards' records and the tile list's stay.
+  ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
+  for (const std::string& path : strays) {
+    bool kept = path == stray(".sheetfetch.2-of-2.records") ||
+                path == stray("terrafetcher.txt");
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, kept) << path;
+  }
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ int FileMode(const std::string& path) {
   return static_cast<int>(info.st_mode & 07777);
 }
 
+pid_t EndedProcessId() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  if (child < 0 || waitpid(child, nullptr, 0) != child) {
+    ADD_FAILURE() << "cannot start and wait for a process";
+    return 0;
+  }
+  return child;
+}
+
 std::set<std::string> FolderEntries(const std::string& folder) {
   std::set<std::string> names;
   std::error_code error;

@@ -61,6 +61,11 @@ bool FileExists(const std::string& path);
 // The permission bits of PATH, or -1 when it does not exist.
 int FileMode(const std::string& path);
 
+// The id of a process that has ended and been waited for, as a killed
+// run leaves in the names of its temporary files; 0 (and a test failure)
+// when no process can be started.
+pid_t EndedProcessId();
+
 // The names of the entries of FOLDER, without "." and "..".
 std::set<std::string> FolderEntries(const std::string& folder);
 
