@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "common/error.h"
-#include "common/geo_transform.h"
+#include "common/gdal_dataset.h"
+#include "common/gdal_warp.h"
 #include "common/spatial_ref.h"
 #include "gdal.h"
 
@@ -47,33 +47,23 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
       !SameSize(view_band, band)) {
     return std::nullopt;
   }
-  double source_transform[6];
-  if (GDALGetGeoTransform(view, source_transform) != CE_None ||
-      source_transform[1] == 0 || source_transform[5] == 0) {
-    return std::nullopt;
-  }
 
-  // The image's outline in the sheet's UTM zone, then in the source.
-  GeoTransform image = SheetGeoTransform(target);
+  // The image's outline, in its own pixels, carried into the source's
+  // pixels as the warper carries them.
+  Dataset image = MemoryDataset(ImageWidth(target), ImageHeight(target), 0,
+                                "a sheet's grid");
+  SetGeoreference(image.get(), SheetGeoTransform(target), CrsWkt(target.epsg));
   std::vector<double> x;
   std::vector<double> y;
   for (int step = 0; step <= kEdgeSteps; ++step) {
     double along = static_cast<double>(step) / kEdgeSteps;
     for (auto [px, py] : {std::pair{along, 0.0}, std::pair{along, 1.0},
                           std::pair{0.0, along}, std::pair{1.0, along}}) {
-      auto corner = PixelCornerAt(image, px * ImageWidth(target),
-                                  py * ImageHeight(target));
-      x.push_back(corner[0]);
-      y.push_back(corner[1]);
+      x.push_back(px * ImageWidth(target));
+      y.push_back(py * ImageHeight(target));
     }
   }
-  try {
-    PointTransform change(SpatialRef::FromEpsg(target.epsg),
-                          SpatialRef::FromText(GDALGetProjectionRef(view)));
-    if (!change.Transform(&x, &y)) return std::nullopt;
-  } catch (const Error&) {
-    return std::nullopt;  // the warp says why the source cannot be placed
-  }
+  if (!TargetToSourcePixels(view, image.get(), &x, &y)) return std::nullopt;
 
   // The source pixels under the outline, at LEVEL.
   double x_scale = static_cast<double>(GDALGetRasterBandXSize(band)) /
@@ -85,12 +75,12 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
   double low_y = low_x;
   double high_y = -low_x;
   for (size_t i = 0; i < x.size(); ++i) {
-    double column = (x[i] - source_transform[0]) / source_transform[1];
-    double row = (y[i] - source_transform[3]) / source_transform[5];
-    low_x = std::min(low_x, column * x_scale);
-    high_x = std::max(high_x, column * x_scale);
-    low_y = std::min(low_y, row * y_scale);
-    high_y = std::max(high_y, row * y_scale);
+    // A point the warper cannot carry leaves the blocks unknown.
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return std::nullopt;
+    low_x = std::min(low_x, x[i] * x_scale);
+    high_x = std::max(high_x, x[i] * x_scale);
+    low_y = std::min(low_y, y[i] * y_scale);
+    high_y = std::max(high_y, y[i] * y_scale);
   }
   double width = GDALGetRasterBandXSize(band);
   double height = GDALGetRasterBandYSize(band);
