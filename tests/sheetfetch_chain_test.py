@@ -203,8 +203,10 @@ def test(root):
             tiff.snapshot() != before:
         fail("GeoTIFF: the second run did not keep every image: " +
              again.stdout)
-    forced = tiff.fetch("--force", "--jobs=1")
-    if "Fetched 4, kept 0" not in forced.stdout:
+    # One sheet is enough to show it (and a sheet named on the command
+    # line).
+    forced = tiff.fetch("--force", "--jobs=1", SHEETS[0])
+    if "Fetched 1, kept 0, failed 0 of 1 sheets" not in forced.stdout:
         fail("GeoTIFF: --force did not fetch again: " + forced.stdout)
     tiff.make_charts("GeoTIFF")
 
@@ -222,15 +224,16 @@ def test(root):
     fetched = len(QuietHandler.requests)
     if fetched == 0 or not os.path.isdir(cache):
         fail("XYZ: %d requests, cache %s" % (fetched, os.listdir(root)))
-    # A second project reads every tile from the cache; --force asks the
-    # server again.
+    # A second project reads every tile of a sheet from the cache; --force
+    # asks the server again.
     cached = Project(root, "cached")
-    done = cached.fetch("--source=" + xml, env=env)
+    done = cached.fetch("--source=" + xml, SHEETS[-1], env=env)
     expect_status("XYZ from the cache", done, 0)
+    check_images("XYZ from the cache", cached, SHEETS[-1:])
     if len(QuietHandler.requests) != fetched:
         fail("XYZ: the cached run asked the server again for %d tiles" %
              (len(QuietHandler.requests) - fetched))
-    forced = xyz.fetch("--source=" + xml, "--force", env=env)
+    forced = xyz.fetch("--source=" + xml, "--force", SHEETS[-1], env=env)
     expect_status("XYZ --force", forced, 0)
     if len(QuietHandler.requests) == fetched:
         fail("XYZ: --force read every tile from the cache")

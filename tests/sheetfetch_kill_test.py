@@ -191,9 +191,12 @@ def killed_runs(scratch):
     sources = {}
     for name, colour in (("red.tif", RED), ("blue.tif", BLUE)):
         sources[name] = os.path.join(scratch, name)
-        write_source(sources[name], 3, 2, colour=colour)
+        write_source(sources[name], 2, 2, colour=colour)
     root = os.path.join(scratch, "killed")
-    names = make_project(root, 3, 2, sources["red.tif"])
+    # Four sheets at two jobs: the pairs of one job are renamed while the
+    # other's are, and the second two sheets are fetched after the first
+    # two, so a kill can land between them.
+    names = make_project(root, 2, 2, sources["red.tif"])
     if fetch(root).returncode != 0:
         fail("the first fetch failed")
     randomness = random.Random(25)
@@ -209,9 +212,10 @@ def killed_runs(scratch):
             ["strace", "-f", "-o", "/dev/null", "-e",
              "trace=rename,renameat,renameat2", "-e",
              "inject=rename,renameat,renameat2:delay_exit=300000",
-             SHEETFETCH, "--force", "--jobs=3", "--source=" + sources[source]],
+             SHEETFETCH, "--force", "--jobs=2", "--source=" + sources[source]],
             cwd=os.path.join(root, "run"), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
+        # A traced run of the four sheets takes about 3 s.
         time.sleep(randomness.uniform(0.2, 3.0))
         fetcher = child_of(tracer.pid)
         if fetcher is not None:
