@@ -100,6 +100,12 @@ MpiDefault=none
 ReturnToService=2
 SlurmctldTimeout=30
 SlurmdTimeout=30
+# sbatch --wait polls the job every 2 s and, while the records of ended
+# jobs are kept longer than twice that, four times as long each time (a
+# job of a few seconds was waited for 10 s); batch jobs are scheduled at
+# once, not up to 3 s later.
+MinJobAge=4
+SchedulerParameters=batch_sched_delay=0
 NodeName={host} NodeAddr=127.0.0.1 CPUs={cpus} State=UNKNOWN
 PartitionName=test Nodes={host} Default=YES MaxTime=INFINITE State=UP
 """.format(host=self.host, ctld_port=free_port(), d_port=free_port(),
