@@ -8,9 +8,11 @@
 # --corners, tplfill and kapmake (the chart from the JPEG).  Prints both
 # per sheet and their ratio (the target: at most 0.6).  Processor time is
 # user + system of every process, which other work on the machine changes
-# less than wall time.
+# less than wall time; still, one run's figure varies by a tenth, so the
+# chain and the loop run RUNS times each (3 by default), in turn, from
+# nothing, and each figure is the median of its runs.
 #
-# usage: bench/chain.sh [BUILD-FOLDER]   (default build/test)
+# usage: [RUNS=N] bench/chain.sh [BUILD-FOLDER]   (default build/test)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -71,17 +73,15 @@ chain() {
       return 1
   done
 }
+# Removes what the chain made, so that its next run starts from nothing.
+unmake_chain() {
+  rm -rf "$project/charts" "$project/runall.sh"
+  find "$project/work" -mindepth 1 -maxdepth 1 ! -name tplfill.hdr \
+    ! -name TerraFetcherRegion.txt -exec rm -rf {} +
+}
 export -f chain
 export project scratch
 PATH=$build/gridplan:$build/sheetfetch:$build/gridrun:$PATH
-echo "The chain: gridplan, sheetfetch, gridrun ..."
-chain_cpu=$(cpu bash -c chain)
-sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
-charts=$(ls "$project/charts"/*.kap | wc -l | tr -d ' ')
-[ "$charts" = "$sheets" ] || {
-  echo "chain.sh: the chain made $charts of $sheets charts" >&2
-  exit 1
-}
 
 # The same work per sheet by a plain serial loop, the chart from the JPEG.
 loop() {
@@ -106,22 +106,59 @@ loop() {
 }
 export -f loop
 export mosaic=$scratch/sources/mosaic.tif
-echo "The serial loop: gdalwarp, gdal_translate, kapmake ..."
-loop_cpu=$(cpu bash -c loop)
-loop_charts=$(ls "$project/loop"/*.kap | wc -l | tr -d ' ')
-[ "$loop_charts" = "$sheets" ] || {
-  echo "chain.sh: the loop made $loop_charts of $sheets charts" >&2
-  exit 1
+
+runs=${RUNS:-3}
+: >"$scratch/chain_cpu"
+: >"$scratch/loop_cpu"
+for run in $(seq "$runs"); do
+  echo "Run $run of $runs: the chain (gridplan, sheetfetch, gridrun) ..."
+  unmake_chain
+  : >"$scratch/steps"
+  cpu bash -c chain >>"$scratch/chain_cpu"
+  echo >>"$scratch/chain_cpu"
+  cp "$scratch/steps" "$scratch/steps.$run"
+  sheets=$(wc -l <"$project/work/terrafetcher.txt" | tr -d ' ')
+  charts=$(ls "$project/charts"/*.kap | wc -l | tr -d ' ')
+  [ "$charts" = "$sheets" ] || {
+    echo "chain.sh: the chain made $charts of $sheets charts" >&2
+    exit 1
+  }
+  echo "Run $run of $runs: the serial loop (gdalwarp, gdal_translate," \
+    "kapmake) ..."
+  rm -rf "$project/loop"
+  cpu bash -c loop >>"$scratch/loop_cpu"
+  echo >>"$scratch/loop_cpu"
+  loop_charts=$(ls "$project/loop"/*.kap | wc -l | tr -d ' ')
+  [ "$loop_charts" = "$sheets" ] || {
+    echo "chain.sh: the loop made $loop_charts of $sheets charts" >&2
+    exit 1
+  }
+done
+# The median of the numbers in file $1, one a line.
+median() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'
 }
+chain_cpu=$(median "$scratch/chain_cpu")
+loop_cpu=$(median "$scratch/loop_cpu")
+# The steps of the chain's median run.
+median_run=$(awk -v m="$chain_cpu" '$1 + 0 == m + 0 { print NR; exit }' \
+  "$scratch/chain_cpu")
+cp "$scratch/steps.$median_run" "$scratch/steps"
 
 per() { awk -v a="$1" -v n="$sheets" 'BEGIN { printf "%.2f", a / n }'; }
+per_each() {
+  awk -v n="$sheets" '{ printf "%s%.2f", (NR > 1 ? " " : ""), $1 / n }' "$1"
+}
 echo
-echo "$sheets sheets; processor time per sheet:"
+echo "$sheets sheets; processor time per sheet, medians of $runs runs:"
 echo "  chain (gridplan, sheetfetch, gridrun; charts from the source):" \
   "$(per "$chain_cpu") s"
 echo "  serial loop (gdalwarp, gdal_translate, kapmake from the JPEG):" \
   "$(per "$loop_cpu") s"
 awk -v n="$sheets" '{ printf "    %-10s %.2f s\n", $1, ($2 + $3) / n }' \
   "$scratch/steps"
+# Every run's figure, to show how far they spread.
+echo "  runs per sheet: chain $(per_each "$scratch/chain_cpu"), loop" \
+  "$(per_each "$scratch/loop_cpu")"
 echo "  ratio $(awk -v a="$chain_cpu" -v b="$loop_cpu" \
   'BEGIN { printf "%.2f", a / b }') (target: at most 0.6)"
