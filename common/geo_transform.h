@@ -3,6 +3,7 @@
 #define CHARTKIT_COMMON_GEO_TRANSFORM_H_
 
 #include <array>
+#include <vector>
 
 #include "common/tile_list.h"
 
@@ -15,6 +16,13 @@ using GeoTransform = std::array<double, 6>;
 // The position of pixel corner (PX, PY) under TRANSFORM, x then y.
 std::array<double, 2> PixelCornerAt(const GeoTransform& transform, double px,
                                     double py);
+
+// Pixel corners along the outline of a WIDTH x HEIGHT image, clockwise
+// from its top-left corner: STEPS_PER_SIDE evenly spaced points a side,
+// each side from its first corner up to (not including) the next, so that
+// every corner is there once.  X and Y are replaced.
+void PixelOutline(int width, int height, int steps_per_side,
+                  std::vector<double>* x, std::vector<double>* y);
 
 // The north-up geotransform of an image whose SHEET_WIDTH x SHEET_HEIGHT
 // pixels cover SHEET exactly and which reaches MARGIN whole pixels beyond

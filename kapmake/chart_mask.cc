@@ -59,20 +59,11 @@ void ImageOutlineOnChart(const GeoTransform& transform, int width, int height,
                          std::vector<double>* x, std::vector<double>* y) {
   std::vector<double> px;
   std::vector<double> py;
-  const double w = width;
-  const double h = height;
-  // Clockwise from the top-left corner, each corner once.
-  for (int side = 0; side < 4; ++side) {
-    for (int i = 0; i < kSideSteps; ++i) {
-      const double u = static_cast<double>(i) / kSideSteps;
-      const std::array<double, 2> at =
-          side == 0   ? PixelCornerAt(transform, u * w, 0)
-          : side == 1 ? PixelCornerAt(transform, w, u * h)
-          : side == 2 ? PixelCornerAt(transform, (1 - u) * w, h)
-                      : PixelCornerAt(transform, 0, (1 - u) * h);
-      px.push_back(at[0]);
-      py.push_back(at[1]);
-    }
+  PixelOutline(width, height, kSideSteps, &px, &py);
+  for (size_t i = 0; i < px.size(); ++i) {
+    const std::array<double, 2> at = PixelCornerAt(transform, px[i], py[i]);
+    px[i] = at[0];
+    py[i] = at[1];
   }
   PointTransform(SpatialRef::FromText(wkt),
                  SpatialRef::FromEpsg(kWorldMercator))

@@ -54,16 +54,11 @@ void CheckChartMeetsImage(const std::string& image_path, int width, int height,
   constexpr int kSteps = 16;
   std::vector<double> x;
   std::vector<double> y;
-  for (int i = 0; i <= kSteps; ++i) {
-    double u = static_cast<double>(i) / kSteps;
-    for (auto [px, py] : {std::pair{u * width, 0.0},
-                          std::pair{u * width, static_cast<double>(height)},
-                          std::pair{0.0, u * height},
-                          std::pair{static_cast<double>(width), u * height}}) {
-      auto at = PixelCornerAt(image_transform, px, py);
-      x.push_back(at[0]);
-      y.push_back(at[1]);
-    }
+  PixelOutline(width, height, kSteps, &x, &y);
+  for (size_t i = 0; i < x.size(); ++i) {
+    const std::array<double, 2> at = PixelCornerAt(image_transform, x[i], y[i]);
+    x[i] = at[0];
+    y[i] = at[1];
   }
   // Points that cannot be converted come back infinite and are left out.
   PointTransform(SpatialRef::FromText(image_wkt),

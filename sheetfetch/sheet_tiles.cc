@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/gdal_dataset.h"
 #include "common/gdal_warp.h"
+#include "common/geo_transform.h"
 #include "common/spatial_ref.h"
 #include "gdal.h"
 
@@ -55,14 +57,7 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
   SetGeoreference(image.get(), SheetGeoTransform(target), CrsWkt(target.epsg));
   std::vector<double> x;
   std::vector<double> y;
-  for (int step = 0; step <= kEdgeSteps; ++step) {
-    double along = static_cast<double>(step) / kEdgeSteps;
-    for (auto [px, py] : {std::pair{along, 0.0}, std::pair{along, 1.0},
-                          std::pair{0.0, along}, std::pair{1.0, along}}) {
-      x.push_back(px * ImageWidth(target));
-      y.push_back(py * ImageHeight(target));
-    }
-  }
+  PixelOutline(ImageWidth(target), ImageHeight(target), kEdgeSteps, &x, &y);
   if (!TargetToSourcePixels(view, image.get(), &x, &y)) return std::nullopt;
 
   // The source pixels under the outline, at LEVEL.

@@ -95,6 +95,14 @@ TEST(TransformPointsTest, FailsForAPointOutsideTheDomain) {
   EXPECT_THROW(TransformPoints(kWgs84, kWorldMercator, &x, &y), Error);
 }
 
+TEST(PixelOutlineTest, ClockwiseFromTheTopLeftEachCornerOnce) {
+  std::vector<double> x = {7};
+  std::vector<double> y = {7};
+  PixelOutline(4, 2, 2, &x, &y);
+  EXPECT_EQ(x, (std::vector<double>{0, 2, 4, 4, 4, 2, 0, 0}));
+  EXPECT_EQ(y, (std::vector<double>{0, 0, 0, 1, 2, 2, 2, 1}));
+}
+
 TEST(SheetGeoTransformTest, SheetBoundsLieOnPixelCornersInsideTheMargin) {
   Sheet sheet;
   sheet.zone = 17;
