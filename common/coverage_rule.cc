@@ -17,6 +17,21 @@ std::optional<int> HexDigit(char c) {
   return std::nullopt;
 }
 
+// The minimum coverage as a rule's text holds it: any minimum exactly
+// ("4.02 %"), so that a change of it, however small, changes the text; but
+// a whole tenth as CoverageText writes it ("5.0 %", "100 %"), the text
+// records made before hold, so that their images stay up to date.
+// CoverageText rounds down, which for a whole tenth gives that tenth.
+std::string MinimumText(double percent) {
+  std::string exact;
+  AppendShortestFixed(exact, percent);
+  size_t point = exact.find('.');
+  if (point == std::string::npos || exact.size() - point <= 2) {
+    return CoverageText(percent);
+  }
+  return exact + " %";
+}
+
 }  // namespace
 
 std::optional<FillRgb> ParseFillColour(std::string_view text) {
@@ -56,7 +71,7 @@ std::string CoverageText(double percent) {
 
 std::string CoverageRuleText(const CoverageRule& rule) {
   return std::string(kFillWord) + FillColourText(rule.fill) + " minimum " +
-         CoverageText(rule.minimum_percent) + (rule.strict ? " strict" : "");
+         MinimumText(rule.minimum_percent) + (rule.strict ? " strict" : "");
 }
 
 std::optional<FillRgb> FillOfCoverageRuleText(std::string_view text) {

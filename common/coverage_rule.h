@@ -43,8 +43,10 @@ struct CoverageRule {
 // one with any data at all.
 std::string CoverageText(double percent);
 
-// RULE as an image's build record keeps it: "fill #FFFFFF minimum 0 %",
-// " strict" added for a strict rule.
+// RULE as an image's build record keeps it: "fill #FFFFFF minimum 0.0 %",
+// " strict" added for a strict rule.  The minimum is written exactly, a
+// whole tenth with one decimal ("5.0 %", "2.5 %", "100 %") and any other
+// minimum in as many digits as it takes ("4.02 %").
 std::string CoverageRuleText(const CoverageRule& rule);
 
 // The fill colour of a text CoverageRuleText wrote; nullopt for another

@@ -71,9 +71,14 @@ std::string NoImageryPath(const std::string& image_path) {
 }
 
 std::string NoImageryText(const NoImagery& record) {
-  return std::string(kFirstLine) + std::string(kCoverage) +
-         FixedText(record.coverage_percent, 1) + "\n" + std::string(kSource) +
-         Escaped(record.source) + "\n";
+  // The coverage exactly (the shortest text that reads back as the same
+  // number), so that the marker is judged against a minimum as the sheet
+  // itself would be: one rounded to a tenth would read 4.96 % as 5.0 %.
+  std::string text = std::string(kFirstLine) + std::string(kCoverage);
+  AppendShortestFixed(text, record.coverage_percent);
+  text += '\n';
+  text.append(kSource).append(Escaped(record.source)) += '\n';
+  return text;
 }
 
 std::optional<NoImagery> ParseNoImagery(std::string_view text) {

@@ -5,11 +5,13 @@
 // image.  Both sides of the format are here:
 //
 //   chartkit no imagery
-//   coverage 0.0
+//   coverage 0
 //   source ../imagery/tiles.xml
 //
-// (the coverage in percent of the sheet's pixels; the source's name with
-// '\' written "\\" and a line end "\n").  Safe to call from several
+// (the coverage in percent of the sheet's pixels, exactly: the shortest
+// plain decimal that reads back as the same number, "4.9565" and not
+// "5.0"; markers written with a tenth are read as well.  The source's name
+// with '\' written "\\" and a line end "\n").  Safe to call from several
 // threads for different sheets.
 #ifndef CHARTKIT_COMMON_NO_IMAGERY_H_
 #define CHARTKIT_COMMON_NO_IMAGERY_H_

@@ -66,6 +66,21 @@ std::vector<std::string> ViewArguments(const std::string& name,
   return args;
 }
 
+// PATH's line of SourceFilesText: "PATH IDENTITY", and " DIGEST" for a
+// small file.
+std::string SourceFileLine(const std::string& path) {
+  std::string line = path;
+  std::string identity = FileIdentityText(path);
+  line.append(" ").append(identity);
+  struct stat status;
+  if (identity != "none" && stat(path.c_str(), &status) == 0 &&
+      status.st_size <= kDigestedSourceFileSize) {
+    line.append(" ").append(FileDigest(path));
+  }
+  line += '\n';
+  return line;
+}
+
 }  // namespace
 
 std::string ResolveSource(const std::string& folder, const std::string& name) {
@@ -82,20 +97,20 @@ Dataset ColourView(const std::string& name, void* dataset) {
   return view;
 }
 
-std::string SourceFilesText(void* dataset) {
+std::string SourceFilesText(void* dataset, const std::string& name) {
   std::string text;
   char** files = GDALGetFileList(dataset);
   for (char** file = files; file != nullptr && *file != nullptr; ++file) {
-    std::string identity = FileIdentityText(*file);
-    text += std::string(*file) + " " + identity;
-    struct stat status;
-    if (identity != "none" && stat(*file, &status) == 0 &&
-        status.st_size <= kDigestedSourceFileSize) {
-      text += " " + FileDigest(*file);
-    }
-    text += "\n";
+    text += SourceFileLine(*file);
   }
   CSLDestroy(files);
+  // A tile service's WMS file is opened as its adjusted XML text, of which
+  // GDAL lists no file; the file itself is the source's input all the same.
+  struct stat status;
+  if (text.empty() && !name.empty() && stat(name.c_str(), &status) == 0 &&
+      S_ISREG(status.st_mode)) {
+    text = SourceFileLine(name);
+  }
   return text;
 }
 

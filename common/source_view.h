@@ -31,11 +31,14 @@ Dataset ColourView(const std::string& name, void* dataset);
 inline constexpr long long kDigestedSourceFileSize = 1 << 20;
 
 // The files of the open DATASET as GDAL lists them (a VRT's members, a
-// GeoTIFF's overviews and sidecars, a service's XML file), one line each:
+// GeoTIFF's overviews and sidecars), one line each:
 // "PATH IDENTITY" (FileIdentityText), followed by the content's digest for
-// a file of at most kDigestedSourceFileSize bytes.  No file is read
-// otherwise.
-std::string SourceFilesText(void* dataset);
+// a file of at most kDigestedSourceFileSize bytes.  When GDAL lists none
+// and NAME, the name the source was given by, is a regular local file (a
+// tile service's WMS file, opened as its adjusted XML text), NAME's line.
+// Where GDAL lists files, NAME changes nothing, so the text is the same
+// with or without it.  No file is read otherwise.
+std::string SourceFilesText(void* dataset, const std::string& name = {});
 
 }  // namespace chartkit
 

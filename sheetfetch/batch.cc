@@ -140,6 +140,19 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
   result.outcome = Outcome::kFetched;
 }
 
+// Removes the no-imagery marker of TARGET, a sheet that failed: one left
+// by an earlier run, from another source or rule, would have the batch
+// runner take the sheet for one without imagery.  Returns "" or, when the
+// marker cannot be removed, the reason to add to the sheet's message.
+std::string RemoveStaleMarker(const SheetTarget& target) {
+  try {
+    RemoveNoImagery(target.path);
+  } catch (const Error& error) {
+    return std::string("; ") + error.what();
+  }
+  return "";
+}
+
 std::string Verdict(const SheetResult& result) {
   std::string partly =
       result.coverage < 100 ? ", " + CoverageText(result.coverage) : "";
@@ -171,7 +184,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
       FetchOne(index, batch, source, pool, &result);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
-      result.message = error.what();
+      result.message = std::string(error.what()) + RemoveStaleMarker(target);
       BuildRecord record;
       record.name = target.name;
       record.failed = true;

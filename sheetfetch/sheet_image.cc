@@ -47,18 +47,29 @@ std::string ImageIdentity(const SheetTarget& target) {
   return ImagePairIdentity(target.path);
 }
 
+namespace {
+
+// TARGET's pixel grid as the record keeps it, "300x200+8 EPSG:32617" (the
+// margin only when there is one).  Appended piece by piece: GCC 12 warns
+// wrongly (-Wrestrict) of "+" + a temporary string.
+std::string GridText(const SheetTarget& target) {
+  std::string text = IntegerText(target.width);
+  text.append("x").append(IntegerText(target.height));
+  if (target.margin > 0) text.append("+").append(IntegerText(target.margin));
+  return text.append(" EPSG:").append(IntegerText(target.epsg));
+}
+
+}  // namespace
+
 BuildInputs ImageInputs(const SheetTarget& target, const ImageFacts& facts) {
-  return {
-      {std::string(kPlanInput), facts.plan},
-      {"line", target.line},
-      {"hemisphere", facts.hemisphere},
-      {"grid", IntegerText(target.width) + "x" + IntegerText(target.height) +
-                   (target.margin > 0 ? "+" + IntegerText(target.margin) : "") +
-                   " EPSG:" + IntegerText(target.epsg)},
-      {kImageSourceInput, target.source},
-      {kImageSourceFilesInput, ContentDigest(facts.source_files)},
-      {kImageCoverageInput, facts.coverage},
-      {"version", facts.version}};
+  return {{std::string(kPlanInput), facts.plan},
+          {"line", target.line},
+          {"hemisphere", facts.hemisphere},
+          {"grid", GridText(target)},
+          {kImageSourceInput, target.source},
+          {kImageSourceFilesInput, ContentDigest(facts.source_files)},
+          {kImageCoverageInput, facts.coverage},
+          {"version", facts.version}};
 }
 
 }  // namespace chartkit::sheetfetch

@@ -59,7 +59,7 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
   info.max_x = std::max(x0, x1);
   info.min_y = std::min(y0, y1);
   info.max_y = std::max(y0, y1);
-  info.files = SourceFilesText(dataset);
+  info.files = SourceFilesText(dataset, name);
   return info;
 }
 

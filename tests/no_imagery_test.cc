@@ -1,5 +1,6 @@
-// The no-imagery marker: written and read back, refused when it is
-// anything else, and PlainDecimal, which reads its coverage.
+// The no-imagery marker: written and read back with its exact coverage,
+// refused when it is anything else, and PlainDecimal, which reads its
+// coverage.
 #include "common/no_imagery.h"
 
 #include "common/number_text.h"
@@ -25,6 +26,29 @@ TEST(NoImagery, WrittenReadAndRemoved) {
   RemoveNoImagery(image);
   RemoveNoImagery(image);  // none is no error
   EXPECT_TRUE(test::FolderEntries(folder.path()).empty());
+}
+
+// The coverage is written exactly: a marker is judged against the
+// minimum as the sheet itself is, so 4.96 % must not read back as 5 %.
+// Markers written with a tenth are still read.
+TEST(NoImagery, CoverageReadsBackExactly) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"},
+      {100, "100"},
+      {4.96, "4.96"},
+      {4.04, "4.04"},
+      {5.0 / 101 * 100, "4.9504950495049505"},
+      {100.0 / 6000000, "0.000016666666666666667"},
+  };
+  for (const auto& [percent, written] : cases) {
+    NoImagery record = {percent, "tiles.xml 0123"};
+    std::string text = NoImageryText(record);
+    EXPECT_EQ(text, std::string("chartkit no imagery\ncoverage ") + written +
+                        "\nsource tiles.xml 0123\n");
+    EXPECT_EQ(ParseNoImagery(text), record) << text;
+  }
+  EXPECT_EQ(ParseNoImagery("chartkit no imagery\ncoverage 5.0\nsource a\n"),
+            (NoImagery{5, "a"}));
 }
 
 TEST(NoImagery, OtherTextIsNoMarker) {

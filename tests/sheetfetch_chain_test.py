@@ -29,7 +29,8 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chain_project  # noqa: E402  (the project set-up every chain test shares)
 import sheetfetch_sources  # noqa: E402  (the sources and their WMS file)
-from chain_project import PYTHON, TESTS, expect_status, fail, run  # noqa: E402
+from chain_project import (PYTHON, TESTS, expect_status, fail, run,  # noqa: E402
+                           to_make)
 
 from osgeo import gdal  # noqa: E402
 
@@ -247,6 +248,25 @@ def test(root):
             missing.stdout or "No imagery: psq5824662\n" not in missing.stdout:
         fail("XYZ: the sheet without tiles: %s%s" % (missing.stdout,
                                                      missing.stderr))
+
+    # The WMS file is one of the source's files, though GDAL opens an
+    # adjusted copy of it and lists none: an edit of it (another layer)
+    # makes every image, and the marker, out of date.
+    status = xyz.fetch("--status", "--source=" + xml, env=env)
+    expect_status("XYZ --status", status, 0)
+    with open(xml) as f:
+        text = f.read()
+    with open(xml, "w") as f:
+        f.write(text.replace("/tiles/", "/other-layer/"))
+    status = xyz.fetch("--status", "--source=" + xml, env=env)
+    listed = to_make(status.stdout)
+    if status.returncode != 1 or sorted(listed) != sorted(
+            SHEETS + ["psq5824662"]) or any(
+                "source-files" not in listed[n] for n in SHEETS):
+        fail("XYZ: --status after the WMS file changed: %d\n%s" % (
+            status.returncode, status.stdout))
+    with open(xml, "w") as f:
+        f.write(text)
 
     # The server stopped: every sheet fails with the connection's reason,
     # and nothing is written, not even a temporary file.

@@ -31,11 +31,39 @@ TEST(SheetfetchCoverage, RuleTextGivesItsFillBack) {
   CoverageRule rule;
   EXPECT_EQ(CoverageRuleText(rule), "fill #FFFFFF minimum 0.0 %");
   rule = {{10, 27, 44}, 45.36, true};
-  EXPECT_EQ(CoverageRuleText(rule), "fill #0A1B2C minimum 45.3 % strict");
+  EXPECT_EQ(CoverageRuleText(rule), "fill #0A1B2C minimum 45.36 % strict");
   EXPECT_EQ(FillOfCoverageRuleText(CoverageRuleText(rule)), rule.fill);
   for (const char* bad : {"", "fill", "fill #0A1B2C", "fill #0A1B2Cminimum",
                           "fill #0A1B2G minimum 0 %", "colour #0A1B2C x"}) {
     EXPECT_EQ(FillOfCoverageRuleText(bad), std::nullopt) << bad;
+  }
+}
+
+// The minimum is written exactly, so that a change of it within a tenth is
+// a change of the images' inputs; but a whole tenth, as a user gives it,
+// keeps the text the records of images already made hold: "D.D %", and
+// "100 %".
+TEST(SheetfetchCoverage, RuleTextHoldsTheExactMinimum) {
+  const std::pair<const char*, const char*> odd[] = {
+      {"4.02", "4.02 %"},   {"4.05", "4.05 %"},     {"4.099", "4.099 %"},
+      {"0.05", "0.05 %"},   {"99.99", "99.99 %"},   {"12.25", "12.25 %"},
+      {"0.001", "0.001 %"}, {"33.333", "33.333 %"},
+  };
+  for (const auto& [given, text] : odd) {
+    CoverageRule rule;
+    rule.minimum_percent = *ParsePercent(given);
+    EXPECT_EQ(CoverageRuleText(rule),
+              std::string("fill #FFFFFF minimum ") + text)
+        << given;
+  }
+  for (int tenths = 0; tenths <= 1000; ++tenths) {
+    std::string given =
+        std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    std::string text = tenths == 1000 ? "100" : given;
+    CoverageRule rule;
+    rule.minimum_percent = *ParsePercent(given);
+    EXPECT_EQ(CoverageRuleText(rule), "fill #FFFFFF minimum " + text + " %")
+        << given;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/gdal_session.h"
+#include "common/no_imagery.h"
 #include "common/program.h"
 #include "common/progress.h"
 #include "common/record_store.h"
@@ -496,6 +497,126 @@ TEST(SheetfetchBatch, ManyJobsFetchEverySheet) {
   EXPECT_EQ(records.Records().size(), batch.targets.size());
 }
 
+// The source's files, which the images are made from: those GDAL lists,
+// the same text the chart maker compares (SourceFilesText of the dataset
+// alone); a tile service's WMS file, which is opened as its adjusted text
+// and of which GDAL lists nothing, all the same; no file for inline XML.
+TEST(SheetfetchSource, FilesOfTheSource) {
+  test::TempFolder folder;
+  const std::string tiff = folder / "source.tif";
+  ASSERT_TRUE(WriteFlatSource(tiff));
+  SourceHandle handle = OpenSource(tiff);
+  std::string files = DescribeSource(tiff, handle).files;
+  EXPECT_EQ(files, SourceFilesText(handle.dataset.get()));
+  EXPECT_TRUE(files.starts_with(tiff + " ")) << files;
+
+  const std::string xml =
+      "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>http://127.0.0.1:9/"
+      "${z}/${x}/${y}.png</ServerUrl></Service><DataWindow>"
+      "<UpperLeftX>-20037508.34</UpperLeftX><UpperLeftY>20037508.34"
+      "</UpperLeftY><LowerRightX>20037508.34</LowerRightX><LowerRightY>"
+      "-20037508.34</LowerRightY><TileLevel>15</TileLevel><TileCountX>1"
+      "</TileCountX><TileCountY>1</TileCountY><YOrigin>top</YOrigin>"
+      "</DataWindow><Projection>EPSG:3857</Projection></GDAL_WMS>\n";
+  const std::string service = folder / "tiles.xml";
+  test::WriteFile(service, xml);
+  files = DescribeSource(service, OpenSource(service)).files;
+  ASSERT_TRUE(files.starts_with(service + " ")) << files;
+  EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 1) << files;
+  // The file edited to read another layer of the same server.
+  std::string other = xml;
+  other.replace(other.find("${z}"), 4, "${Z}");
+  test::WriteFile(service, other);
+  EXPECT_NE(DescribeSource(service, OpenSource(service)).files, files);
+
+  EXPECT_EQ(DescribeSource(xml, OpenSource(xml)).files, "");
+}
+
+// A sheet of one row of COLUMNS 10 m pixels at WriteFlatSource's eastern
+// edge (576000 E), aligned with the source's pixels, of which COVERED lie
+// on the source.
+SheetTarget EdgeTarget(const std::string& folder, const std::string& name,
+                       int columns, int covered) {
+  SheetTarget target;
+  double west = 576000 - 10.0 * covered;
+  target.name = name;
+  target.sheet = {name + ".jpg",         17,      west,
+                  west + 10.0 * columns, 4664000, 4664010};
+  target.path = folder + "/" + name + ".jpg";
+  target.width = columns;
+  target.height = 1;
+  target.epsg = 32617;
+  target.source = folder + "/source.tif";
+  return target;
+}
+
+// A no-imagery marker holds while the rule reads the sheet's own coverage
+// as no imagery, and no longer: 5 of 101 columns (4.95 %) stay without
+// imagery under a minimum of 5 %, the marker kept as it is (a coverage
+// rounded to a tenth, 5.0 %, would be fetched again on every run), and
+// 4 of 99 (4.04 %) are to be fetched under 4.02 % (rounded, 4.0 % would
+// keep the marker).
+TEST(SheetfetchBatch, NoImageryMarkerHoldsTheExactCoverage) {
+  test::TempFolder folder;
+  ASSERT_TRUE(WriteFlatSource(folder / "source.tif"));
+  Batch batch;
+  batch.targets = {EdgeTarget(folder.path(), "usk5of101", 101, 5),
+                   EdgeTarget(folder.path(), "usk4of99", 99, 4)};
+  batch.inputs.resize(2);
+  batch.up_to_date.assign(2, false);
+  RecordStore records(folder / "records", {});
+  batch.records = &records;
+  const std::string source = batch.targets[0].source;
+  SourceHandle first = OpenSource(source);
+  SourceInfo info = DescribeSource(source, first);
+  SourcePool pool(source, std::move(first));
+  std::ostringstream err;
+  auto fetch = [&](double minimum) {
+    batch.coverage.minimum_percent = minimum;
+    Progress progress(err, ProgressStyle::kLines, batch.targets.size());
+    return FetchSheets(batch, info, &pool, &progress);
+  };
+
+  std::vector<SheetResult> results = fetch(5);
+  const double coverages[] = {CoveragePercent(5, 101), CoveragePercent(4, 99)};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[i].outcome, Outcome::kNoImagery) << results[i].message;
+    EXPECT_EQ(results[i].coverage, coverages[i]);
+  }
+  const struct {
+    size_t sheet;
+    double minimum;
+    bool current;
+  } cases[] = {{0, 5, true},
+               {0, 4.95, false},
+               {1, 5, true},
+               {1, 4.05, true},
+               {1, 4.02, false}};
+  for (const auto& c : cases) {
+    CoverageRule rule;
+    rule.minimum_percent = c.minimum;
+    EXPECT_EQ(HasCurrentNoImagery(batch.targets[c.sheet], batch.inputs[c.sheet],
+                                  rule),
+              c.current)
+        << batch.targets[c.sheet].name << " under " << c.minimum;
+  }
+
+  // Run again under 5 %, the first sheet's marker is kept as it is, not
+  // made again; under 4.02 % both sheets are made and lose their markers.
+  const std::string marker = NoImageryPath(batch.targets[0].path);
+  const std::string identity = FileIdentityText(marker);
+  results = fetch(5);
+  EXPECT_EQ(results[0].outcome, Outcome::kNoImagery);
+  EXPECT_EQ(FileIdentityText(marker), identity);
+  results = fetch(4.02);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string& image = batch.targets[i].path;
+    EXPECT_EQ(results[i].outcome, Outcome::kFetched) << results[i].message;
+    EXPECT_EQ(access(image.c_str(), F_OK), 0) << image;
+    EXPECT_EQ(ReadNoImagery(image), std::nullopt) << image;
+  }
+}
+
 // A source that would hang GDAL or yield no image is refused, naming the
 // key or option that gave it.
 TEST(SheetfetchRun, RefusesAFifoOrDeviceAsSource) {
@@ -669,6 +790,13 @@ TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
   BuildRecords records = ReadRecordFiles(root_ / "work", kImageRecordStem);
   ASSERT_EQ(records.count("usq600046640"), 1u);
   EXPECT_TRUE(records.at("usq600046640").failed);
+  // The markers of the plain run are gone with the failures: gridrun would
+  // take a marker for a sheet without imagery, not one that failed.
+  for (const char* sheet : {"usq600046640", "usq600846640", "usq601546640"}) {
+    EXPECT_EQ(ReadNoImagery(root_ / ("work/" + std::string(sheet) + ".jpg")),
+              std::nullopt)
+        << sheet;
+  }
 }
 
 // The temporary files a run killed with SIGKILL left: the next run removes
