@@ -24,6 +24,11 @@ struct PaletteImage {
   }
 };
 
+// The chart format version whose row numbering WriteBsb writes: rows
+// numbered from 1, as chart plotters read them in a chart of VER/2 and
+// later (they number the rows of an older one from 0).
+inline constexpr int kRowNumberingVersion = 2;
+
 // Bits per pixel for COLOURS palette entries (1 to 127) besides the unused
 // index 0: the smallest d with 2^d - 1 >= COLOURS.
 int ColourDepth(size_t colours);

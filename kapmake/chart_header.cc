@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
+#include "kapmake/bsb_writer.h"
 #include "kapmake/header_limits.h"
 
 namespace chartkit::kapmake {
@@ -17,8 +18,8 @@ namespace {
 
 // Palette records: the chart gets a palette of its own, whose indices any
 // palette of the template would not match.
-constexpr std::string_view kPaletteTags[] = {"RGB", "IFM", "DAY", "DSK",
-                                             "NGT", "NGR", "GRY", "PRC"};
+constexpr std::string_view kPaletteTags[] = {"RGB", "IFM", "DAY", "DSK", "NGT",
+                                             "NGR", "GRY", "PRC", "PRG"};
 
 struct Record {
   std::string tag;      // "BSB"
@@ -188,6 +189,40 @@ RefPoint ParseRef(const std::string& path, const std::string& fields) {
   return ref;
 }
 
+// Refuses a LINE that still holds a carriage return once its line end
+// ("\n" or "\r\n") is taken off: GDAL reads a lone CR as a line break, so
+// the chart would hold a blank line after it, and a chart plotter refuses
+// a chart with a blank header line.
+void CheckNoCarriageReturn(const std::string& path, int line_number,
+                           std::string_view line) {
+  if (line.find('\r') == std::string_view::npos) return;
+  FailLine(path, line_number, line,
+           "holds a carriage return (CR) besides its line end; GDAL reads "
+           "it as a line break, so the chart would hold a blank line, which "
+           "the chart plotter refuses; end each line with LF or CR LF");
+}
+
+// Refuses a VER/ RECORD whose version chart plotters read as before
+// kRowNumberingVersion: they take the leading whole number of its fields
+// (3 of "3.0"), and number the rows of an older chart from 0, while
+// kapmake numbers them as that version does.
+void CheckVersion(const std::string& path, const Record& record) {
+  std::string_view fields = TrimBlanks(record.fields);
+  size_t digits = fields.find_first_not_of("0123456789");
+  if (digits == std::string_view::npos) digits = fields.size();
+  int major = 0;
+  auto result = std::from_chars(fields.data(), fields.data() + digits, major);
+  if (digits > 0 && result.ec == std::errc() && major >= kRowNumberingVersion) {
+    return;
+  }
+  FailLine(
+      path, record.line_number, record.line,
+      "gives the chart a version before " + IntegerText(kRowNumberingVersion) +
+          ", whose rows chart plotters number from 0; kapmake numbers "
+          "them from 1, as version " +
+          IntegerText(kRowNumberingVersion) + " and later do: write VER/3.0");
+}
+
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -258,6 +293,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   int line_number = 0;
   for (std::string_view line : HeaderTextLines(text)) {
     ++line_number;
+    CheckNoCarriageReturn(path, line_number, line);
     // A blank line is dropped, so chart readers never see it.
     if (TrimBlanks(line).empty()) continue;
     switch (ClassifyLine(line)) {
@@ -321,6 +357,8 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
       header.refs.push_back(ParseRef(path, record.fields));
     } else if (record.tag == "PLY") {
       ++polygon_points;
+    } else if (record.tag == "VER") {
+      CheckVersion(path, record);
     }
   }
   if (!have_size) {

@@ -24,7 +24,7 @@ struct RefPoint {
 struct ChartHeader {
   // The lines to write before the palette, without line ends: every line of
   // the file but those of palette records (RGB/, IFM/, DAY/, DSK/, NGT/,
-  // NGR/, GRY/ and PRC/), which the chart's own palette replaces.
+  // NGR/, GRY/, PRC/ and PRG/), which the chart's own palette replaces.
   std::vector<std::string> lines;
   int width = 0;  // RA= of the BSB/ record
   int height = 0;
@@ -50,8 +50,10 @@ inline constexpr size_t kMinPolygonPoints = 3;
 // records.  Throws Error naming PATH and the line for a line those readers
 // would read otherwise than kapmake: one indented with a tab, an indented
 // record, a continuation of a comment or of nothing, a line that is no
-// record, comment or continuation, and RA=, PR= or GD= with a space in its
-// key (or, for RA=, in its value).
+// record, comment or continuation, a line holding a carriage return
+// besides its line end, RA=, PR= or GD= with a space in its key (or, for
+// RA=, in its value), and a VER/ before kRowNumberingVersion (whose rows
+// chart plotters number otherwise than kapmake writes them).
 ChartHeader ParseChartHeader(std::string_view text, const std::string& path);
 
 // Reads the file PATH and parses it as above.

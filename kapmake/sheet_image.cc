@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/coverage_rule.h"
 #include "common/error.h"
@@ -101,6 +102,49 @@ ImageFrame FrameOf(GDALDatasetH file) {
   return frame;
 }
 
+// Reads into *OPACITY each pixel's opacity (0 transparent to 255 opaque)
+// of SOURCE's first BANDS bands, WIDTH x HEIGHT, from GDAL's mask bands;
+// leaves it empty when every pixel is opaque.  A mask of the whole dataset
+// (an alpha band, a mask file, a no-data value for all bands at once) is
+// band 1's.  A no-data value of each band (a GeoTIFF's, which applies to
+// every band alone) makes a pixel transparent only where all its colour
+// bands are no data, as GDAL's warper takes it: with no-data 0, water of
+// (0,120,200) stays blue and only (0,0,0) is transparent.  So the opacity
+// is the largest of the bands' masks.  Returns false when GDAL cannot read
+// a mask.
+bool ReadOpacity(GDALDatasetH source, int bands, int width, int height,
+                 std::vector<uint8_t>* opacity) {
+  opacity->clear();
+  const int first_flags = GDALGetMaskFlags(GDALGetRasterBand(source, 1));
+  if (first_flags == GMF_ALL_VALID) return true;
+  const bool whole_dataset = (first_flags & (GMF_PER_DATASET | GMF_ALPHA)) != 0;
+  const int masks = whole_dataset ? 1 : bands;
+  // A band without no-data leaves every pixel with a sample to show.
+  for (int band = 2; band <= masks; ++band) {
+    if (GDALGetMaskFlags(GDALGetRasterBand(source, band)) == GMF_ALL_VALID) {
+      return true;
+    }
+  }
+  const size_t pixel_count =
+      static_cast<size_t>(width) * static_cast<size_t>(height);
+  auto read_mask = [&](int band, uint8_t* into) {
+    GDALRasterBandH mask = GDALGetMaskBand(GDALGetRasterBand(source, band));
+    return GDALRasterIO(mask, GF_Read, 0, 0, width, height, into, width, height,
+                        GDT_Byte, 0, 0) == CE_None;
+  };
+  opacity->resize(pixel_count);
+  std::vector<uint8_t> more(masks > 1 ? pixel_count : 0);
+  bool read = read_mask(1, opacity->data());
+  for (int band = 2; read && band <= masks; ++band) {
+    read = read_mask(band, more.data());
+    for (size_t i = 0; read && i < pixel_count; ++i) {
+      if (more[i] > (*opacity)[i]) (*opacity)[i] = more[i];
+    }
+  }
+  if (!read) opacity->clear();
+  return read;
+}
+
 }  // namespace
 
 ImageFrame ReadImageFrame(const std::string& path) {
@@ -131,16 +175,8 @@ SheetRaster ReadSheetRaster(const std::string& path, Rgb fill) {
                                   raster.pixels.data(), width, height, GDT_Byte,
                                   raster.bands, band_map, raster.bands,
                                   raster.bands * width, 1) == CE_None;
-  // Transparency, from an alpha band, a mask or a no-data value: GDAL's
-  // mask band holds each pixel's opacity.
-  GDALRasterBandH first = GDALGetRasterBand(source, 1);
   std::vector<uint8_t> opacity;
-  if (read && GDALGetMaskFlags(first) != GMF_ALL_VALID) {
-    opacity.resize(pixel_count);
-    read =
-        GDALRasterIO(GDALGetMaskBand(first), GF_Read, 0, 0, width, height,
-                     opacity.data(), width, height, GDT_Byte, 0, 0) == CE_None;
-  }
+  if (read) read = ReadOpacity(source, raster.bands, width, height, &opacity);
   if (!read || problems.seen()) {
     Fail(path, "the sheet image cannot be read whole: " +
                    (problems.first().empty() ? std::string("unknown failure")

@@ -41,8 +41,9 @@ ImageFrame ReadImageFrame(const std::string& path);
 // Reads the image PATH (any raster GDAL reads with 8-bit samples: grey,
 // grey with alpha, a colour table, or red, green and blue first) whole.
 // Where the image is transparent (an alpha band, a transparent colour
-// table entry, a mask or a no-data value), its colour is blended into
-// FILL by its opacity.  Throws Error naming PATH when the image cannot be
+// table entry, a mask or a no-data value; a no-data value of each band
+// alone only where all its colour bands hold it), its colour is blended
+// into FILL by its opacity.  Throws Error naming PATH when the image cannot be
 // opened, has other samples, or when GDAL or its decoder (libjpeg, ...)
 // reports an error or a warning while reading it: a truncated or
 // corrupted file must never become a chart.  Uses GDAL's error handler

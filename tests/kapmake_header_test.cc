@@ -44,6 +44,9 @@ TEST(ParseChartHeaderTest, DropsPaletteRecordsAndKeepsTheRest) {
       "    RGB/2,1,1,1\r\n"
       "IFM/4\r\n"
       "DAY/1,5,5,5\r\n"
+      "PRG/1,10,20,30\r\n"
+      "    PRG/2,40,50,60\r\n"
+      "PRC/1,5,5,5\r\n"
       "\r\n"
       "REF/1,0,0,1,2\r\n"
       "    \r\n"
@@ -129,12 +132,16 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
       {"space after the comma before RA=",
        "BSB/NA=x, RA=30,20\nKNP/PR=MERCATOR\n" + refs + plys,
        "x.hdr: line 1 'BSB/NA=x, RA=30,20' holds a space in its RA= field"},
-      {"space inside RA=", "BSB/NA=x,RA=30, 20\nKNP/PR=MERCATOR\n" + refs + plys,
+      {"space inside RA=",
+       "BSB/NA=x,RA=30, 20\nKNP/PR=MERCATOR\n" + refs + plys,
        "x.hdr: line 1 'BSB/NA=x,RA=30, 20' holds a space in its RA= field"},
-      {"space before PR=", "BSB/RA=30,20\nKNP/SC=1, PR=MERCATOR\n" + refs + plys,
+      {"space before PR=",
+       "BSB/RA=30,20\nKNP/SC=1, PR=MERCATOR\n" + refs + plys,
        "x.hdr: line 2 'KNP/SC=1, PR=MERCATOR' holds a space in its PR= field"},
       {"REF/ indented by one space",
-       head + "REF/1,0,0,42.1,-80.1\nREF/2,30,0,42.1,-80.0\n REF/3,30,20,42,-80\n" +
+       head +
+           "REF/1,0,0,42.1,-80.1\nREF/2,30,0,42.1,-80.0\n "
+           "REF/3,30,20,42,-80\n" +
            plys,
        "x.hdr: line 5 ' REF/3,30,20,42,-80' begins with a space, so chart "
        "readers join it to the REF/ record of line 4 instead of reading a "
@@ -143,11 +150,9 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
        head + refs + "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\n    PLY/3,42,-80\n",
        "x.hdr: line 8 '    PLY/3,42,-80' begins with a space, so chart readers "
        "join it to the PLY/ record of line 7"},
-      {"continuation indented with a tab",
-       head + "\tSK=0.0\n" + refs + plys,
+      {"continuation indented with a tab", head + "\tSK=0.0\n" + refs + plys,
        "x.hdr: line 3 '\\x09SK=0.0' begins with a tab"},
-      {"continuation of a comment",
-       head + "!note\n    SK=0.0\n" + refs + plys,
+      {"continuation of a comment", head + "!note\n    SK=0.0\n" + refs + plys,
        "x.hdr: line 4 '    SK=0.0' begins with a space, so chart readers "
        "join it to the line above, which is no record"},
       {"continuation of nothing", "   SK=0.0\n" + head + refs + plys,
@@ -159,14 +164,41 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
        "x.hdr: 2 PLY/ point(s) once continuation lines are joined; the chart "
        "plotter refuses a chart with fewer than 3"},
       {"no PLY/ points", head + refs, "x.hdr: 0 PLY/ point(s)"},
+      // A CR left once the line end is taken off is a line break to GDAL,
+      // which would read a blank line after it.
+      {"lines ended by CR CR LF",
+       "BSB/NA=x,RA=30,20\r\r\nKNP/SC=1,PR=MERCATOR\r\r\n" + refs + plys,
+       "x.hdr: line 1 'BSB/NA=x,RA=30,20\\x0d' holds a carriage return (CR) "
+       "besides its line end; GDAL reads it as a line break"},
+      {"lines ended by CR alone", "BSB/NA=x,RA=30,20\rKNP/PR=MERCATOR\r\n",
+       "x.hdr: line 1 'BSB/NA=x,RA=30,20\\x0dKNP/PR=MERCATOR' holds a "
+       "carriage return"},
+      {"blank line of CR CR LF", head + "\r\r\n" + refs + plys,
+       "x.hdr: line 3 '\\x0d' holds a carriage return"},
+      // Chart plotters number the rows of a chart before version 2 from
+      // 0, kapmake from 1; they take the whole number leading VER/.
+      {"VER/1.1", "VER/1.1\n" + head + refs + plys,
+       "x.hdr: line 1 'VER/1.1' gives the chart a version before 2, whose "
+       "rows chart plotters number from 0; kapmake numbers them from 1"},
+      {"VER/1.99", head + "VER/1.99\n" + refs + plys,
+       "x.hdr: line 3 'VER/1.99' gives the chart a version before 2"},
+      {"VER/ without a number", head + "VER/x3\n" + refs + plys,
+       "x.hdr: line 3 'VER/x3' gives the chart a version before 2"},
       // Read alike by every reader: continuations indented by any number
       // of spaces, a record broken after a comma, a blank line (dropped).
       {"continuations of one and eight spaces",
        "BSB/NA=x\n RA=30,20\nKNP/SC=1\n        PR=MERCATOR\n" + refs + plys,
        ""},
       {"REF/ broken after a comma",
-       head + "REF/1,0,0,42.1,\n    -80.1\nREF/2,30,0,42.1,-80.0\n"
-              "REF/3,30,20,42.0,-80.0\n\n" + plys,
+       head +
+           "REF/1,0,0,42.1,\n    -80.1\nREF/2,30,0,42.1,-80.0\n"
+           "REF/3,30,20,42.0,-80.0\n\n" +
+           plys,
+       ""},
+      {"lines ended by CR LF, VER/2.0 and VER/10",
+       "VER/2.0\r\nBSB/NA=x,RA=30,20\r\nKNP/SC=1,PR=MERCATOR\r\n"
+       "VER/10\r\n" +
+           refs + plys,
        ""},
   };
   for (const Case& c : cases) {

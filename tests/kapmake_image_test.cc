@@ -2,6 +2,7 @@
 // wrong aspect, georeferenced elsewhere, or off the chart altogether; and
 // those that must: larger ones of the right aspect, ones whose own
 // georeferencing agrees, and ones with transparent pixels.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,8 @@ TEST_F(KapmakeImageTest, ImagesThatMakeAChart) {
   test::WriteSheetImage(folder_ / "fetched.jpg", sheet, 300, 200, {}, 0);
   test::WriteFile(folder_ / "fetched.jgw", WorldFile(0, 0));
   // One reaching 8 pixels past the sheet on every side, as sheetfetch
-  // fetches them, and one reaching 19, near a tenth of the sheet (of its 200 rows).
+  // fetches them, and one reaching 19, near a tenth of the sheet (of its 200
+  // rows).
   WriteGeoTiff("margin.tif", 0, 0, 300, 200, 8);
   WriteGeoTiff("wide.tif", 0.25, 0, 300, 200, 19);
   for (const char* image : {"large.png", "near.png", "placed.tif",
@@ -261,6 +263,62 @@ TEST_F(KapmakeImageTest, TransparentPixelsBecomeTheFillColour) {
   EXPECT_GE(middle.b, 245);
   Rgb ground = ChartColour(folder_ / "chart.kap", 50, 50);
   EXPECT_LT(ground.b, 200) << "outside the hole the picture stays";
+}
+
+// A GeoTIFF's no-data value holds for each band alone; a pixel is no data
+// only where all its colour bands are, as GDAL's warper takes it.  With
+// no-data 0 the left half, water of (0,120,200), and the right half, navy
+// (0,0,200), keep their colours; only the black square becomes the fill.
+TEST_F(KapmakeImageTest, NoDataOfEachBandHidesOnlyPixelsNoDataInAll) {
+  RgbImage picture;
+  picture.width = 300;
+  picture.height = 200;
+  picture.pixels.resize(3 * picture.pixel_count());
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      bool black = x >= 200 && x < 260 && y >= 70 && y < 130;
+      Rgb colour = x < 150 ? Rgb{0, 120, 200}
+                   : black ? Rgb{0, 0, 0}
+                           : Rgb{0, 0, 200};
+      uint8_t* pixel = &picture.pixels[3 * static_cast<size_t>(y * 300 + x)];
+      pixel[0] = colour.r;
+      pixel[1] = colour.g;
+      pixel[2] = colour.b;
+    }
+  }
+  test::WriteRgbImage(folder_ / "nodata.tif", picture);
+  GDALDatasetH tif = GDALOpen((folder_ / "nodata.tif").c_str(), GA_Update);
+  ASSERT_NE(tif, nullptr);
+  for (int band = 1; band <= 3; ++band) {
+    ASSERT_EQ(GDALSetRasterNoDataValue(GDALGetRasterBand(tif, band), 0),
+              CE_None);
+  }
+  // As GDAL reads the file back: a mask of each band, not of the dataset.
+  ASSERT_EQ(GDALGetMaskFlags(GDALGetRasterBand(tif, 1)), GMF_NODATA);
+  GDALClose(tif);
+
+  test::RunResult run = Make("nodata.tif");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The chart is 600 x 400 over nearly the same ground as the image.
+  const struct {
+    int x, y;
+    Rgb colour;
+  } expected[] = {
+      {150, 200, {0, 120, 200}},   // water, red 0
+      {40, 30, {0, 120, 200}},     // water
+      {330, 60, {0, 0, 200}},      // navy, red and green 0
+      {560, 350, {0, 0, 200}},     // navy
+      {460, 200, {255, 255, 255}}  // black, no data in every band
+  };
+  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+  ASSERT_EQ(kap.width, 600);
+  for (const auto& want : expected) {
+    Rgb got = kap.colour_table.at(
+        kap.values.at(static_cast<size_t>(want.y * kap.width + want.x)));
+    EXPECT_LE(std::abs(got.r - want.colour.r), 8) << want.x << "," << want.y;
+    EXPECT_LE(std::abs(got.g - want.colour.g), 8) << want.x << "," << want.y;
+    EXPECT_LE(std::abs(got.b - want.colour.b), 8) << want.x << "," << want.y;
+  }
 }
 
 }  // namespace

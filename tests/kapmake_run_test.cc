@@ -224,6 +224,18 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
        "new.hdr: line 10 ' REF/4,0,400,"},
       {"PLY/3 indented", header_with("PLY/3", "    PLY/3"), good,
        "new.hdr: line 13 '    PLY/3,"},
+      {"lines ended by CR CR LF",
+       [](const test::TempFolder& folder) {
+         std::string text = test::HeaderText(SheetBox(), 600, 400);
+         test::WriteFile(folder / "new.hdr",
+                         std::regex_replace(text, std::regex("\n"), "\r\r\n"));
+       },
+       good,
+       "new.hdr: line 1 '!Color Photo - not for navigational use\\x0d' holds "
+       "a carriage return (CR) besides its line end"},
+      {"VER/1.1, whose rows plotters number from 0",
+       header_with("VER/3.0", "VER/1.1"), good,
+       "new.hdr: line 2 'VER/1.1' gives the chart a version before 2"},
       // Headers GDAL's chart reader cannot read: a record past its line
       // buffer, or a chart it does not take for one.
       {"1,200-character comment",
