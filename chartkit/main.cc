@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,17 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when all is done, 1 when a step failed, 2 for a bad\n"
     "command line.\n";
 
+// This program's real path, symbolic links resolved, or "" when it cannot
+// be found.  Resolved here, once: the folder of "/proc/self/exe" would be
+// "/proc/self", and a relative argv[0] would point elsewhere once the chain
+// runs in the project's run folder; the real folder holds the toolkit's
+// other programs and the installed per-chart script.
+std::string ProgramPath() {
+  std::unique_ptr<char, decltype(&std::free)> resolved(
+      realpath("/proc/self/exe", nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +60,6 @@ int main(int argc, char** argv) {
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,
       [](const std::vector<std::string>& args) {
-        return chartkit::project::Run(args, "/proc/self/exe", std::cout);
+        return chartkit::project::Run(args, ProgramPath(), std::cout);
       });
 }

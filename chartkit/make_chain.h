@@ -34,7 +34,11 @@ std::string RunFolder(const std::string& folder);
 // Before each step prints "chartkit: STEP/COUNT: PROGRAM ARGS" on OUT.
 // Throws Error when a program cannot be started, or when one ends with
 // another status than 0 (naming it, its status, and that the rest did not
-// run).  Not thread-safe: it waits for its own children.
+// run).  While a step runs, SIGINT, SIGTERM and SIGHUP do not end chartkit
+// at once: each is passed on to the step (one from the terminal reaches it
+// already), and once the step has ended chartkit ends with that signal.
+// Not thread-safe: it changes the signal mask and waits for its own
+// children.
 void RunChain(const std::vector<ChainStep>& steps,
               const std::string& run_folder, const std::string& program_folder,
               std::ostream& out);

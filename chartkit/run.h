@@ -10,10 +10,10 @@
 namespace chartkit::project {
 
 // Reads ARGS (the subcommand and its arguments) and does what they ask.
-// PROGRAM_PATH is this program's path (argv[0] as a path, or
-// /proc/self/exe): its folder holds the toolkit's other programs and,
-// beside it, the installed per-chart script.  Throws UsageError for a wrong
-// command line and Error for a failure.
+// PROGRAM_PATH is this program's real path (absolute, symbolic links
+// resolved; "" when unknown): its folder holds the toolkit's other programs
+// and, beside it, the installed per-chart script.  Throws UsageError for a
+// wrong command line and Error for a failure.
 int Run(const std::vector<std::string>& args, const std::string& program_path,
         std::ostream& out);
 

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/error.h"
 
@@ -60,17 +62,83 @@ bool ProcessRunning(const std::string& pid) {
   return kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
 }
 
-}  // namespace
+// The message for a lock of FOLDER that the batch whose process id is
+// HOLDER has; SHARD names that batch's shard ("" for the whole plan).
+std::string HeldMessage(const std::string& folder, const std::string& holder,
+                        const std::string& shard) {
+  if (!ProcessRunning(holder)) {
+    return folder + ": the sheets of a gridrun that ended (process " + holder +
+           ") are still being made in this folder; wait for them to end or "
+           "stop them";
+  }
+  return folder + ": another gridrun (process " + holder + ")" +
+         " is making charts in this folder" +
+         (shard.empty() ? "" : " for shard " + shard) +
+         "; wait for it to end or stop it";
+}
 
-BatchLock::BatchLock(const std::string& folder, const std::string& tag)
-    : path_(folder + "/" +
-            (tag.empty() ? std::string(kLockFileName)
-                         : ".gridrun." + tag + ".lock")) {
+// The tag of a shard's lock file NAME (".gridrun.3-of-16.lock"), or "".
+std::string ShardOfLockFile(const std::string& name) {
+  constexpr std::string_view kPrefix = ".gridrun.";
+  constexpr std::string_view kSuffix = ".lock";
+  if (name.size() <= kPrefix.size() + kSuffix.size() ||
+      name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+      name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) !=
+          0) {
+    return "";
+  }
+  return name.substr(kPrefix.size(),
+                     name.size() - kPrefix.size() - kSuffix.size());
+}
+
+// The message for the folder lock of FOLDER that shards hold together:
+// the shards whose lock files are there, by process id and tag, as far as
+// they can be read (a shard may run on another machine).
+std::string ShardsMessage(const std::string& folder) {
+  constexpr size_t kShardsNamed = 3;
+  std::vector<std::string> shards;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string tag = ShardOfLockFile(entry.path().filename().string());
+    if (tag.empty()) continue;
+    int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    shards.push_back("process " + ReadHolder(fd) + ", shard " + tag);
+    close(fd);
+  }
+  std::sort(shards.begin(), shards.end());
+  if (shards.empty()) {
+    return folder +
+           ": the shards of another gridrun are making charts in this "
+           "folder; wait for them to end or stop them";
+  }
+  std::string named;
+  for (size_t i = 0; i < shards.size() && i < kShardsNamed; ++i) {
+    named += (i == 0 ? "" : "; ") + shards[i];
+  }
+  if (shards.size() > kShardsNamed) {
+    named += "; and " + std::to_string(shards.size() - kShardsNamed) +
+             " more shards";
+  }
+  return folder + ": another gridrun (" + named +
+         ") is making charts in this folder; wait for it to end or stop it";
+}
+
+// Where the lock of FOLDER is, making the folder when it is missing.
+std::string FolderLockPath(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
     throw Error(folder + ": cannot make the chart folder: " + error.message());
   }
+  return folder + "/" + std::string(kLockFileName);
+}
+
+}  // namespace
+
+LockFile::LockFile(const std::string& path, bool shared,
+                   const std::string& folder, const std::string& tag)
+    : path_(path), shared_(shared) {
   while (true) {
     // Not close-on-exec: every sheet's script, and whatever it starts,
     // holds the lock with gridrun, so that sheets left running by a
@@ -80,30 +148,27 @@ BatchLock::BatchLock(const std::string& folder, const std::string& tag)
       throw Error(
           SystemErrorMessage(path_, "cannot open the lock file", errno));
     }
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd_, (shared_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       int error_number = errno;
-      if (error_number == EWOULDBLOCK) {
-        std::string holder = ReadHolder(fd_);
+      if (error_number != EWOULDBLOCK) {
         close(fd_);
-        if (!ProcessRunning(holder)) {
-          throw Error(folder +
-                      ": the sheets of a gridrun that ended "
-                      "(process " +
-                      holder +
-                      ") are still being made in "
-                      "this folder; wait for them to end or stop them");
-        }
-        throw Error(folder + ": another gridrun (process " + holder +
-                    ") is making charts in this folder" +
-                    (tag.empty() ? "" : " for shard " + tag) +
-                    "; wait for it to end or stop it");
+        throw Error(SystemErrorMessage(path_, "cannot lock", error_number));
+      }
+      // Shared holders (the shards of a plan) write no process id; an
+      // exclusive one has, and keeps a shared lock out.
+      std::string message;
+      if (!shared_ && flock(fd_, LOCK_SH | LOCK_NB) == 0) {
+        message = ShardsMessage(folder);
+      } else {
+        message = HeldMessage(folder, ReadHolder(fd_), tag);
       }
       close(fd_);
-      throw Error(SystemErrorMessage(path_, "cannot lock", error_number));
+      throw Error(message);
     }
     if (IsFileAt(fd_, path_)) break;
     close(fd_);
   }
+  if (shared_) return;
   std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(fd_, 0) != 0 || pwrite(fd_, pid.data(), pid.size(), 0) !=
                                     static_cast<ssize_t>(pid.size())) {
@@ -115,11 +180,23 @@ BatchLock::BatchLock(const std::string& folder, const std::string& tag)
   }
 }
 
-BatchLock::~BatchLock() {
-  // Removed while still locked, so that no other batch can take a lock on
-  // the file just before it goes.
-  unlink(path_.c_str());
+LockFile::~LockFile() {
+  // Removed while held exclusively, so that no other batch can take a lock
+  // on the file just before it goes.  A shared holder removes it only when
+  // it can make its lock exclusive, that is when no other holder is left:
+  // a file removed under another holder's lock would let the next batch
+  // lock a new file beside it.  Of shards ending together, the last to try
+  // finds no other holder (each try drops the shared lock first).
+  if (!shared_ || flock(fd_, LOCK_EX | LOCK_NB) == 0) unlink(path_.c_str());
   close(fd_);
+}
+
+BatchLock::BatchLock(const std::string& folder, const std::string& tag)
+    : folder_lock_(FolderLockPath(folder), !tag.empty(), folder, "") {
+  if (!tag.empty()) {
+    shard_lock_.emplace(folder + "/.gridrun." + tag + ".lock", false, folder,
+                        tag);
+  }
 }
 
 }  // namespace chartkit::gridrun

@@ -5,6 +5,9 @@
 # placed within a pixel (check_charts.py, through GDAL and cs2cs).  A
 # second project whose imagery is missing stops at the fetch, names it, and
 # makes no chart; a folder that holds a project is not written over.
+# With stand-ins for the steps: chartkit make runs the programs installed
+# beside it ahead of any on PATH, and SIGTERM to chartkit alone stops the
+# step, which chartkit waits for before it ends with that signal.
 #
 #   sh chartkit_chain_test.sh SOURCE_DIR CHARTKIT GRIDPLAN SHEETFETCH
 #                             GRIDRUN TPLFILL KAPMAKE SHEETIMAGE
@@ -85,5 +88,51 @@ status=$?
   fail "an existing project: status $status, $(cat "$tmp/err")"
 cmp -s "$tmp/settings.before" "$project/skysheet.ini" ||
   fail "the existing settings were written over"
+
+# The programs installed beside chartkit (stand-ins saying so) come first:
+# a stray gridplan first on PATH, or none on PATH at all, is not run.
+inst=$tmp/inst/bin
+mkdir -p "$inst" "$tmp/stray" "$tmp/stub/run"
+cp "$chartkit" "$inst/"
+for step in gridplan sheetfetch gridrun; do
+  printf '#!/bin/sh\necho "beside: %s $*"\n' "$step" >"$inst/$step"
+  printf '#!/bin/sh\necho stray; exit 3\n' >"$tmp/stray/$step"
+  chmod +x "$inst/$step" "$tmp/stray/$step"
+done
+for path in "$tmp/stray:/usr/bin:/bin" /usr/bin:/bin; do
+  PATH=$path "$inst/chartkit" make "$tmp/stub" >"$tmp/make.out" 2>"$tmp/err" ||
+    fail "PATH=$path: chartkit make failed: $(cat "$tmp/make.out" "$tmp/err")"
+  [ "$(grep -c '^beside: ' "$tmp/make.out")" -eq 4 ] &&
+    grep -qx 'beside: gridrun --status' "$tmp/make.out" ||
+    fail "PATH=$path: not the programs beside chartkit: $(cat "$tmp/make.out")"
+done
+
+# SIGTERM to chartkit alone: the step it runs is sent it too, and chartkit
+# ends, stopped by SIGTERM, only once the step has stopped.
+cat >"$inst/gridplan" <<EOF_STEP
+#!/bin/sh
+trap 'sleep 0.3; echo stopped >"$tmp/step.stopped"; exit 143' TERM
+echo \$\$ >"$tmp/step.pid"
+while :; do sleep 0.05; done
+EOF_STEP
+PATH=$inst:$PATH "$inst/chartkit" make "$tmp/stub" >/dev/null 2>&1 &
+chain=$!
+tries=0
+while [ ! -s "$tmp/step.pid" ] && [ "$tries" -lt 200 ]; do
+  sleep 0.05
+  tries=$((tries + 1))
+done
+step=$(cat "$tmp/step.pid" 2>/dev/null)
+[ -n "$step" ] || fail "the slow step did not start"
+kill -TERM "$chain"
+wait "$chain"
+status=$?
+[ "$status" -eq 143 ] || fail "chartkit stopped with SIGTERM: status $status"
+[ -f "$tmp/step.stopped" ] ||
+  fail "chartkit ended before its step had stopped, or never stopped it"
+if [ -n "$step" ] && kill -0 "$step" 2>/dev/null; then
+  fail "the step was left running after chartkit ended"
+  kill -KILL "$step"
+fi
 
 [ "$failures" -eq 0 ]

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,54 @@ TEST(GridrunBatchLockTest, OneBatchAtATime) {
       message.rfind(folder / "file/charts: cannot make the chart folder", 0),
       0u)
       << message;
+}
+
+// The folder's lock is held by every run: shared by the shards of a plan,
+// which run together, alone by a whole-plan run, so that neither starts
+// while the other runs; each shard's own lock keeps a second run of it out.
+TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
+  test::TempFolder folder;
+  std::string charts = folder / "charts";
+  const std::string pid = std::to_string(getpid());
+  const std::string busy =
+      " is making charts in this folder; wait for it "
+      "to end or stop it";
+  {
+    std::optional<BatchLock> first(std::in_place, charts, "1-of-3");
+    std::optional<BatchLock> second(std::in_place, charts, "2-of-3");
+    EXPECT_EQ(test::ReadFile(charts + "/.gridrun.1-of-3.lock"), pid + "\n");
+    struct Refused {
+      std::string tag;
+      std::string message;
+    };
+    const Refused refused[] = {
+        {"", charts + ": another gridrun (process " + pid +
+                 ", shard 1-of-3; process " + pid + ", shard 2-of-3)" + busy},
+        {"1-of-3", charts + ": another gridrun (process " + pid + ")" +
+                       " is making charts in this folder for shard 1-of-3; "
+                       "wait for it to end or stop it"},
+    };
+    for (const Refused& run : refused) {
+      EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, run.tag); }),
+                run.message)
+          << "tag '" << run.tag << "'";
+    }
+    // The first shard ends; the folder's lock stays with the second, so a
+    // whole-plan run is still kept out.
+    first.reset();
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts); }),
+              charts + ": another gridrun (process " + pid + ", shard 2-of-3)" +
+                  busy);
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3"); }), "");
+  }
+  // The last shard to end removes the folder's lock file.
+  EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});
+  {
+    BatchLock whole(charts);
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "3-of-3"); }),
+              charts + ": another gridrun (process " + pid + ")" + busy);
+  }
+  EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});
 }
 
 }  // namespace
