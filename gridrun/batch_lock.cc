@@ -77,10 +77,16 @@ std::string HeldMessage(const std::string& folder, const std::string& holder,
          "; wait for it to end or stop it";
 }
 
-// The tag of a shard's lock file NAME (".gridrun.3-of-16.lock"), or "".
+// A shard's lock file: ".gridrun.3-of-16.lock" for the shard 3-of-16.
+constexpr std::string_view kPrefix = ".gridrun.";
+constexpr std::string_view kSuffix = ".lock";
+
+std::string ShardLockPath(const std::string& folder, const std::string& tag) {
+  return folder + "/" + std::string(kPrefix) + tag + std::string(kSuffix);
+}
+
+// The tag of a shard's lock file NAME, or "".
 std::string ShardOfLockFile(const std::string& name) {
-  constexpr std::string_view kPrefix = ".gridrun.";
-  constexpr std::string_view kSuffix = ".lock";
   if (name.size() <= kPrefix.size() + kSuffix.size() ||
       name.compare(0, kPrefix.size(), kPrefix) != 0 ||
       name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) !=
@@ -122,6 +128,49 @@ std::string ShardsMessage(const std::string& folder) {
   }
   return folder + ": another gridrun (" + named +
          ") is making charts in this folder; wait for it to end or stop it";
+}
+
+// The count N of a shard's TAG ("3-of-16" gives "16"), or "".
+std::string_view ShardCountOfTag(std::string_view tag) {
+  constexpr std::string_view kOf = "-of-";
+  size_t of = tag.rfind(kOf);
+  return of == std::string_view::npos ? std::string_view()
+                                      : tag.substr(of + kOf.size());
+}
+
+// Throws Error naming FOLDER and the shard when a shard of another count
+// than TAG's runs on FOLDER: its slices of the plan are not TAG's, so the
+// two would make some sheets at once.  A shard's lock file whose lock no
+// one holds is one that a killed shard left, and is passed over.  Called
+// once the caller holds its own shard's lock, so that of two shards of
+// different counts that start together, at least one sees the other.
+void RefuseShardsOfAnotherCount(const std::string& folder,
+                                const std::string& tag) {
+  const std::string_view count = ShardCountOfTag(tag);
+  std::vector<std::string> others;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string other = ShardOfLockFile(entry.path().filename().string());
+    if (!other.empty() && ShardCountOfTag(other) != count) {
+      others.push_back(std::move(other));
+    }
+  }
+  // In name order, so that the message names the same shard each time.
+  std::sort(others.begin(), others.end());
+  for (const std::string& other : others) {
+    const std::string path = ShardLockPath(folder, other);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const std::string holder = held ? ReadHolder(fd) : "";
+    close(fd);
+    if (held) {
+      throw Error(folder + ": another gridrun (process " + holder + ", shard " +
+                  other + ") is making charts in this folder with " +
+                  std::string(ShardCountOfTag(other)) + " shards, not " +
+                  std::string(count) + "; wait for it to end or stop it");
+    }
+  }
 }
 
 // Where the lock of FOLDER is, making the folder when it is missing.
@@ -194,8 +243,8 @@ LockFile::~LockFile() {
 BatchLock::BatchLock(const std::string& folder, const std::string& tag)
     : folder_lock_(FolderLockPath(folder), !tag.empty(), folder, "") {
   if (!tag.empty()) {
-    shard_lock_.emplace(folder + "/.gridrun." + tag + ".lock", false, folder,
-                        tag);
+    shard_lock_.emplace(ShardLockPath(folder, tag), false, folder, tag);
+    RefuseShardsOfAnotherCount(folder, tag);
   }
 }
 

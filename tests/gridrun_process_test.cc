@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -262,6 +263,13 @@ TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
                 run.message)
           << "tag '" << run.tag << "'";
     }
+    // A shard of another count would slice the plan otherwise: refused
+    // while shards of three run.
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-2"); }),
+              charts + ": another gridrun (process " + pid +
+                  ", shard 1-of-3) is making charts in this folder with 3 "
+                  "shards, not 2; wait for it to end or stop it");
+    EXPECT_FALSE(std::filesystem::exists(charts + "/.gridrun.1-of-2.lock"));
     // The first shard ends; the folder's lock stays with the second, so a
     // whole-plan run is still kept out.
     first.reset();
@@ -269,6 +277,11 @@ TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
               charts + ": another gridrun (process " + pid + ", shard 2-of-3)" +
                   busy);
     EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3"); }), "");
+    // A shard's lock file that a killed shard of another count left, with
+    // no one holding it, keeps no shard out.
+    test::WriteFile(charts + "/.gridrun.2-of-4.lock", "999999\n");
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3"); }), "");
+    std::filesystem::remove(charts + "/.gridrun.2-of-4.lock");
   }
   // The last shard to end removes the folder's lock file.
   EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});
