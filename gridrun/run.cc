@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "common/batch_lock.h"
 #include "common/build_record.h"
 #include "common/error.h"
 #include "common/no_imagery.h"
@@ -25,7 +26,6 @@
 #include "common/tile_list.h"
 #include "common/utm_zone.h"
 #include "common/workers.h"
-#include "gridrun/batch_lock.h"
 #include "gridrun/chart_state.h"
 #include "gridrun/child.h"
 #include "gridrun/descriptor_budget.h"
@@ -41,6 +41,9 @@ namespace chartkit::gridrun {
 namespace {
 
 constexpr std::string_view kProgram = "gridrun";
+// One batch at a time on a chart folder.
+constexpr BatchWords kChartBatchWords = {kProgram, "making charts",
+                                         "chart folder"};
 
 // The template the script would copy for the sheets of CPATH, as a path
 // from FOLDER, or "" when the script cannot say; then ERR gets a warning.
@@ -148,7 +151,7 @@ RunResult Run(const Options& options, const std::string& folder,
   std::string chart_folder = ResolvePath(folder, ChartFolder(settings));
   if (!options.status) {
     stop_signals.emplace();
-    lock.emplace(chart_folder, ShardTag(shard));
+    lock.emplace(chart_folder, ShardTag(shard), kChartBatchWords);
     // What a run killed with SIGKILL left behind of this run's files:
     // charts half written by its kapmake (whose own handler removes them
     // on any other signal), and its record and results files.  Those of

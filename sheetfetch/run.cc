@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <set>
 
+#include "common/batch_lock.h"
 #include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/error.h"
@@ -33,6 +35,8 @@ namespace chartkit::sheetfetch {
 namespace {
 
 constexpr ProductWords kImageWords = {"image", "images", "to fetch"};
+constexpr BatchWords kImageBatchWords = {kProgramName, "fetching images",
+                                         "work folder"};
 
 // The folder as the batch left it: images of no sheet, other plans' images.
 ProductState EndState(const std::string& work_folder,
@@ -109,21 +113,27 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
     targets = std::move(chosen);
   }
 
-  // What a run killed with SIGKILL left behind of this run's files: its
-  // sheets' images, sidecars and no-imagery markers, and its record file.
-  // The files of a run still going on are kept, and so are those of
-  // another shard, which may be running on another machine.
-  std::set<std::string, std::less<>> outputs = {
-      RecordFileName(kImageRecordStem, ShardTag(shard))};
-  for (const SheetTarget& target : targets) {
-    std::string image = target.path.substr(work_folder.size() + 1);
-    outputs.insert(ImageSidecarPath(image));
-    outputs.insert(NoImageryPath(image));
-    outputs.insert(std::move(image));
+  // One batch at a time on the work folder, shards of one plan together;
+  // --status only reads.
+  std::optional<BatchLock> lock;
+  if (!options.status) {
+    lock.emplace(work_folder, ShardTag(shard), kImageBatchWords);
+    // What a run killed with SIGKILL left behind of this run's files: its
+    // sheets' images, sidecars and no-imagery markers, and its record
+    // file.  The files of another shard, which may be running on another
+    // machine, are kept.
+    std::set<std::string, std::less<>> outputs = {
+        RecordFileName(kImageRecordStem, ShardTag(shard))};
+    for (const SheetTarget& target : targets) {
+      std::string image = target.path.substr(work_folder.size() + 1);
+      outputs.insert(ImageSidecarPath(image));
+      outputs.insert(NoImageryPath(image));
+      outputs.insert(std::move(image));
+    }
+    RemoveStrayTemporaries(work_folder, [&](std::string_view name) {
+      return outputs.find(name) != outputs.end();
+    });
   }
-  RemoveStrayTemporaries(work_folder, [&](std::string_view name) {
-    return outputs.find(name) != outputs.end();
-  });
 
   TileServiceSettings service;
   service.timeout_seconds = TileTimeoutSeconds();

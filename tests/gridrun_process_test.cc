@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gridrun/batch_lock.h"
+#include "common/batch_lock.h"
 #include "gridrun/child.h"
 #include "gridrun/scheduler.h"
 #include "gtest/gtest.h"
@@ -200,16 +200,20 @@ TEST(GridrunSchedulerTest, StoppingEndsTheRunningGroupsAndStartsNoMore) {
   }
 }
 
+// gridrun's words for its lock.
+constexpr BatchWords kWords = {"gridrun", "making charts", "chart folder"};
+
 TEST(GridrunBatchLockTest, OneBatchAtATime) {
   test::TempFolder folder;
   std::string charts = folder / "charts/sub";
-  std::string lock_file = charts + "/" + std::string(kLockFileName);
+  std::string lock_file = BatchLockPath(charts, kWords);
+  EXPECT_EQ(lock_file, charts + "/.gridrun.lock");
   {
-    BatchLock lock(charts);
+    BatchLock lock(charts, "", kWords);
     EXPECT_EQ(test::ReadFile(lock_file), std::to_string(getpid()) + "\n");
     // A second lock, even in the same process, is refused, naming the
     // holder.
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock second(charts); }),
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock second(charts, "", kWords); }),
               charts + ": another gridrun (process " +
                   std::to_string(getpid()) +
                   ") is making charts in this folder; wait for it to end or "
@@ -219,14 +223,14 @@ TEST(GridrunBatchLockTest, OneBatchAtATime) {
   // A file left by a batch that was killed holds no lock.
   test::WriteFile(lock_file, "99999\n");
   {
-    BatchLock lock(charts);
+    BatchLock lock(charts, "", kWords);
     EXPECT_EQ(test::ReadFile(lock_file), std::to_string(getpid()) + "\n");
   }
   EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});
 
   test::WriteFile(folder / "file", "");
-  std::string message =
-      test::ErrorOf([&] { BatchLock lock(folder / "file/charts"); });
+  std::string message = test::ErrorOf(
+      [&] { BatchLock lock(folder / "file/charts", "", kWords); });
   EXPECT_EQ(
       message.rfind(folder / "file/charts: cannot make the chart folder", 0),
       0u)
@@ -244,8 +248,8 @@ TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
       " is making charts in this folder; wait for it "
       "to end or stop it";
   {
-    std::optional<BatchLock> first(std::in_place, charts, "1-of-3");
-    std::optional<BatchLock> second(std::in_place, charts, "2-of-3");
+    std::optional<BatchLock> first(std::in_place, charts, "1-of-3", kWords);
+    std::optional<BatchLock> second(std::in_place, charts, "2-of-3", kWords);
     EXPECT_EQ(test::ReadFile(charts + "/.gridrun.1-of-3.lock"), pid + "\n");
     struct Refused {
       std::string tag;
@@ -259,13 +263,13 @@ TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
                        "wait for it to end or stop it"},
     };
     for (const Refused& run : refused) {
-      EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, run.tag); }),
+      EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, run.tag, kWords); }),
                 run.message)
           << "tag '" << run.tag << "'";
     }
     // A shard of another count would slice the plan otherwise: refused
     // while shards of three run.
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-2"); }),
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-2", kWords); }),
               charts + ": another gridrun (process " + pid +
                   ", shard 1-of-3) is making charts in this folder with 3 "
                   "shards, not 2; wait for it to end or stop it");
@@ -273,21 +277,23 @@ TEST(GridrunBatchLockTest, ShardsAndWholePlanRunsExcludeEachOther) {
     // The first shard ends; the folder's lock stays with the second, so a
     // whole-plan run is still kept out.
     first.reset();
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts); }),
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "", kWords); }),
               charts + ": another gridrun (process " + pid + ", shard 2-of-3)" +
                   busy);
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3"); }), "");
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3", kWords); }),
+              "");
     // A shard's lock file that a killed shard of another count left, with
     // no one holding it, keeps no shard out.
     test::WriteFile(charts + "/.gridrun.2-of-4.lock", "999999\n");
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3"); }), "");
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "1-of-3", kWords); }),
+              "");
     std::filesystem::remove(charts + "/.gridrun.2-of-4.lock");
   }
   // The last shard to end removes the folder's lock file.
   EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});
   {
-    BatchLock whole(charts);
-    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "3-of-3"); }),
+    BatchLock whole(charts, "", kWords);
+    EXPECT_EQ(test::ErrorOf([&] { BatchLock lock(charts, "3-of-3", kWords); }),
               charts + ": another gridrun (process " + pid + ")" + busy);
   }
   EXPECT_EQ(test::FolderEntries(charts), std::set<std::string>{});

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/batch_lock.h"
 #include "common/build_record.h"
 #include "common/chart_type.h"
 #include "common/gdal_session.h"
@@ -849,6 +850,37 @@ TEST_F(SheetfetchOutsideRun, StrayTemporariesOfItsOwnFilesAreRemoved) {
                 path == stray("terrafetcher.txt");
     EXPECT_EQ(access(path.c_str(), F_OK) == 0, kept) << path;
   }
+}
+
+// One batch at a time on a work folder: a run, or a shard, started while
+// another run fetches into the folder stops before it touches a file,
+// naming the other; --status only reads and still answers.
+TEST_F(SheetfetchOutsideRun, OneBatchAtATimeOnTheWorkFolder) {
+  const std::string work = root_ / "work";
+  const std::string stray = work + "/.usq573046640.jpg." +
+                            std::to_string(test::EndedProcessId()) + "-0.tmp";
+  test::WriteFile(stray, "half\n");
+  // The work folder as the settings name it from the run folder.
+  const std::string busy =
+      root_ / "run/../work" + std::string(": another sheetfetch (process ") +
+      std::to_string(getpid()) + ") is fetching images in this folder";
+  std::string error;
+  {
+    BatchLock other(work, "", {"sheetfetch", "fetching images", "work folder"});
+    for (const std::string shard : {"", "1/2"}) {
+      EXPECT_EQ(Fetch("N", false, &error, shard), -1) << shard;
+      EXPECT_EQ(error, busy + "; wait for it to end or stop it") << shard;
+    }
+    EXPECT_TRUE(test::FileExists(stray));
+    Options options;
+    options.status = true;
+    EXPECT_EQ(sheetfetch::Run(options, root_ / "run", out_, err_, false),
+              kExitError);
+    EXPECT_EQ(out_.str().rfind("4 sheets: 0 up to date", 0), 0u) << out_.str();
+  }
+  ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
+  EXPECT_FALSE(test::FileExists(stray));
+  EXPECT_FALSE(test::FileExists(work + "/.sheetfetch.lock"));
 }
 
 }  // namespace

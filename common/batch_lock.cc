@@ -1,4 +1,4 @@
-#include "gridrun/batch_lock.h"
+#include "common/batch_lock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 
 #include "common/error.h"
 
-namespace chartkit::gridrun {
+namespace chartkit {
 
 namespace {
 
@@ -62,31 +62,42 @@ bool ProcessRunning(const std::string& pid) {
   return kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
 }
 
+// "another gridrun (WHO) is making charts in this folder", for WORDS.
+std::string Busy(const BatchWords& words, const std::string& who) {
+  return "another " + std::string(words.program) + " (" + who + ") is " +
+         std::string(words.work) + " in this folder";
+}
+
 // The message for a lock of FOLDER that the batch whose process id is
 // HOLDER has; SHARD names that batch's shard ("" for the whole plan).
 std::string HeldMessage(const std::string& folder, const std::string& holder,
-                        const std::string& shard) {
+                        const std::string& shard, const BatchWords& words) {
   if (!ProcessRunning(holder)) {
-    return folder + ": the sheets of a gridrun that ended (process " + holder +
+    return folder + ": the sheets of a " + std::string(words.program) +
+           " that ended (process " + holder +
            ") are still being made in this folder; wait for them to end or "
            "stop them";
   }
-  return folder + ": another gridrun (process " + holder + ")" +
-         " is making charts in this folder" +
+  return folder + ": " + Busy(words, "process " + holder) +
          (shard.empty() ? "" : " for shard " + shard) +
          "; wait for it to end or stop it";
 }
 
-// A shard's lock file: ".gridrun.3-of-16.lock" for the shard 3-of-16.
-constexpr std::string_view kPrefix = ".gridrun.";
+// A shard's lock file: ".gridrun.3-of-16.lock" for gridrun's shard 3-of-16.
 constexpr std::string_view kSuffix = ".lock";
 
-std::string ShardLockPath(const std::string& folder, const std::string& tag) {
-  return folder + "/" + std::string(kPrefix) + tag + std::string(kSuffix);
+std::string LockPrefix(const BatchWords& words) {
+  return "." + std::string(words.program) + ".";
+}
+
+std::string ShardLockPath(const std::string& folder, const std::string& tag,
+                          const BatchWords& words) {
+  return folder + "/" + LockPrefix(words) + tag + std::string(kSuffix);
 }
 
 // The tag of a shard's lock file NAME, or "".
-std::string ShardOfLockFile(const std::string& name) {
+std::string ShardOfLockFile(const std::string& name, const BatchWords& words) {
+  const std::string kPrefix = LockPrefix(words);
   if (name.size() <= kPrefix.size() + kSuffix.size() ||
       name.compare(0, kPrefix.size(), kPrefix) != 0 ||
       name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) !=
@@ -100,12 +111,12 @@ std::string ShardOfLockFile(const std::string& name) {
 // The message for the folder lock of FOLDER that shards hold together:
 // the shards whose lock files are there, by process id and tag, as far as
 // they can be read (a shard may run on another machine).
-std::string ShardsMessage(const std::string& folder) {
+std::string ShardsMessage(const std::string& folder, const BatchWords& words) {
   constexpr size_t kShardsNamed = 3;
   std::vector<std::string> shards;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::string tag = ShardOfLockFile(entry.path().filename().string());
+    std::string tag = ShardOfLockFile(entry.path().filename().string(), words);
     if (tag.empty()) continue;
     int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
@@ -114,9 +125,9 @@ std::string ShardsMessage(const std::string& folder) {
   }
   std::sort(shards.begin(), shards.end());
   if (shards.empty()) {
-    return folder +
-           ": the shards of another gridrun are making charts in this "
-           "folder; wait for them to end or stop them";
+    return folder + ": the shards of another " + std::string(words.program) +
+           " are " + std::string(words.work) +
+           " in this folder; wait for them to end or stop them";
   }
   std::string named;
   for (size_t i = 0; i < shards.size() && i < kShardsNamed; ++i) {
@@ -126,8 +137,7 @@ std::string ShardsMessage(const std::string& folder) {
     named += "; and " + std::to_string(shards.size() - kShardsNamed) +
              " more shards";
   }
-  return folder + ": another gridrun (" + named +
-         ") is making charts in this folder; wait for it to end or stop it";
+  return folder + ": " + Busy(words, named) + "; wait for it to end or stop it";
 }
 
 // The count N of a shard's TAG ("3-of-16" gives "16"), or "".
@@ -145,12 +155,14 @@ std::string_view ShardCountOfTag(std::string_view tag) {
 // once the caller holds its own shard's lock, so that of two shards of
 // different counts that start together, at least one sees the other.
 void RefuseShardsOfAnotherCount(const std::string& folder,
-                                const std::string& tag) {
+                                const std::string& tag,
+                                const BatchWords& words) {
   const std::string_view count = ShardCountOfTag(tag);
   std::vector<std::string> others;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::string other = ShardOfLockFile(entry.path().filename().string());
+    std::string other =
+        ShardOfLockFile(entry.path().filename().string(), words);
     if (!other.empty() && ShardCountOfTag(other) != count) {
       others.push_back(std::move(other));
     }
@@ -158,35 +170,42 @@ void RefuseShardsOfAnotherCount(const std::string& folder,
   // In name order, so that the message names the same shard each time.
   std::sort(others.begin(), others.end());
   for (const std::string& other : others) {
-    const std::string path = ShardLockPath(folder, other);
+    const std::string path = ShardLockPath(folder, other, words);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     const std::string holder = held ? ReadHolder(fd) : "";
     close(fd);
     if (held) {
-      throw Error(folder + ": another gridrun (process " + holder + ", shard " +
-                  other + ") is making charts in this folder with " +
-                  std::string(ShardCountOfTag(other)) + " shards, not " +
-                  std::string(count) + "; wait for it to end or stop it");
+      throw Error(folder + ": " +
+                  Busy(words, "process " + holder + ", shard " + other) +
+                  " with " + std::string(ShardCountOfTag(other)) +
+                  " shards, not " + std::string(count) +
+                  "; wait for it to end or stop it");
     }
   }
 }
 
 // Where the lock of FOLDER is, making the folder when it is missing.
-std::string FolderLockPath(const std::string& folder) {
+std::string FolderLockPath(const std::string& folder, const BatchWords& words) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    throw Error(folder + ": cannot make the chart folder: " + error.message());
+    throw Error(folder + ": cannot make the " + std::string(words.folder) +
+                ": " + error.message());
   }
-  return folder + "/" + std::string(kLockFileName);
+  return BatchLockPath(folder, words);
 }
 
 }  // namespace
 
+std::string BatchLockPath(const std::string& folder, const BatchWords& words) {
+  return folder + "/." + std::string(words.program) + std::string(kSuffix);
+}
+
 LockFile::LockFile(const std::string& path, bool shared,
-                   const std::string& folder, const std::string& tag)
+                   const std::string& folder, const std::string& tag,
+                   const BatchWords& words)
     : path_(path), shared_(shared) {
   while (true) {
     // Not close-on-exec: every sheet's script, and whatever it starts,
@@ -207,9 +226,9 @@ LockFile::LockFile(const std::string& path, bool shared,
       // exclusive one has, and keeps a shared lock out.
       std::string message;
       if (!shared_ && flock(fd_, LOCK_SH | LOCK_NB) == 0) {
-        message = ShardsMessage(folder);
+        message = ShardsMessage(folder, words);
       } else {
-        message = HeldMessage(folder, ReadHolder(fd_), tag);
+        message = HeldMessage(folder, ReadHolder(fd_), tag, words);
       }
       close(fd_);
       throw Error(message);
@@ -240,12 +259,15 @@ LockFile::~LockFile() {
   close(fd_);
 }
 
-BatchLock::BatchLock(const std::string& folder, const std::string& tag)
-    : folder_lock_(FolderLockPath(folder), !tag.empty(), folder, "") {
+BatchLock::BatchLock(const std::string& folder, const std::string& tag,
+                     const BatchWords& words)
+    : folder_lock_(FolderLockPath(folder, words), !tag.empty(), folder, "",
+                   words) {
   if (!tag.empty()) {
-    shard_lock_.emplace(ShardLockPath(folder, tag), false, folder, tag);
-    RefuseShardsOfAnotherCount(folder, tag);
+    shard_lock_.emplace(ShardLockPath(folder, tag, words), false, folder, tag,
+                        words);
+    RefuseShardsOfAnotherCount(folder, tag, words);
   }
 }
 
-}  // namespace chartkit::gridrun
+}  // namespace chartkit
