@@ -22,6 +22,27 @@ int64_t RoundDown(double degrees) {
       std::floor(degrees * static_cast<double>(kMicroMinutesPerDegree)));
 }
 
+// The last minutes of a degree, in millionths, that the header filler
+// reads as a fraction: it divides the minutes by 60 and rounds to six
+// significant digits, so from 59.99997 minutes on it reads a whole degree,
+// which its position form cannot add to the degrees written.
+constexpr int64_t kLastReadableMicroMinutes = 59'999'969;
+
+// VALUE, rounded toward DIRECTION (+1 up, -1 down), moved on the same way
+// out of the last 0.03 millionths of a degree (5 cm) before a whole
+// degree: up to that degree, or down to kLastReadableMicroMinutes.
+int64_t Readable(int64_t value, int direction) {
+  const int64_t magnitude = value < 0 ? -value : value;
+  const int64_t rest = magnitude % kMicroMinutesPerDegree;
+  if (rest <= kLastReadableMicroMinutes) return value;
+  // Up grows a positive value's magnitude and shrinks a negative one's.
+  const bool grow = (value > 0) == (direction > 0);
+  const int64_t moved =
+      magnitude - rest +
+      (grow ? kMicroMinutesPerDegree : kLastReadableMicroMinutes);
+  return value < 0 ? -moved : moved;
+}
+
 }  // namespace
 
 std::string DegreeMinuteText(int64_t micro_minutes, char positive,
@@ -37,10 +58,10 @@ std::string DegreeMinuteText(int64_t micro_minutes, char positive,
 }
 
 std::string CornerFileText(const LatLonBox& box) {
-  return DegreeMinuteText(RoundUp(box.north), 'N', 'S') + " " +
-         DegreeMinuteText(RoundDown(box.west), 'E', 'W') + "\n" +
-         DegreeMinuteText(RoundDown(box.south), 'N', 'S') + " " +
-         DegreeMinuteText(RoundUp(box.east), 'E', 'W') + "\n";
+  return DegreeMinuteText(Readable(RoundUp(box.north), 1), 'N', 'S') + " " +
+         DegreeMinuteText(Readable(RoundDown(box.west), -1), 'E', 'W') + "\n" +
+         DegreeMinuteText(Readable(RoundDown(box.south), -1), 'N', 'S') + " " +
+         DegreeMinuteText(Readable(RoundUp(box.east), 1), 'E', 'W') + "\n";
 }
 
 void ReadCornerTokens(TokenReader* reader, const std::string& source,

@@ -51,7 +51,9 @@ std::string DegreeMinuteText(int64_t micro_minutes, char positive,
 // The text of the file for BOX: "LAT LON" of the north-west corner, then
 // of the south-east corner, one per line.  Each corner is rounded outward
 // to the next millionth of a minute (under 2 mm), so the rectangle read
-// back still holds the whole of BOX.
+// back still holds the whole of BOX; one within 5 cm below a whole degree
+// goes on outward past minutes the header filler reads as a whole degree
+// (59.99997 and up).
 std::string CornerFileText(const LatLonBox& box);
 
 // Called for each of the four tokens in file order: INDEX 0 to 3 (see

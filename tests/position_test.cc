@@ -1,8 +1,11 @@
 #include "tplfill/position.h"
 
+#include <cstdlib>
 #include <string>
 
+#include "common/corner_file.h"
 #include "common/error.h"
+#include "common/tokens.h"
 #include "gtest/gtest.h"
 #include "tplfill/position_form.h"
 
@@ -152,6 +155,45 @@ TEST(PositionTest, RejectsTokensItCannotConvert) {
       EXPECT_EQ(message.find(example) != std::string::npos, c.names_form)
           << message;
     }
+  }
+}
+
+// The corner file kapmake writes reads back here for any box, a corner a
+// hair below a whole degree too (whose minutes, rounded outward, would read
+// as a whole degree), and the rectangle read holds the box within 5 cm.
+TEST(PositionTest, ReadsEveryCornerFileKapmakeWrites) {
+  constexpr double kHair = 1e-9;  // degrees, a tenth of a millimetre
+  const LatLonBox boxes[] = {
+      {42.129217, 42.124633, -80.116767, -80.10775},
+      // Each corner just below or above a whole degree, either hemisphere.
+      {43 - kHair, 42 + kHair, -81 + kHair, -80 - kHair},
+      {-42 - kHair, -43 + kHair, 80 + kHair, 81 - kHair},
+      {1 - kHair, -1 + kHair, -1 + kHair, 1 - kHair},
+      {43 - 4e-7, 42 + 4e-7, -81 + 4e-7, -80 - 4e-7},
+  };
+  for (const LatLonBox& box : boxes) {
+    const std::string text = CornerFileText(box);
+    SCOPED_TRACE(text);
+    double read[4] = {0, 0, 0, 0};
+    TokenReader reader(text);
+    ReadCornerTokens(
+        &reader, "corner text",
+        [&](size_t index, const std::string& token, const std::string& where) {
+          read[index] = std::strtod(
+              DecimalDegreesText(token, kCoordinates[index], where).c_str(),
+              nullptr);
+        });
+    // Outward, as far as six significant digits of the fraction allow.
+    constexpr double kReaderRounding = 5e-7;
+    EXPECT_GE(read[kLat1], box.north - kReaderRounding);
+    EXPECT_LE(read[kLon1], box.west + kReaderRounding);
+    EXPECT_LE(read[kLat2], box.south + kReaderRounding);
+    EXPECT_GE(read[kLon2], box.east - kReaderRounding);
+    constexpr double kFiveCentimetres = 5e-7;
+    EXPECT_LT(read[kLat1] - box.north, kFiveCentimetres + kReaderRounding);
+    EXPECT_LT(box.west - read[kLon1], kFiveCentimetres + kReaderRounding);
+    EXPECT_LT(box.south - read[kLat2], kFiveCentimetres + kReaderRounding);
+    EXPECT_LT(read[kLon2] - box.east, kFiveCentimetres + kReaderRounding);
   }
 }
 
