@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "common/error.h"
 #include "common/number_text.h"
 #include "common/program.h"
 #include "gridplan/empty_grid.h"
@@ -12,6 +13,30 @@
 #include "gridplan/zone_range.h"
 
 namespace chartkit::gridplan {
+
+namespace {
+
+// Prints EDGES' text for PLAN on ERR.  The report comes after both output
+// files are in place, so a report that cannot be made (PROJ without its
+// data, say) is a warning that says why, not a failure: exit status 1
+// would promise that the files were left as they were.
+void PrintPlanEdges(const Plan& plan,
+                    const std::function<std::string(const Plan&)>& edges,
+                    std::ostream& err) {
+  std::string text;
+  try {
+    text = edges(plan);
+  } catch (const Error& error) {
+    PrintWarning(kProgramName,
+                 std::string("the latitude and longitude report is missing: ") +
+                     error.what(),
+                 err);
+    return;
+  }
+  err << text << std::flush;
+}
+
+}  // namespace
 
 int Run(const std::string& folder, std::ostream& out, std::ostream& err,
         const std::function<std::string(const Plan&)>& edges) {
@@ -27,7 +52,7 @@ int Run(const std::string& folder, std::ostream& out, std::ostream& err,
   int64_t count = WriteOutputs(plan, folder);
   out << "Configuration generated for " << IntegerText(count) << " charts.\n"
       << std::flush;
-  if (edges) err << edges(plan) << std::flush;
+  if (edges) PrintPlanEdges(plan, edges, err);
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,100 @@ TEST_F(GridplanProgramTest, PlanEdgesOnStandardError) {
   EXPECT_EQ(edges_,
             "Region '61' is no UTM zone from 1 to 60: no latitude and "
             "longitude.\n");
+}
+
+// A region of zone 1 or 60 across longitude 180 is reported as the band a
+// few degrees wide that it is, its west greater than its east as in the
+// GeoJSON's bbox, not as nearly the whole world.  Each box's extremes lie
+// at its corners, which cs2cs (EPSG:32601 and EPSG:32760 to EPSG:4326)
+// puts at:
+//   zone 1N region 100000..400000 E, 6000000..6200000 N:
+//     100000 6000000  53.992919  176.895203   (south)
+//     100000 6200000  55.779577  176.617820   (west)
+//     400000 6000000  54.138373 -178.530701   (east)
+//     400000 6200000  55.934976 -178.600782   (north)
+//   zone 1N grid 96000..420000 E, 6000000..6216000 N:
+//      96000 6000000  53.989811  176.834543   (south)
+//      96000 6216000  55.919107  176.530665   (west)
+//     420000 6000000  54.141876 -178.224648   (east)
+//     420000 6216000  56.082442 -178.285491   (north)
+//   zone 60S region 600000..900000 E, 4000000..4200000 N:
+//     600000 4000000 -54.138373  178.530701   (south)
+//     600000 4200000 -52.341175  178.467878   (west)
+//     900000 4000000 -53.992919 -176.895203   (east)
+//     900000 4200000 -52.204850 -177.144090   (north)
+//   zone 60S grid 600000..924000 E, 4000000..4216000 N:
+//     600000 4000000 -54.138373  178.530701   (south)
+//     600000 4216000 -52.197374  178.463135   (west)
+//     924000 4000000 -53.973813 -176.531416   (east)
+//     924000 4216000 -52.043928 -176.814805   (north)
+TEST_F(GridplanProgramTest, PlanEdgesAcrossLongitude180) {
+  struct Case {
+    const char* settings;
+    const char* region;
+    const char* edges;
+  };
+  const Case kCases[] = {
+      {"ChartType=ts WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0",
+       "a b 1 100000 6200000 c d e f 400000 6000000",
+       "Region 1N: latitude 53.9929 to 55.9350, longitude 176.6178 to "
+       "-178.5307.\n"
+       "Grid of 729 sheets: latitude 53.9898 to 56.0824, longitude "
+       "176.5307 to -178.2246; 79 lie wholly outside the region.\n"},
+      {"ChartType=ts WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0 "
+       "Hemisphere=S",
+       "a b 60 600000 4200000 c d e f 900000 4000000",
+       "Region 60S: latitude -54.1384 to -52.2049, longitude 178.4679 to "
+       "-176.8952.\n"
+       "Grid of 729 sheets: latitude -54.1384 to -52.0439, longitude "
+       "178.4631 to -176.5314; 104 lie wholly outside the region.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.region);
+    WriteSettings(c.settings);
+    WriteRegion(c.region);
+    test::RunResult result = Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(edges_, c.edges);
+  }
+}
+
+// The report comes after both output files are in place and the count line
+// is printed, so PROJ without its data leaves out the report alone, with a
+// warning that says why: exit status 1 would promise the earlier files.
+TEST_F(GridplanProgramTest, NoProjDataLeavesOutOnlyTheReport) {
+  WriteSettings("ChartType=us WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0");
+  WriteRegion(
+      "UTM zone 17\n573112 4666087\ndatum WGS84 hemisphere N\n"
+      "575394 4664126\n");
+  test::RunResult with_proj = Run();
+  ASSERT_EQ(with_proj.status, 0) << with_proj.err;
+  const std::string tile_list = ReadFile(root_ / "work/terrafetcher.txt");
+  const std::string batch = ReadFile(root_ / "runall.sh");
+  WriteFile(root_ / "work/terrafetcher.txt", "earlier tile list\n");
+  WriteFile(root_ / "runall.sh", "earlier batch script\n");
+
+  test::TempFolder empty;
+  test::RunOptions options;
+  options.environment = {"PROJ_DATA=" + empty.path(),
+                         "PROJ_LIB=" + empty.path()};
+  test::RunResult result = Run({}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, with_proj.out);
+  EXPECT_EQ(ReadFile(root_ / "work/terrafetcher.txt"), tile_list);
+  EXPECT_EQ(ReadFile(root_ / "runall.sh"), batch);
+  EXPECT_EQ(edges_, "");
+  // One line; PROJ's own words in its middle differ between versions.
+  EXPECT_TRUE(result.err.starts_with(
+      "gridplan: warning: the latitude and longitude report is missing: "
+      "PROJ cannot transform EPSG:32617 to EPSG:4326: "))
+      << result.err;
+  EXPECT_TRUE(
+      result.err.ends_with("; PROJ_DATA is now '" + empty.path() + "'\n"))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+      << result.err;
 }
 
 TEST_F(GridplanProgramTest, AbsoluteWorkPathAndNoZoneLetter) {

@@ -160,7 +160,10 @@ TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
     std::string settings;
     int64_t file_size_limit;
     const char* message;
+    std::vector<std::string> environment = {};
   };
+  // PROJ without its data fails before either file is opened.
+  test::TempFolder no_proj_data;
   const Case kCases[] = {
       {"bad chart type", "ChartType=xx WorkPath=../work\n", -1,
        "gridplan: error: ../skysheet.ini: ChartType 'xx'"},
@@ -173,6 +176,11 @@ TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
       // not: neither replaces its earlier file.
       {"SVG write fails", "ChartType=us WorkPath=../work\n", 11600,
        "gridplan: error: ../work/gridplan-preview.svg"},
+      {"PROJ without its data",
+       "ChartType=us WorkPath=../work\n",
+       -1,
+       "gridplan: error: PROJ cannot transform EPSG:32617 to EPSG:4326: ",
+       {"PROJ_DATA=" + no_proj_data.path(), "PROJ_LIB=" + no_proj_data.path()}},
   };
   for (const Case& c : kCases) {
     WriteSettings(c.settings);
@@ -180,6 +188,7 @@ TEST_F(PreviewRunTest, FailuresLeaveEarlierPreviewsAsTheyWere) {
     WriteFile(root_ / "work/gridplan-preview.geojson", "earlier sheets\n");
     test::RunOptions options;
     options.file_size_limit = c.file_size_limit;
+    options.environment = c.environment;
     test::RunResult result = Run({"--preview"}, options);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_TRUE(result.err.starts_with(c.message))

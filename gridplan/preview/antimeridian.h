@@ -31,6 +31,10 @@ inline double ShiftIntoRange(double west, double east) {
   return 0;
 }
 
+// The whole turn that moves the single longitude LON, unwrapped, into
+// [-180, 180] on its own (+-180 itself stays).
+inline double PointShift(double lon) { return ShiftIntoRange(lon, lon); }
+
 // The ring through CORNERS (unwrapped longitudes, no closing point, at most
 // one turn wide) as rings within [-180, 180], each closed (its last point
 // repeats its first) and in the corners' direction of turning.  A ring that

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "gridplan/preview/antimeridian.h"
 #include "common/number_text.h"
+#include "gridplan/preview/antimeridian.h"
 #include "gridplan/preview/layout.h"
 #include "gridplan/preview/text_escape.h"
 #include "gridplan/sheet_name.h"
@@ -16,15 +16,13 @@ namespace chartkit::gridplan::preview {
 
 namespace {
 
-// A corner's text holds its longitude moved into [-180, 180] on its own;
-// a ring that does not cross the antimeridian moves the same way as its
-// corners, except where a corner lies exactly on +-180 and the ring on its
-// far side (see AppendGeometry).
-double PointShift(double lon) { return ShiftIntoRange(lon, lon); }
-
 // One projected corner: its longitude unwrapped around the zone's central
 // meridian, its latitude, and its GeoJSON position text "[lon,lat]",
 // written once and copied into each of the up to four rings that use it.
+// The text holds the longitude moved into [-180, 180] on its own
+// (PointShift); a ring that does not cross the antimeridian moves the same
+// way as its corners, except where a corner lies exactly on +-180 and the
+// ring on its far side (see AppendGeometry).
 struct Corner {
   LonLat at;
   char text[2 * kMaxDegreeChars + 3];

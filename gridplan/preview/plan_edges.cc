@@ -6,6 +6,8 @@
 
 #include "common/number_text.h"
 #include "common/utm_projection.h"
+#include "common/utm_zone.h"
+#include "gridplan/preview/antimeridian.h"
 #include "gridplan/preview/layout.h"
 
 namespace chartkit::gridplan::preview {
@@ -17,7 +19,12 @@ namespace {
 constexpr int kEdgeSteps = 32;
 
 // "latitude 42.1164 to 42.1342, longitude -80.1188 to -80.0907", or a
-// note when PROJ cannot place the box.
+// note when PROJ cannot place the box.  The longitudes are unwrapped
+// around the zone's central meridian before their extremes are taken, so
+// that a box across longitude 180 (zones 1 and 60) spans its few degrees
+// and not the rest of the world; both ends are then moved into
+// [-180, 180], the west greater than the east across 180, as in the
+// GeoJSON's bbox.
 std::string LonLatText(const Box& box, UtmToLonLat* projection) {
   std::vector<double> x;
   std::vector<double> y;
@@ -26,10 +33,13 @@ std::string LonLatText(const Box& box, UtmToLonLat* projection) {
   if (projection->Transform(x.data(), y.data(), x.size()) != x.size()) {
     return "beyond what PROJ can place in the zone";
   }
+  const double centre = CentralMeridian(projection->zone());
+  for (double& lon : x) lon = UnwrapLongitude(lon, centre);
   auto [west, east] = std::minmax_element(x.begin(), x.end());
   auto [south, north] = std::minmax_element(y.begin(), y.end());
   return "latitude " + FixedText(*south, 4) + " to " + FixedText(*north, 4) +
-         ", longitude " + FixedText(*west, 4) + " to " + FixedText(*east, 4);
+         ", longitude " + FixedText(*west + PointShift(*west), 4) + " to " +
+         FixedText(*east + PointShift(*east), 4);
 }
 
 }  // namespace
