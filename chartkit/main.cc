@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,
       [](const std::vector<std::string>& args) {
-        return chartkit::project::Run(args, ProgramPath(), std::cout);
+        return chartkit::project::Run(args, ProgramPath(), std::cout,
+                                      std::cerr);
       });
 }

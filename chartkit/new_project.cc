@@ -13,6 +13,8 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/output_file.h"
+#include "common/program.h"
+#include "common/source_name.h"
 #include "common/utm_projection.h"
 
 namespace chartkit::project {
@@ -38,12 +40,61 @@ void WriteFile(const std::string& path, const std::string& text) {
   file.Commit();
 }
 
-// PATH made absolute, links and all, when it names a file; as it is
-// otherwise (a GDAL connection string, a URL).
-std::string AbsoluteWhenFile(const std::string& path) {
+// PATH, relative to the current folder or absolute, as an absolute path:
+// links and all resolved when it exists; when it does not (yet), its folder
+// resolved when that exists, with PATH's last part after it, or else the
+// current folder and PATH.
+std::string AbsolutePath(const std::string& path) {
   char resolved[PATH_MAX];
-  if (!Exists(path) || realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  const size_t slash = path.rfind('/');
+  const std::string last =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  if (last != "." && last != ".." && !last.empty() &&
+      realpath(folder.c_str(), resolved) != nullptr) {
+    std::string base = resolved;
+    return base.back() == '/' ? base + last : base + "/" + last;
+  }
+  if (!path.empty() && path.front() == '/') return path;
+  if (getcwd(resolved, sizeof resolved) == nullptr) {
+    throw Error(
+        SystemErrorMessage(path, "cannot find the current folder", errno));
+  }
+  return std::string(resolved) + "/" + path;
+}
+
+// The image source as the settings file holds it.  The image fetcher and
+// the chart maker run in FOLDER/run and take a relative path from there,
+// so a plain file path is written absolute, as seen from the folder the
+// user is in; any other name (a driver prefix, a URL, inline XML) as it is.
+std::string SourceSetting(const std::string& source) {
+  return IsPlainSourcePath(source) ? AbsolutePath(source) : source;
+}
+
+// FOLDER as one word of a POSIX shell command: as it is when it holds only
+// characters no shell treats specially, else between single quotes, each
+// single quote in it written '\''.  "--" goes before a FOLDER starting with
+// "-", so that the command takes it for no option.
+std::string ShellFolderWord(const std::string& folder) {
+  const bool plain =
+      !folder.empty() && folder.find_first_not_of(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                             "abcdefghijklmnopqrstuvwxyz"
+                             "0123456789_-./+,:@%") == std::string::npos;
+  std::string word = folder.starts_with("-") ? "-- " : "";
+  if (plain) return word + folder;
+  word += '\'';
+  for (char c : folder) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + '\'';
 }
 
 void CheckSettingValue(const std::string& what, const std::string& value) {
@@ -65,11 +116,13 @@ std::string InstalledMkchart(const std::string& program_path) {
   std::string folder = resolved;
   folder.erase(folder.rfind('/') + 1);
   std::string script = folder + "../share/chartkit/mkchart.sh";
-  return Exists(script) ? AbsoluteWhenFile(script) : "";
+  return Exists(script) ? AbsolutePath(script) : "";
 }
 
-void MakeNewProject(const NewProject& request, std::ostream& out) {
-  if (FindChartType(request.chart_type) == nullptr) {
+void MakeNewProject(const NewProject& request, std::ostream& out,
+                    std::ostream& err) {
+  const ChartType* type = FindChartType(request.chart_type);
+  if (type == nullptr) {
     throw Error("'" + request.chart_type + "' is no chart type: one of " +
                 ChartTypeCodeList(" or "));
   }
@@ -77,13 +130,14 @@ void MakeNewProject(const NewProject& request, std::ostream& out) {
   UtmZone zone = ZoneOfBox(box);
   UtmToLonLat transform(zone);
   UtmBounds bounds = UtmBoundsOfBox(box, &transform);
+  CheckSheetsWithinZone(box, bounds, *type, zone);
   CheckSettingValue("the source", request.source);
   if (request.mkchart.empty()) {
     throw Error(
         "no installed per-chart script mkchart.sh was found: give its path "
         "with --mkchart=PATH");
   }
-  std::string mkchart = AbsoluteWhenFile(request.mkchart);
+  std::string mkchart = AbsolutePath(request.mkchart);
   if (!Exists(mkchart)) {
     throw Error(SystemErrorMessage(mkchart, "cannot find the per-chart script",
                                    ENOENT));
@@ -95,7 +149,7 @@ void MakeNewProject(const NewProject& request, std::ostream& out) {
                 ": a project is there already; choose a new folder");
   }
 
-  ProjectSettings settings{request.chart_type, AbsoluteWhenFile(request.source),
+  ProjectSettings settings{request.chart_type, SourceSetting(request.source),
                            request.box};
   CheckSettingValue("the source", settings.image_source);
   for (const char* sub : {"", "/run", "/run/bin", "/work", "/charts"}) {
@@ -115,11 +169,23 @@ void MakeNewProject(const NewProject& request, std::ostream& out) {
       << ", UTM zone " << ZoneName(zone) << ", eastings " << bounds.west
       << " to " << bounds.east << ", northings " << bounds.south << " to "
       << bounds.north << ".\n";
+  // A file that is not there yet is no fault here (the imagery may still
+  // be on its way), but the fetch will fail until it is.
+  if (IsPlainSourcePath(settings.image_source) &&
+      !Exists(settings.image_source)) {
+    PrintWarning("chartkit",
+                 "the source " + settings.image_source +
+                     " does not exist (yet): put the imagery there, or set "
+                     "ImageSource= in " +
+                     settings_path + ", before chartkit make",
+                 err);
+  }
+  const std::string make = "chartkit make " + ShellFolderWord(folder);
   if (settings.image_source.empty()) {
     out << "Set ImageSource= in " << settings_path
-        << " to the imagery, then run: chartkit make " << folder << "\n";
+        << " to the imagery, then run: " << make << "\n";
   } else {
-    out << "Next: chartkit make " << folder << "\n";
+    out << "Next: " << make << "\n";
   }
 }
 

@@ -12,6 +12,7 @@
 
 namespace chartkit {
 class UtmToLonLat;
+struct ChartType;
 }  // namespace chartkit
 
 namespace chartkit::project {
@@ -54,6 +55,19 @@ struct UtmBounds {
   int64_t north = 0;
 };
 UtmBounds UtmBoundsOfBox(const LonLatBox& box, UtmToLonLat* transform);
+
+// Throws Error when a sheet of the grid the planner lays over BOUNDS (of
+// BOX) in ZONE, for sheets of TYPE, would reach past the zone's eastings 0
+// to 999999 or northings 0 to 9999999: the planner snaps the region
+// outward to whole sheets and adds one more column east and one more row
+// north (its SnapGrid, called here), and the image fetcher and the chart
+// maker refuse any sheet outside the zone, so such a project would make no
+// chart.  The message names the edge (the zone's eastern edge, or the
+// equator for a southern box), where the last sheets would end, and what to
+// do instead: the chart types whose sheets fit, a box further from the
+// edge, or for a box reaching past the zone's eastern edge, the next zone.
+void CheckSheetsWithinZone(const LonLatBox& box, const UtmBounds& bounds,
+                           const ChartType& type, UtmZone zone);
 
 // The region file as the sheet planner reads it: the zone number, the
 // western and northern bounds, the datum and hemisphere, the eastern and

@@ -29,7 +29,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 int New(const std::vector<std::string>& args, const std::string& program_path,
-        std::ostream& out) {
+        std::ostream& out, std::ostream& err) {
   CommandLine line = ParseCommandLine(args, kNewOptions);
   if (line.operands.size() != 1) {
     throw UsageError("'chartkit new' takes one project folder");
@@ -42,7 +42,7 @@ int New(const std::vector<std::string>& args, const std::string& program_path,
   NewProject request{line.operands[0], line.Value("box"), line.Value("type"),
                      line.Value("source"),
                      line.Value("mkchart", InstalledMkchart(program_path))};
-  MakeNewProject(request, out);
+  MakeNewProject(request, out, err);
   return kExitOk;
 }
 
@@ -63,10 +63,10 @@ int Make(const std::vector<std::string>& args, const std::string& program_path,
 }  // namespace
 
 int Run(const std::vector<std::string>& args, const std::string& program_path,
-        std::ostream& out) {
+        std::ostream& out, std::ostream& err) {
   if (args.empty()) throw UsageError("no command: 'new' or 'make'");
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "new") return New(rest, program_path, out);
+  if (args[0] == "new") return New(rest, program_path, out, err);
   if (args[0] == "make") return Make(rest, program_path, out);
   throw UsageError("unknown command '" + args[0] + "': 'new' or 'make'");
 }

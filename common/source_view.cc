@@ -2,33 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
-#include <string_view>
 #include <vector>
 
 #include "common/build_record.h"
 #include "common/error.h"
 #include "common/gdal_session.h"
 #include "common/paths.h"
+#include "common/source_name.h"
 #include "cpl_string.h"
 #include "gdal.h"
 
 namespace chartkit {
 
 namespace {
-
-// "WMS:", "MBTILES:", "http:" and the like: a driver or scheme prefix of
-// at least two letters (so that a Windows drive letter is none).
-bool HasPrefix(std::string_view name) {
-  size_t colon = name.find(':');
-  if (colon == std::string_view::npos || colon < 2) return false;
-  for (char c : name.substr(0, colon)) {
-    if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
-      return false;
-    }
-  }
-  return true;
-}
 
 [[noreturn]] void Fail(const std::string& name, const std::string& what) {
   throw Error("image source " + name + ": " + what);
@@ -84,7 +70,7 @@ std::string SourceFileLine(const std::string& path) {
 }  // namespace
 
 std::string ResolveSource(const std::string& folder, const std::string& name) {
-  if (name.empty() || name.front() == '<' || HasPrefix(name)) return name;
+  if (!IsPlainSourcePath(name)) return name;
   return ResolvePath(folder, name);
 }
 

@@ -16,7 +16,7 @@ namespace chartkit {
 // FOLDER: a relative file path is taken from FOLDER, as WorkPath is;
 // an absolute path, inline XML ("<GDAL_WMS>..."), a URL or a connection
 // string with a driver prefix ("WMS:...", "MBTILES:...", "/vsicurl/...")
-// is left as it is.
+// is left as it is (IsPlainSourcePath tells them apart).
 std::string ResolveSource(const std::string& folder, const std::string& name);
 
 // A view (a VRT) of the open DATASET of the source NAME that shows it as

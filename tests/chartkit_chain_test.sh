@@ -2,9 +2,14 @@
 # A project of one's own from a box of longitudes and latitudes: chartkit
 # new writes the settings, the region in the box's UTM zone and the link to
 # the per-chart script; chartkit make runs the whole chain.  The charts are
-# placed within a pixel (check_charts.py, through GDAL and cs2cs).  A
-# second project whose imagery is missing stops at the fetch, names it, and
-# makes no chart; a folder that holds a project is not written over.
+# placed within a pixel (check_charts.py, through GDAL and cs2cs).  The
+# imagery is named by a path relative to the folder chartkit new ran in,
+# before it is there.  A second project whose imagery is missing stops at
+# the fetch, names it, and makes no chart; a folder that holds a project is
+# not written over.  A source that is no file path is written as given.  A
+# box whose planned sheets would leave the UTM zone is refused, and its
+# neighbour that fits is planned within the zone.  The command chartkit new
+# prints next runs, whatever the folder's name.
 # With stand-ins for the steps: chartkit make runs the programs installed
 # beside it ahead of any on PATH, and SIGTERM to chartkit alone stops the
 # step, which chartkit waits for before it ends with that signal.
@@ -22,14 +27,21 @@ tools_on_path "$3" "$4" "$5" "$6" "$7"
 # the planner lays the fewest us sheets it can, four.
 box=-80.0893,42.1320,-80.0885,42.1324
 project=$tmp/bay
-"$chartkit" new "$project" --box="$box" --type=us \
-  --source="$tmp/imagery/mosaic.vrt" \
-  --mkchart="$source_dir/kapmake/mkchart.sh" >"$tmp/new.out" 2>"$tmp/err" ||
+(cd "$tmp" && "$chartkit" new bay --box="$box" --type=us \
+  --source=imagery/mosaic.vrt \
+  --mkchart="$source_dir/kapmake/mkchart.sh") >"$tmp/new.out" 2>"$tmp/err" ||
   fail "chartkit new failed: $(cat "$tmp/err")"
 grep -q '^New project in .*: chart type us, UTM zone 17N' "$tmp/new.out" ||
   fail "chartkit new said: $(cat "$tmp/new.out")"
 grep -qx 'Hemisphere=N' "$project/skysheet.ini" ||
   fail "no Hemisphere=N in: $(cat "$project/skysheet.ini")"
+# The source as seen from where chartkit new ran, not from the run folder
+# the fetch runs in; not there yet, which a warning says.
+imagery=$(cd "$tmp" && pwd -P)/imagery/mosaic.vrt
+grep -qx "ImageSource=$imagery" "$project/skysheet.ini" ||
+  fail "not ImageSource=$imagery in: $(cat "$project/skysheet.ini")"
+grep -qx "chartkit: warning: the source $imagery does not exist (yet): .*" \
+  "$tmp/err" || fail "no warning of the missing source: $(cat "$tmp/err")"
 [ -L "$project/run/bin/mkchart.sh" ] || fail "no link run/bin/mkchart.sh"
 # The project's own copy of the example template: the per-chart script of
 # the source tree has no installed one to fall back on.
@@ -89,6 +101,65 @@ status=$?
 cmp -s "$tmp/settings.before" "$project/skysheet.ini" ||
   fail "the existing settings were written over"
 
+# Sources that are no file path are written as they are given, with no
+# warning; a relative file that is there is made absolute.
+mkdir -p "$tmp/here"
+: >"$tmp/here/ortho.tif"
+n=0
+while read -r given written; do
+  n=$((n + 1))
+  (cd "$tmp/here" && "$chartkit" new "source$n" --box="$box" --type=us \
+    --source="$given" --mkchart="$source_dir/kapmake/mkchart.sh") \
+    >/dev/null 2>"$tmp/err" || fail "source $given: $(cat "$tmp/err")"
+  grep -qx "ImageSource=$written" "$tmp/here/source$n/skysheet.ini" ||
+    fail "source $given: $(grep ImageSource "$tmp/here/source$n/skysheet.ini")"
+  [ -s "$tmp/err" ] && fail "source $given: $(cat "$tmp/err")"
+done <<EOF_SOURCES
+ortho.tif $(cd "$tmp/here" && pwd -P)/ortho.tif
+./ortho.tif $(cd "$tmp/here" && pwd -P)/ortho.tif
+WMS:http://localhost/wms?layers=a WMS:http://localhost/wms?layers=a
+MBTILES:coast.mbtiles MBTILES:coast.mbtiles
+/vsicurl/http://localhost/ortho.tif /vsicurl/http://localhost/ortho.tif
+<GDAL_WMS><Service/></GDAL_WMS> <GDAL_WMS><Service/></GDAL_WMS>
+EOF_SOURCES
+
+# Boxes whose planned sheets would reach past easting 999999 or northing
+# 9999999 (the planner adds a column east and a row north), which the
+# fetch and the chart maker refuse: chartkit new refuses them, naming the
+# edge, and writes nothing.  Their neighbours that fit are taken, and the
+# planner's sheets for them lie within the zone.  Type, box, the edge
+# named ("-": taken).
+n=0
+while read -r type near edge; do
+  n=$((n + 1))
+  folder=$tmp/edge$n
+  "$chartkit" new "$folder" --box="$near" --type="$type" \
+    --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err"
+  status=$?
+  if [ "$edge" = - ]; then
+    [ "$status" -eq 0 ] || fail "$type $near refused: $(cat "$tmp/err")"
+    (cd "$folder/run" && gridplan) >/dev/null 2>&1 ||
+      fail "$type $near: gridplan failed"
+    outside=$(awk '$4 > 999999 || $6 > 999999 || $5 > 9999999' \
+      "$folder/work/terrafetcher.txt" | wc -l)
+    [ -s "$folder/work/terrafetcher.txt" ] && [ "$outside" -eq 0 ] ||
+      fail "$type $near: $outside sheets outside the zone"
+  else
+    [ "$status" -eq 1 ] &&
+      grep -q "^chartkit: error: the box's .* too close to $edge for $type" \
+        "$tmp/err" ||
+      fail "$type $near: status $status, $(cat "$tmp/err")"
+    [ -e "$folder" ] && fail "$type $near: $folder was made"
+  fi
+done <<'EOF_EDGES'
+tb 35.5,-5,36,-4 the zone's eastern edge
+tb -79,40,-77.1,41 the zone's eastern edge
+us 30,-0.003,30.001,-0.002 the equator
+us 10,-0.1,10.1,0 the equator
+tb -79,40,-78,41 -
+us 30,-0.01,30.001,-0.005 -
+EOF_EDGES
+
 # The programs installed beside chartkit (stand-ins saying so) come first:
 # a stray gridplan first on PATH, or none on PATH at all, is not run.
 inst=$tmp/inst/bin
@@ -105,6 +176,19 @@ for path in "$tmp/stray:/usr/bin:/bin" /usr/bin:/bin; do
   [ "$(grep -c '^beside: ' "$tmp/make.out")" -eq 4 ] &&
     grep -qx 'beside: gridrun --status' "$tmp/make.out" ||
     fail "PATH=$path: not the programs beside chartkit: $(cat "$tmp/make.out")"
+done
+
+# The command chartkit new prints next, run as printed by a POSIX shell,
+# reaches the project whatever its folder's name: one with a space, one
+# starting with "-", one holding a quote.
+for name in "my coast" "-dash" "it's"; do
+  (cd "$tmp" && "$chartkit" new --box="$box" --type=us --source=WMS:x \
+    --mkchart="$source_dir/kapmake/mkchart.sh" -- "$name") \
+    >"$tmp/new.out" 2>"$tmp/err" || fail "new '$name': $(cat "$tmp/err")"
+  next=$(sed -n 's/^Next: //p' "$tmp/new.out")
+  (cd "$tmp" && PATH=$inst:/usr/bin:/bin sh -c "$next") >"$tmp/make.out" \
+    2>"$tmp/err" && grep -qx 'beside: gridrun --status' "$tmp/make.out" ||
+    fail "'$next' for '$name': $(cat "$tmp/make.out" "$tmp/err")"
 done
 
 # SIGTERM to chartkit alone: the step it runs is sent it too, and chartkit

@@ -1,12 +1,16 @@
 // A project from a box of longitudes and latitudes: the zone and
-// hemisphere chosen, the boxes refused, and the UTM bounds against PROJ's
-// own command-line tool cs2cs.
+// hemisphere chosen, the boxes refused, the UTM bounds against PROJ's own
+// command-line tool cs2cs, and the boxes whose planned sheets would leave
+// the zone, at the limits cs2cs puts them.
 #include "chartkit/project_box.h"
 
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/chart_type.h"
 #include "common/utm_projection.h"
 #include "gtest/gtest.h"
 #include "tests/test_support.h"
@@ -105,6 +109,145 @@ TEST(ProjectBoxTest, BoundsHoldTheEdgesAsCs2csProjectsThem) {
     EXPECT_GT(bounds.south, south - 1.5) << text;
     EXPECT_GE(bounds.north, north) << text;
     EXPECT_LT(bounds.north, north + 1.5) << text;
+  }
+}
+
+// "" when the planner's sheets of TYPE over the box TEXT all lie within
+// its zone, else CheckSheetsWithinZone's message.
+std::string SheetsRefusal(const std::string& text, const std::string& type) {
+  LonLatBox box = ParseLonLatBox(text);
+  UtmZone zone = ZoneOfBox(box);
+  UtmToLonLat transform(zone);
+  UtmBounds bounds = UtmBoundsOfBox(box, &transform);
+  return test::ErrorOf(
+      [&] { CheckSheetsWithinZone(box, bounds, *FindChartType(type), zone); });
+}
+
+// The planner adds a column east and a row north of the snapped region;
+// where they would leave the zone, the box is refused with the edge and
+// what to do, and a box beside it whose sheets fit is not.
+TEST(ProjectBoxTest, RefusesBoxesWhoseSheetsWouldLeaveTheZone) {
+  struct Case {
+    std::string box;
+    std::string type;
+    std::vector<std::string> parts;  // of the message; none: accepted
+  };
+  const Case cases[] = {
+      // In the eastern part of a zone, tb sheets (192 km wide) would end
+      // past easting 999999; a box reaching past the zone's edge may leave
+      // that part to the next zone.
+      {"35.5,-5,36,-4",
+       "tb",
+       {"eastern bound, easting 833169 in zone 36S", "the zone's eastern edge",
+        "would end at easting 1151999",
+        "choose chart type us, ub, ps, pb or ts",
+        "move the box's east edge west"}},
+      {"-79,40,-77.1,41",
+       "tb",
+       {"eastern bound, easting 832948 in zone 17N",
+        "split the box at longitude -78, the zone's eastern edge, and make the "
+        "part east of it a project of zone 18"}},
+      {"-79,40,-78,41", "tb", {}},
+      // South of the equator, the added row would end past northing
+      // 9999999; for us no smaller chart type is left to suggest.
+      {"30,-0.003,30.001,-0.002",
+       "us",
+       {"northern bound, northing 9999779 in zone 36S", "the equator",
+        "would end at northing 10000499",
+        "the image fetcher and the chart maker refuse such sheets; move the "
+        "box's north edge further from the equator"}},
+      {"10,-0.1,10.1,0", "us", {"northing 10000000 in zone 32S"}},
+      {"32,-1,33,-0.5",
+       "tb",
+       {"northing 9944735 in zone 36S",
+        "choose chart type us, ub, ps, pb or ts; or move"}},
+      {"8,-1,9,-0.01", "ub", {"choose chart type us; or move"}},
+      {"30,-0.01,30.001,-0.005", "us", {}},
+      // North of the equator the south bound snaps down to 0 at most.
+      {"10,0,10.1,0.1", "tb", {}},
+      {"-80.0893,42.1320,-80.0885,42.1324", "us", {}},
+  };
+  for (const Case& c : cases) {
+    std::string error = SheetsRefusal(c.box, c.type);
+    if (c.parts.empty()) {
+      EXPECT_EQ(error, "") << c.box << " " << c.type;
+    }
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(error.find(part), std::string::npos)
+          << c.box << " " << c.type << ": " << part << "\n"
+          << error;
+    }
+  }
+}
+
+// Latitude and longitude, in that order, of the point X, Y of the UTM zone
+// EPSG as cs2cs gives them.
+std::pair<double, double> Cs2csLatLon(int epsg, double x, double y) {
+  test::TempFolder folder;
+  test::WriteFile(folder / "point.txt",
+                  std::to_string(x) + " " + std::to_string(y) + "\n");
+  test::RunResult run =
+      test::RunProgramIn(CS2CS,
+                         {"-f", "%.9f", "EPSG:" + std::to_string(epsg),
+                          "EPSG:4326", folder / "point.txt"},
+                         folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream output(run.out);
+  double lat = 0, lon = 0;
+  EXPECT_TRUE(output >> lat >> lon) << run.out;
+  return {lat, lon};
+}
+
+// The first bound at which the planner's added column or row leaves the
+// zone, worked out by hand from the sheet size: a bound B gives sheets up
+// to (floor(B / step) + 2) * step, which must not pass 1000000 (eastings)
+// or 10000000 (northings).  A box whose bound lies 20 m inside it, as cs2cs
+// places that point, is taken; one 20 m past it is refused.
+TEST(ProjectBoxTest, LimitsOfTheSheetsAgainstCs2cs) {
+  struct Case {
+    std::string type;
+    int epsg;
+    bool east;      // the eastern limit; else the northern one
+    double limit;   // the first refused bound
+    double across;  // the other coordinate of the point
+  };
+  const Case cases[] = {
+      {"tb", 32617, true, 768000, 2200000},  // (5 - 1) * 192000
+      {"tb", 32736, true, 768000, 9400000},
+      {"us", 32736, false, 9999500, 300000},  // 19999 * 500
+      {"ps", 32736, false, 9998000, 300000},  // 4999 * 2000
+      {"ub", 32723, false, 9992000, 600000},  // 1249 * 8000
+      {"pb", 32723, false, 9984000, 600000},  // 624 * 16000
+      {"tb", 32723, false, 9856000, 600000},  // 77 * 128000
+  };
+  // A tiny box with the point as the corner nearest the zone's edge: the
+  // lowest latitude for the east (the easting of a meridian grows toward
+  // the equator) and the northern edge for the north.
+  for (const Case& c : cases) {
+    for (double offset : {-20.0, 20.0}) {
+      const double bound = c.limit + offset;
+      auto [lat, lon] = c.east ? Cs2csLatLon(c.epsg, bound, c.across)
+                               : Cs2csLatLon(c.epsg, c.across, bound);
+      const double d = 1e-4;
+      const bool south = c.epsg > 32700;
+      LonLatBox box = c.east ? (south ? LonLatBox{lon - d, lat - d, lon, lat}
+                                      : LonLatBox{lon - d, lat, lon, lat + d})
+                             : LonLatBox{lon, lat - d, lon + d, lat};
+      std::ostringstream text;
+      text.precision(12);
+      text << box.west << "," << box.south << "," << box.east << ","
+           << box.north;
+      const std::string name = c.type + " " + text.str();
+      ASSERT_EQ(UtmEpsgCode(ZoneOfBox(box)), c.epsg) << name;
+      std::string error = SheetsRefusal(text.str(), c.type);
+      if (offset < 0) {
+        EXPECT_EQ(error, "") << name;
+      } else {
+        EXPECT_NE(error.find(c.east ? "eastern bound" : "northern bound"),
+                  std::string::npos)
+            << name << ": " << error;
+      }
+    }
   }
 }
 
