@@ -78,6 +78,7 @@ Shard ShardFromEnvironment(
   std::optional<long long> min = read("SLURM_ARRAY_TASK_MIN");
   std::optional<long long> max = read("SLURM_ARRAY_TASK_MAX");
   std::optional<long long> count = read("SLURM_ARRAY_TASK_COUNT");
+  std::optional<long long> given_step = read("SLURM_ARRAY_TASK_STEP");
   std::string missing;
   if (!id) missing += " SLURM_ARRAY_TASK_ID";
   if (!min) missing += " SLURM_ARRAY_TASK_MIN";
@@ -95,6 +96,12 @@ Shard ShardFromEnvironment(
   if (count) {
     n = *count;
     if (max && n > 1) step = (*max - *min) / (n - 1);
+  } else if (given_step && *given_step > 0) {
+    // Without the count (older SLURM), a stepped array (--array=1-63:2)
+    // has (MAX - MIN) / STEP + 1 tasks, not MAX - MIN + 1: counted so,
+    // the tasks between would be shards that never run.
+    step = *given_step;
+    n = (*max - *min) / step + 1;
   } else {
     n = *max - *min + 1;
   }

@@ -67,6 +67,20 @@ TEST(ShardTest, TakesTheSlurmArrayTask) {
         {"SLURM_ARRAY_TASK_COUNT", "1"}},
        {1, 1},
        ""},
+      // --array=1-63:2 where SLURM sets no count, only the step: 32 tasks.
+      {{{"SLURM_ARRAY_TASK_ID", "63"},
+        {"SLURM_ARRAY_TASK_MIN", "1"},
+        {"SLURM_ARRAY_TASK_MAX", "63"},
+        {"SLURM_ARRAY_TASK_STEP", "2"}},
+       {32, 32},
+       ""},
+      {{{"SLURM_ARRAY_TASK_ID", "4"},
+        {"SLURM_ARRAY_TASK_MIN", "1"},
+        {"SLURM_ARRAY_TASK_MAX", "63"},
+        {"SLURM_ARRAY_TASK_STEP", "2"}},
+       {},
+       "--shard=auto: SLURM_ARRAY_TASK_ID 4 is not a task of the array 1 to "
+       "63, 32 tasks"},
       {{},
        {},
        "--shard=auto: not run as a SLURM array task (sbatch --array=1-N): "
