@@ -56,6 +56,14 @@ for name in table:
     if name not in packages:
         failures.append(f"the README's table names {name}, packages.txt does not")
 
+# A group that packages.txt does not hold (a typo of "test") is a usage
+# error, before anything is installed.
+result = subprocess.run(["sh", os.path.join(source, "quickstart"), "install",
+                         "tests"], capture_output=True, text=True)
+if result.returncode != 2 or "no group 'tests'" not in result.stderr:
+    failures.append("quickstart install tests: exit "
+                    f"{result.returncode}, {result.stderr!r}")
+
 # The path without root and without sudo, on a scratch copy whose list
 # holds one package that no machine has.
 if os.geteuid() == 0 and shutil.which("sudo") is None:
