@@ -13,10 +13,18 @@ _chartkit_options() {
 }
 
 _chartkit_complete() {
-  local program=${COMP_WORDS[0]} current=${COMP_WORDS[COMP_CWORD]}
+  local program=${COMP_WORDS[0]##*/} current=${COMP_WORDS[COMP_CWORD]}
   local previous=
   [ "$COMP_CWORD" -gt 0 ] && previous=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
+  # Bash splits "--opt=VALUE" at '=' (it is in COMP_WORDBREAKS) into
+  # "--opt", "=" and "VALUE", and replaces only VALUE: complete it as the
+  # value of --opt given as the next word.
+  if [ "$current" = "=" ]; then
+    current=
+  elif [ "$previous" = "=" ] && [ "$COMP_CWORD" -gt 1 ]; then
+    previous=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
   # The value of an option given as the next word ("--source FILE").
   case $previous in
     --source | --mkchart | -s)

@@ -14,7 +14,8 @@ tools_on_path "$@"
 touch "$tmp/ortho.tif"
 
 # complete WORDS...: what the completion offers for the last of WORDS, one
-# per line, sorted.
+# per line, sorted.  Bash itself splits "--opt=VALUE" into "--opt", "="
+# and "VALUE" (COMP_WORDBREAKS); the table has cases of both forms.
 complete_words() {
   (cd "$tmp" && bash -c '
     source "$0"
@@ -50,6 +51,10 @@ kapmake --se|--setting=
 kapmake --pix|--pixels-from=
 kapmake --pixels-from=i|--pixels-from=image
 kapmake --pixels-from |auto image source
+kapmake --pixels-from =|auto image source
+kapmake --pixels-from = i|image
+sheetfetch --source = ort|ortho.tif
+/usr/local/bin/chartkit n|new
 gridplan --pre|--preview
 tplfill --v|--version
 chartkit n|new
