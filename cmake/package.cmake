@@ -103,6 +103,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The README's recipes for sources of imagery put them together with GDAL's
+# command-line tools (gdalbuildvrt, gdal_translate).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS gdal-bin)
 # The package's dependencies come from the libraries the programs link
 # against: dpkg-shlibdeps (from dpkg-dev, helped by file) works them out
 # with their versions.  PROJ is opened at run time, so no linker entry shows

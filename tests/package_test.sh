@@ -101,6 +101,10 @@ for library in libc6 libstdc++6 libproj libgdal; do
   esac
 done
 
+# The tools the README's imagery recipes use are suggested.
+[ "$(dpkg-deb -f "$package" Suggests)" = gdal-bin ] ||
+  fail "Suggests is '$(dpkg-deb -f "$package" Suggests)', not gdal-bin"
+
 # Debian's own checker finds nothing to say: no error, no warning, and no
 # tag overridden.
 lintian --fail-on error,warning --display-level '>=warning' \
