@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/build_record.h"
 #include "common/error.h"
 #include "common/image_sidecar.h"
+#include "common/source_name.h"
 #include "common/source_view.h"
 #include "cpl_error.h"
 #include "cpl_string.h"
 #include "gdal.h"
+#include "kapmake/vrt_members.h"
 
 namespace chartkit::kapmake {
 
@@ -53,33 +60,92 @@ std::string SidecarSource(const std::string& image_path) {
   return name == nullptr ? "" : name;
 }
 
-// Whether every file GDAL lists for DATASET is a regular local file and,
-// where GDAL reads it as a raster, one of kLocalDrivers'; sets *WHY_NOT.
-bool AllFilesLocal(void* dataset, std::string* why_not) {
-  char** files = GDALGetFileList(dataset);
-  bool local = files != nullptr && *files != nullptr;
-  if (!local) *why_not = "GDAL lists no files of the source";
-  for (char** file = files; local && *file != nullptr; ++file) {
-    if (FileIdentityText(*file) == "none") {
-      *why_not =
-          std::string("the source reads ") + *file + ", which is no local file";
-      local = false;
-      break;
-    }
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDriverH driver = GDALIdentifyDriver(*file, nullptr);
-    CPLPopErrorHandler();
-    if (driver != nullptr && !IsLocalDriver(driver)) {
-      *why_not = std::string("the source reads ") + *file + " through " +
-                 GDALGetDriverShortName(driver) + ", not from local files";
-      local = false;
+// NAME for a reason: whitespace runs as one space, and at most 80
+// characters, so that a member given as inline XML stays readable.
+std::string Shortened(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!space) {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
     }
   }
+  return text.size() <= 80 ? text : text.substr(0, 77) + "...";
+}
+
+std::string WhyNotLocal(const std::string& label, const std::string& path,
+                        bool any_file, std::set<std::string>* vrts);
+
+// Why a member of the VRT file PATH (VrtMembers) is not a local file, by
+// WhyNotLocal: GDAL's list of a VRT's files cannot tell, as it leaves out
+// the members that are no files (a tile service as inline XML or a "WMS:"
+// string, a URL).  VRTS holds the VRTs checked so far, by their real
+// paths, so that each is read once and one naming itself ends the walk.
+std::string WhyNotLocalMembers(const std::string& path,
+                               std::set<std::string>* vrts) {
+  std::error_code failed;
+  const std::string real = std::filesystem::canonical(path, failed).string();
+  if (!vrts->insert(failed ? path : real).second) return "";
+  std::optional<std::vector<std::string>> members = VrtMembers(path);
+  if (!members) return "the VRT " + path + " cannot be read";
+  for (const std::string& member : *members) {
+    std::string why = WhyNotLocal(
+        "the member " + Shortened(member) + " (in the VRT " + path + ")",
+        member, false, vrts);
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
+// Why GDAL would read the file PATH (LABEL in the reason) other than from
+// a local disk: "" when PATH is a plain path (IsPlainSourcePath) of a
+// regular file that GDAL reads through one of kLocalDrivers (or, when
+// ANY_FILE, reads as no raster at all: a GeoTIFF's sidecar) and, when it
+// is a VRT, so is each of its members (WhyNotLocalMembers, with VRTS).
+std::string WhyNotLocal(const std::string& label, const std::string& path,
+                        bool any_file, std::set<std::string>* vrts) {
+  if (!IsPlainSourcePath(path) || FileIdentityText(path) == "none") {
+    return label + " is no local file";
+  }
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDriverH driver = GDALIdentifyDriver(path.c_str(), nullptr);
+  CPLPopErrorHandler();
+  if (driver == nullptr) {
+    return any_file ? "" : label + " is read through no driver";
+  }
+  const std::string_view name = GDALGetDriverShortName(driver);
+  if (!IsLocalDriver(driver)) {
+    return label + " is read through " + std::string(name) +
+           ", not from local files";
+  }
+  return name == "VRT" ? WhyNotLocalMembers(path, vrts) : "";
+}
+
+// Why the files GDAL lists for the open DATASET (a GeoTIFF's overviews and
+// sidecars, the members of a VRT that are files) are not all local files
+// (WhyNotLocal); "" when they are.
+std::string WhyNotAllFilesLocal(void* dataset) {
+  std::set<std::string> vrts;
+  char** files = GDALGetFileList(dataset);
+  std::string why = files == nullptr || *files == nullptr
+                        ? "GDAL lists no files of the source"
+                        : "";
+  for (char** file = files; why.empty() && *file != nullptr; ++file) {
+    why = WhyNotLocal(std::string("the source's file ") + *file, *file, true,
+                      &vrts);
+  }
   CSLDestroy(files);
-  return local;
+  return why;
 }
 
 }  // namespace
+
+std::string WhyNotLocalSource(const std::string& name) {
+  std::set<std::string> vrts;
+  return WhyNotLocal("the source " + name, name, false, &vrts);
+}
 
 std::optional<PixelsFrom> ParsePixelsFrom(std::string_view text) {
   if (text == "auto") return PixelsFrom::kAuto;
@@ -130,26 +196,13 @@ std::optional<ImageSource> FindImageSource(const std::string& image_path,
     *why_not = "the record holds no fill colour";
     return std::nullopt;
   }
-  // A tile service is recognised before it is opened: its name, or the
-  // driver of the file it names.
+  // A tile service is recognised before it is opened: its name, the
+  // driver of the file it names, or a VRT's member.
   ImageSource source;
   source.name = ResolveSource(folder, named);
   source.fill = *fill;
-  if (source.name.starts_with("/vsi") ||
-      FileIdentityText(source.name) == "none") {
-    *why_not = "the source " + source.name + " is no local file";
-    return std::nullopt;
-  }
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  GDALDriverH driver = GDALIdentifyDriver(source.name.c_str(), nullptr);
-  CPLPopErrorHandler();
-  if (!IsLocalDriver(driver)) {
-    *why_not = "the source " + source.name + " is read through " +
-               (driver == nullptr ? std::string("no driver")
-                                  : GDALGetDriverShortName(driver)) +
-               ", not from local files";
-    return std::nullopt;
-  }
+  *why_not = WhyNotLocalSource(source.name);
+  if (!why_not->empty()) return std::nullopt;
   CPLPushErrorHandler(CPLQuietErrorHandler);
   source.dataset = OpenRaster(source.name);
   CPLPopErrorHandler();
@@ -157,7 +210,8 @@ std::optional<ImageSource> FindImageSource(const std::string& image_path,
     *why_not = "the source " + source.name + " cannot be opened";
     return std::nullopt;
   }
-  if (!AllFilesLocal(source.dataset.get(), why_not)) return std::nullopt;
+  *why_not = WhyNotAllFilesLocal(source.dataset.get());
+  if (!why_not->empty()) return std::nullopt;
   if (ContentDigest(SourceFilesText(source.dataset.get())) !=
       InputOf(record, kImageSourceFilesInput)) {
     *why_not = "the source's files changed since the image was made";

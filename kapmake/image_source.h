@@ -34,16 +34,27 @@ struct ImageSource {
   FillRgb fill;
 };
 
+// Why the source NAME, as GDAL opens it, is not read from local files
+// only: "" when NAME is a plain path (IsPlainSourcePath) of a regular file
+// that GDAL reads through a driver of local files (GeoTIFF, COG, VRT,
+// MBTiles, GeoPackage, PNG, JPEG) and, when it is a VRT, every member its
+// XML names (VrtMembers: inline XML, a "WMS:" string or a /vsicurl/ URL is
+// none) is such a file too, in nested VRTs in turn; otherwise a reason
+// naming the file or member that is not.  Opens no dataset.
+std::string WhyNotLocalSource(const std::string& name);
+
 // The source of the image IMAGE_PATH of SHEET, when the sidecar names one,
 // the image's build record (ReadRecordFiles of the image's folder) holds a
 // record of SHEET's image made from it whose product is the image and
 // sidecar as they are now, the source is read from local files only (a
 // GeoTIFF, a VRT of them, an MBTiles file: never a tile service, which
-// would be asked for every tile again), and GDAL lists the same files with
-// the same identity (SourceFilesText) as when the image was made.  A
-// relative source name is taken from FOLDER, as the fetcher took it from
-// its run folder.  Otherwise nullopt, with *WHY_NOT saying why.  Opens the
-// source only after the record and sidecar agree; reads no pixels.
+// would be asked for every tile again, nor a VRT of one; WhyNotLocalSource
+// before the source is opened, the same rule for each file GDAL lists
+// after), and GDAL lists the same files with the same identity
+// (SourceFilesText) as when the image was made.  A relative source name is
+// taken from FOLDER, as the fetcher took it from its run folder.
+// Otherwise nullopt, with *WHY_NOT saying why.  Opens the source only
+// after the record and sidecar agree; reads no pixels.
 std::optional<ImageSource> FindImageSource(const std::string& image_path,
                                            const Sheet& sheet,
                                            const std::string& folder,

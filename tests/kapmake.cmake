@@ -24,7 +24,7 @@ chartkit_test(kapmake_test
           kapmake_mask_test.cc
           kapmake_palette_test.cc kapmake_run_test.cc kap_rules_test.cc
           kapmake_records_test.cc kapmake_tplfill_test.cc
-          kapmake_finish_test.cc
+          kapmake_finish_test.cc kapmake_local_source_test.cc
   LIBS kapmake_lib kapmake_fixture chartkit_proj chartkit_test_support)
 target_compile_definitions(kapmake_test PRIVATE
   KAPMAKE_PROGRAM="$<TARGET_FILE:kapmake>"

@@ -2,9 +2,9 @@
 from, against the chart made from the image: placed alike, truer to fine
 detail, the same fill where the source has a hole, and the image used
 whenever the source cannot be trusted to be the one the image was cut
-from (no sidecar, the source missing or changed since, a tile service)
-or cannot stand for it (an image at the imagery's edge, without its
-margin).
+from (no sidecar, the source missing or changed since, a tile service,
+bare or wrapped in a VRT) or cannot stand for it (an image at the
+imagery's edge, without its margin).
 
     python3 onestep_chain_test.py SOURCE_DIR GRIDPLAN SHEETFETCH TPLFILL
                                   KAPMAKE
@@ -256,8 +256,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 def check_tile_service(root, service):
-    """Images fetched from a tile service on 127.0.0.1: the chart is the
-    image's, and kapmake asks the server for nothing."""
+    """Images fetched from a tile service on 127.0.0.1, named by its WMS
+    file or wrapped in a VRT (whose member, the service's XML inline, GDAL
+    lists as no file of the VRT's): the chart is the image's, kapmake asks
+    the server for nothing, and --pixels-from=source names the service."""
     handler = lambda *a, **k: QuietHandler(*a, directory=service, **k)  # noqa
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
@@ -267,21 +269,39 @@ def check_tile_service(root, service):
         xml = os.path.join(root, "xyz.xml")
         sheetfetch_sources.wms_xml(xml, server.server_address[1],
                                    SERVICE_ZOOM)
+        # Without GDAL's disk cache, each tile kapmake would read from the
+        # wrapped service reaches the server.
+        with open(xml) as f:
+            inline = f.read().replace("<Cache/>", "")
+        gdal.Translate(os.path.join(root, "wrapped.vrt"), gdal.Open(inline),
+                       format="VRT")
         env = dict(os.environ, GDAL_DEFAULT_WMS_CACHE_PATH=os.path.join(
             root, "wmscache"))
-        sheet = Sheet(root, "service", xml)
-        sheet.fetch(env)
-        fetched = len(QuietHandler.requests)
-        auto = sheet.kapmake("auto.kap")
-        image = sheet.kapmake("image.kap", "--pixels-from=image")
-        refused = sheet.kapmake("source.kap", "--pixels-from=source")
-        if fetched == 0 or len(QuietHandler.requests) != fetched:
-            fail("tile service: %d requests by sheetfetch, %d by kapmake" %
-                 (fetched, len(QuietHandler.requests) - fetched))
-        if auto is None or auto != image:
-            fail("tile service: the chart is not the image's")
-        if refused is not None or "WMS" not in sheet.done.stderr:
-            fail("tile service: --pixels-from=source: " + sheet.done.stderr)
+        cases = [
+            # label, ImageSource=, words of the reason
+            ("service", xml, "WMS"),
+            ("wrapped", "../../wrapped.vrt", "member <GDAL_WMS>"),
+        ]
+        for label, source, reason in cases:
+            sheet = Sheet(root, label, source)
+            fetched = len(QuietHandler.requests)
+            sheet.fetch(env)
+            fetched = len(QuietHandler.requests) - fetched
+            asked = len(QuietHandler.requests)
+            auto = sheet.kapmake("auto.kap")
+            image = sheet.kapmake("image.kap", "--pixels-from=image")
+            refused = sheet.kapmake("source.kap", "--pixels-from=source")
+            asked = len(QuietHandler.requests) - asked
+            if fetched == 0 or asked != 0:
+                fail("tile service (%s): %d requests by sheetfetch, %d by "
+                     "kapmake" % (label, fetched, asked))
+            if auto is None or auto != image:
+                fail("tile service (%s): the chart is not the image's" %
+                     label)
+            if refused is not None or sheet.done.returncode != 1 \
+                    or reason not in sheet.done.stderr:
+                fail("tile service (%s): --pixels-from=source: %s" %
+                     (label, sheet.done.stderr))
     finally:
         server.shutdown()
         server.server_close()
