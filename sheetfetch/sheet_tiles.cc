@@ -132,4 +132,17 @@ std::vector<TileBlock> ReadTiles(const SheetTileSet& tiles,
   return failed;
 }
 
+void DropCachedBlocks(const SourceHandle& source) {
+  for (GDALDatasetH dataset : {source.dataset.get(), source.view.get()}) {
+    if (dataset == nullptr) continue;
+    for (int number = 1; number <= GDALGetRasterCount(dataset); ++number) {
+      GDALRasterBandH band = GDALGetRasterBand(dataset, number);
+      GDALFlushRasterCache(band);
+      for (int level = 0; level < GDALGetOverviewCount(band); ++level) {
+        GDALFlushRasterCache(GDALGetOverview(band, level));
+      }
+    }
+  }
+}
+
 }  // namespace chartkit::sheetfetch

@@ -47,6 +47,12 @@ inline constexpr size_t kMostSheetTiles = 4096;
 std::vector<TileBlock> ReadTiles(const SheetTileSet& tiles,
                                  const std::vector<TileBlock>& which);
 
+// Drops every block GDAL holds in memory of SOURCE's dataset and view, of
+// every band and overview, so that the next read asks the source again
+// (a tile service: its disk cache, or the server).  Not thread-safe: SOURCE
+// is used by the calling thread alone.
+void DropCachedBlocks(const SourceHandle& source);
+
 }  // namespace chartkit::sheetfetch
 
 #endif  // CHARTKIT_SHEETFETCH_SHEET_TILES_H_

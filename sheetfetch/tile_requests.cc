@@ -57,11 +57,12 @@ std::string Excerpt(std::string_view text) {
   return out;
 }
 
-// Whether a request answered STATUS gave a tile: 200, or 204 or 404,
-// which the WMS file (as ServiceDataset adjusts it) reads as an empty
-// tile.
-bool IsEmptyTile(int status) {
-  return status == 200 || status == 204 || status == 404;
+// Whether REQUEST gave a tile: answered 200 and transferred whole (curl
+// names no error), or answered 204 or 404, which the WMS file (as
+// ServiceDataset adjusts it) reads as an empty tile.
+bool GaveTile(const TileFailure& request) {
+  if (request.status == 200) return request.error.empty();
+  return request.status == 204 || request.status == 404;
 }
 
 // A request's report, whatever its status.
@@ -93,7 +94,7 @@ std::optional<TileFailure> ParseRequest(std::string_view message) {
 
 std::optional<TileFailure> ParseRequestMessage(std::string_view message) {
   std::optional<TileFailure> request = ParseRequest(message);
-  if (request && IsEmptyTile(request->status)) return std::nullopt;
+  if (request && GaveTile(*request)) return std::nullopt;
   return request;
 }
 
@@ -114,7 +115,11 @@ bool IsTransient(const TileFailure& failure) {
       (failure.status >= 500 && failure.status < 600)) {
     return true;
   }
-  if (failure.status != 0) return false;
+  bool timeout = failure.error.find("timed out") != std::string::npos;
+  // A tile whose transfer broke off: curl's error says how, "transfer
+  // closed with 5684 bytes remaining to read" for one.
+  if (failure.status == 200) return !failure.error.empty() && !timeout;
+  if (failure.status != 0 || timeout) return false;
   for (std::string_view sign :
        {"reset", "Empty reply", "Recv failure", "Send failure", "closed"}) {
     if (failure.error.find(sign) != std::string::npos) return true;
@@ -140,41 +145,35 @@ std::string TileFailureText(const TileFailure& failure) {
   text += "HTTP status " + IntegerText(failure.status);
   if (failure.status == 200) {
     text += failure.type.empty() ? "" : " (" + Excerpt(failure.type) + ")";
-    return text + ": not an image GDAL reads";
+    return text + ": " +
+           (failure.error.empty() ? "not an image GDAL reads"
+                                  : Excerpt(failure.error));
   }
   std::string excerpt = Excerpt(failure.error);
   return excerpt.empty() ? text : text + ": " + excerpt;
 }
 
-namespace {
-
-std::optional<std::string> ThreadSetting(const char* key) {
-  const char* value = CPLGetThreadLocalConfigOption(key, nullptr);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+ThreadConfigOption::ThreadConfigOption(const char* key, const char* value)
+    : key_(key) {
+  const char* before = CPLGetThreadLocalConfigOption(key, nullptr);
+  if (before != nullptr) before_ = before;
+  CPLSetThreadLocalConfigOption(key, value);
 }
 
-void SetThreadSetting(const char* key,
-                      const std::optional<std::string>& value) {
-  CPLSetThreadLocalConfigOption(key, value ? value->c_str() : nullptr);
+ThreadConfigOption::~ThreadConfigOption() {
+  CPLSetThreadLocalConfigOption(key_.c_str(),
+                                before_ ? before_->c_str() : nullptr);
 }
 
-}  // namespace
-
-TileRequestLog::TileRequestLog() {
-  debug_setting_ = ThreadSetting("CPL_DEBUG");
+TileRequestLog::TileRequestLog() : debug_("CPL_DEBUG", "HTTP,WARP") {
   CPLPushErrorHandlerEx(
       [](CPLErr level, CPLErrorNum number, const char* message) {
         Handle(level, number, message);
       },
       this);
-  CPLSetThreadLocalConfigOption("CPL_DEBUG", "HTTP,WARP");
 }
 
-TileRequestLog::~TileRequestLog() {
-  SetThreadSetting("CPL_DEBUG", debug_setting_);
-  CPLPopErrorHandler();
-}
+TileRequestLog::~TileRequestLog() { CPLPopErrorHandler(); }
 
 void TileRequestLog::Handle(int level, int number, const char* message) {
   auto* log = static_cast<TileRequestLog*>(CPLGetErrorHandlerUserData());
@@ -191,13 +190,16 @@ void TileRequestLog::Take(int level, int number, std::string_view message) {
   if (std::optional<int> overview = ParseOverviewChoice(message)) {
     overview_level_ = *overview;
   } else if (std::optional<TileFailure> request = ParseRequest(message)) {
-    if (request->status == 200) {
-      types_[request->url] = request->type;
-    } else if (!IsEmptyTile(request->status)) {
-      failures_.push_back(std::move(*request));
-    }
+    if (request->status == 200) answered_[request->url] = *request;
+    if (!GaveTile(*request)) failures_.push_back(std::move(*request));
   } else if (std::optional<TileFailure> tile = ParseUnreadableTile(message)) {
-    tile->type = types_[tile->url];
+    auto answer = answered_.find(tile->url);
+    if (answer != answered_.end()) {
+      // What came of a transfer broken off is no image GDAL reads; the
+      // broken transfer, a failure already, is the one that tells why.
+      if (!answer->second.error.empty()) return;
+      tile->type = answer->second.type;
+    }
     failures_.push_back(std::move(*tile));
   }
 }

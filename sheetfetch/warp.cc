@@ -67,13 +67,47 @@ Dataset WarpOnce(void* source_view, const SheetTarget& target,
   return warped;
 }
 
+// Drops SOURCE's blocks in memory when LOG holds a tile that came (status
+// 200) but could not be read, its transfer broken off or its image
+// undecodable: GDAL 3.6's WMS reader then leaves the blocks it made for
+// the tile's other bands in its block cache, unfilled, and a later read
+// of the tile would take them as they are (a band of zeros) rather than
+// ask for the tile again.  Such a tile never enters GDAL's disk cache.
+void ForgetUnreadTiles(const SourceHandle& source, const TileRequestLog& log) {
+  for (const TileFailure& failure : log.failures()) {
+    if (failure.status == 200) {
+      DropCachedBlocks(source);
+      return;
+    }
+  }
+}
+
+// Counts the failed tiles of LOG in TRIES (how often each tile has
+// failed), after ForgetUnreadTiles; returns the most tries of one of
+// them, 0 when none failed.  Throws Error naming a tile that failed for
+// good or kTileTries times.
+int CountTries(const SourceHandle& source, const TileRequestLog& log,
+               std::map<std::string, int>* tries) {
+  ForgetUnreadTiles(source, log);
+  int most = 0;
+  for (const TileFailure& failure : log.failures()) {
+    int count = ++(*tries)[failure.url];
+    if (!IsTransient(failure) || count >= kTileTries) {
+      throw Error("cannot read the image source: " + TileFailureText(failure));
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
 // Reads the source's pixel at the sheet's centre, when it has one.  A tile
 // service fetches its tiles two at a time, each request with its own
 // timeout, so a server that never answers would hold the whole warp for
 // half the tiles' timeouts; this one tile ends it after one.  Throws Error
 // when that tile fails for good.
-void ProbeSource(void* source_view, const SheetTarget& target,
+void ProbeSource(const SourceHandle& source, const SheetTarget& target,
                  const std::string& utm_wkt, const TileRequestLog& log) {
+  void* source_view = source.view.get();
   double transform[6];
   if (GDALGetGeoTransform(source_view, transform) != CE_None ||
       transform[1] == 0 || transform[5] == 0) {
@@ -96,31 +130,16 @@ void ProbeSource(void* source_view, const SheetTarget& target,
     return;
   }
   unsigned char value = 0;
-  if (GDALRasterIO(GDALGetRasterBand(source_view, 1), GF_Read,
-                   static_cast<int>(column), static_cast<int>(row), 1, 1,
-                   &value, 1, 1, GDT_Byte, 0, 0) == CE_None) {
-    return;
-  }
+  bool read = GDALRasterIO(GDALGetRasterBand(source_view, 1), GF_Read,
+                           static_cast<int>(column), static_cast<int>(row), 1,
+                           1, &value, 1, 1, GDT_Byte, 0, 0) == CE_None;
+  ForgetUnreadTiles(source, log);
+  if (read) return;
   for (const TileFailure& failure : log.failures()) {
     if (!IsTransient(failure)) {
       throw Error("cannot read the image source: " + TileFailureText(failure));
     }
   }
-}
-
-// Counts the failed tiles of LOG in TRIES (how often each tile has
-// failed); returns the most tries of one of them, 0 when none failed.
-// Throws Error naming a tile that failed for good or kTileTries times.
-int CountTries(const TileRequestLog& log, std::map<std::string, int>* tries) {
-  int most = 0;
-  for (const TileFailure& failure : log.failures()) {
-    int count = ++(*tries)[failure.url];
-    if (!IsTransient(failure) || count >= kTileTries) {
-      throw Error("cannot read the image source: " + TileFailureText(failure));
-    }
-    most = std::max(most, count);
-  }
-  return most;
 }
 
 // Reads the tiles of TARGET's image at LEVEL one at a time, then again
@@ -136,7 +155,7 @@ void FetchSheetTiles(const SourceHandle& source, const SheetTarget& target,
   while (!pending.empty()) {
     log->Clear();
     pending = ReadTiles(*tiles, pending);
-    int most = CountTries(*log, tries);
+    int most = CountTries(source, *log, tries);
     if (pending.empty() || most == 0) return;
     std::this_thread::sleep_for(TileRetryDelay(most));
   }
@@ -151,17 +170,23 @@ std::chrono::milliseconds TileRetryDelay(int tries) {
 Dataset WarpSheet(const SourceHandle& source, const SheetTarget& target) {
   void* source_view = source.view.get();
   const std::string utm_wkt = CrsWkt(target.epsg);
+  // libjpeg's warnings are errors while the sheet's pixels are read: GDAL
+  // reports a JPEG cut short ("Premature end of JPEG file") or corrupt as
+  // a warning and fills the rows it lacks grey, which the image would
+  // keep as if fetched.  As an error, it fails the tile's read, and the
+  // WMS reader names the tile ("ReadBlockFromFile (URL) failed.").
+  ThreadConfigOption jpeg_warnings("GDAL_ERROR_ON_LIBJPEG_WARNING", "TRUE");
   TileRequestLog log;
   // How often each tile has failed; a tile that failed kTileTries times,
   // or failed for good, fails the sheet.
   std::map<std::string, int> tries;
-  ProbeSource(source_view, target, utm_wkt, log);
+  ProbeSource(source, target, utm_wkt, log);
   while (true) {
     log.Clear();
     Dataset warped = WarpOnce(source_view, target, utm_wkt, log);
     if (warped) return warped;
     int level = log.overview_level();
-    int most = CountTries(log, &tries);
+    int most = CountTries(source, log, &tries);
     if (most == 0) {
       throw Error("cannot read the image source: " +
                   OneLine(log.errors().empty()

@@ -14,8 +14,9 @@ namespace chartkit::sheetfetch {
 inline constexpr int kWarpMemoryMb = 16;
 
 // How often a tile is asked for before its transient failure (HTTP 5xx or
-// 429, a connection reset) fails the sheet, and the wait before the
-// second try; each further wait is twice the one before.
+// 429, a connection reset, a transfer broken off) fails the sheet, and
+// the wait before the second try; each further wait is twice the one
+// before.
 inline constexpr int kTileTries = 4;
 inline constexpr std::chrono::milliseconds kFirstTileRetryDelay{500};
 
@@ -29,7 +30,9 @@ std::chrono::milliseconds TileRetryDelay(int tries);
 // so a tile service is asked for the zoom level that fits.  A tile
 // service's transient failures are tried again, with a wait, up to
 // kTileTries times per tile; after a failure, the sheet's tiles are
-// fetched one at a time (sheet_tiles.h) before the next warp.  Throws Error
+// fetched one at a time (sheet_tiles.h) before the next warp.  A JPEG that
+// libjpeg finds cut short or corrupt fails the read, never grey rows in
+// the image (a tile that comes so fails for good).  Throws Error
 // with GDAL's reason when the source cannot be read; for a tile service, the
 // tile's URL, the HTTP status and an excerpt of the answer, or the connection's
 // failure.

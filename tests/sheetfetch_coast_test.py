@@ -13,7 +13,8 @@ colour, the marks within a pixel); --strict.
 
 PART "servers": tile servers that never answer, fail a fifth of the
 requests with 503 or a reset (a tile that came seldom asked again), send a PNG cut short or an HTML page with
-status 200, and one that served bad tiles and then mended (--force).
+status 200, break off the transfer of a JPEG tile once or send it cut
+short every time, and one that served bad tiles and then mended (--force).
 
 Every server listens on 127.0.0.1 only and stops by itself.  Prints one
 FAIL line per fault; exit status 1 if any.
@@ -498,6 +499,8 @@ def servers(root, sources):
     finally:
         server.stop()
 
+    jpeg_tiles(root, sources, env)
+
     # A server that never answers: each sheet fails within the timeout
     # (GDAL_HTTP_TIMEOUT, here 2 s), naming the URL; no image, no
     # temporary file.
@@ -575,6 +578,98 @@ def servers(root, sources):
     finally:
         if mended:
             mended.stop()
+
+
+def jpeg_tiles(root, sources, env):
+    """A server of JPEG tiles, made from the PNG ones as they are asked
+    for, and one land sheet: a healthy server's image; the same image
+    after a retry from a server whose transfer of one tile breaks off
+    once (it promises the whole tile and closes early), not one with the
+    grey rows GDAL puts in place of what did not come; and from a server
+    that sends that tile cut short every time (whole as far as its answer
+    goes), the sheet failed, naming the tile, and no image."""
+    sheet = LAND_SHEETS[0]
+    tiles = sorted(os.listdir(os.path.join(sources, "tiles", str(ZOOM))))
+    rows = sorted(os.listdir(os.path.join(sources, "tiles", str(ZOOM),
+                                          tiles[3])))
+    # A land tile well inside the sheet.
+    victim = "/tiles/%s/%s/%s.jpg" % (ZOOM, tiles[3],
+                                      rows[3 * len(rows) // 4][:-4])
+
+    def whole(handler, data, count):
+        TileServer.send(handler, 200, data, "image/jpeg")
+
+    def broken_once(handler, data, count):
+        if count > 0:
+            return whole(handler, data, count)
+        handler.send_response(200)
+        handler.send_header("Content-Type", "image/jpeg")
+        handler.send_header("Content-Length", str(len(data)))
+        handler.end_headers()
+        handler.wfile.write(data[:len(data) // 3])
+        handler.close_connection = True
+
+    def cut_short(handler, data, count):
+        TileServer.send(handler, 200, data[:len(data) // 3], "image/jpeg")
+
+    def serve_jpeg(answer_victim):
+        def answer(handler, path, count, server):
+            png = os.path.join(sources, path.lstrip("/"))[:-len(".jpg")] + \
+                ".png"
+            if not path.endswith(".jpg") or not os.path.isfile(png):
+                return False  # the sea, answered as any server answers it
+            data = sheetfetch_sources.encoded_bytes_of(gdal.Translate(
+                "", png, format="MEM", bandList=[1, 2, 3]), "JPEG")
+            (answer_victim if path == victim else whole)(handler, data, count)
+            return True
+        return answer
+
+    reference = None
+    for label, answer_victim, status in (
+            ("JPEG tiles", whole, 0),
+            ("JPEG transfer broken once", broken_once, 0),
+            ("JPEG tile cut short", cut_short, 1)):
+        server = TileServer(sources, serve_jpeg(answer_victim))
+        try:
+            name = label.replace(" ", "-")
+            project = Project(root, name)
+            project.keep_sheets([sheet])
+            xml = server.xml(os.path.join(root, name + ".xml"))
+            with open(xml) as f:
+                text = f.read().replace(".png</ServerUrl>", ".jpg</ServerUrl>")
+            with open(xml, "w") as f:
+                f.write(text)
+            done = project.fetch("--source=" + xml, env=dict(
+                env, GDAL_DEFAULT_WMS_CACHE_PATH=os.path.join(root, name)))
+        finally:
+            server.stop()
+        expect_status(label, done, status)
+        asked = server.asked.get(victim, 0)
+        image = project.image(sheet)
+        if status == 0:
+            # The tile lies under the sheet; one broken off is asked for
+            # again.
+            if asked < (1 if answer_victim is whole else 2):
+                fail("%s: the tile %s was asked for %d times" % (
+                    label, victim, asked))
+            if not os.path.exists(image):
+                fail("%s: no image for %s" % (label, sheet))
+                continue
+            with open(image, "rb") as f:
+                if reference is None:
+                    reference = f.read()
+                elif f.read() != reference:
+                    fail("%s: %s differs from the healthy server's" % (
+                        label, sheet))
+            continue
+        url = "http://127.0.0.1:%d%s" % (server.port, victim)
+        if asked == 0 or ("sheetfetch: error: %s: cannot read the image "
+                          "source: tile %s: HTTP status 200" % (sheet, url)) \
+                not in done.stderr or "Failed: " + sheet not in done.stdout:
+            fail("%s: the sheet and the tile are not named: %s%s" % (
+                label, done.stdout, done.stderr))
+        if os.path.exists(image):
+            fail("%s: an image was written for %s" % (label, sheet))
 
 
 def main():

@@ -3,6 +3,8 @@
 // told with the tile's URL.
 #include <cstdlib>
 
+#include "cpl_conv.h"
+#include "cpl_error.h"
 #include "gtest/gtest.h"
 #include "sheetfetch/tile_requests.h"
 #include "sheetfetch/tile_service.h"
@@ -134,6 +136,19 @@ TEST(SheetfetchTileRequests, FailuresParsedAndTold) {
       {"HTTP: Request [1] http://h/b : status = 403, type = text/plain, "
        "error = Forbidden",
        false, "tile http://h/b: HTTP status 403: Forbidden"},
+      // A tile's transfer broken off: part of a tile came.
+      {"HTTP: Request [2] http://h/c.jpg : status = 200, type = image/jpeg, "
+       "error = transfer closed with 5684 bytes remaining to read",
+       true,
+       "tile http://h/c.jpg: HTTP status 200 (image/jpeg): transfer closed "
+       "with 5684 bytes remaining to read"},
+      // A server that stalls within the transfer fails in one timeout.
+      {"HTTP: Request [2] http://h/c.jpg : status = 200, type = image/jpeg, "
+       "error = Operation timed out after 2001 milliseconds with 3000 out of "
+       "9000 bytes received",
+       false,
+       "tile http://h/c.jpg: HTTP status 200 (image/jpeg): Operation timed "
+       "out after 2001 milliseconds with 3000 out of 9000 bytes received"},
   };
   for (const auto& c : cases) {
     std::optional<TileFailure> failure = ParseRequestMessage(c.message);
@@ -166,6 +181,55 @@ TEST(SheetfetchTileRequests, FailuresParsedAndTold) {
             "image GDAL reads");
   EXPECT_EQ(TileRetryDelay(1).count(), 500);
   EXPECT_EQ(TileRetryDelay(3).count(), 2000);
+}
+
+// GDAL's messages on one tile read as the WMS reader sends them: a tile
+// whose transfer broke off is one transient failure, although what came
+// of it is no image either; a whole answer that is no image is a failure
+// for good, with its type.
+TEST(SheetfetchTileRequests, LogTellsBrokenTransferFromUnreadableTile) {
+  const struct {
+    const char* error;  // of the request answered 200
+    bool transient;
+    const char* text;
+  } cases[] = {
+      {"transfer closed with 5684 bytes remaining to read", true,
+       "tile http://h/1/2/3.jpg: HTTP status 200 (image/jpeg): transfer "
+       "closed with 5684 bytes remaining to read"},
+      {"(null)", false,
+       "tile http://h/1/2/3.jpg: HTTP status 200 (image/jpeg): not an image "
+       "GDAL reads"},
+  };
+  for (const auto& c : cases) {
+    TileRequestLog log;
+    CPLDebug("HTTP",
+             "Request [0] http://h/1/2/3.jpg : status = 200, type = "
+             "image/jpeg, error = %s",
+             c.error);
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "libjpeg: Premature end of JPEG file");
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "GDALWMS: ReadBlockFromFile (http://h/1/2/3.jpg) failed.");
+    ASSERT_EQ(log.failures().size(), 1u) << c.error;
+    EXPECT_EQ(IsTransient(log.failures()[0]), c.transient) << c.error;
+    EXPECT_EQ(TileFailureText(log.failures()[0]), c.text);
+    EXPECT_EQ(log.errors().size(), 2u) << c.error;
+  }
+}
+
+// A setting for this thread alone, and the thread's setting before (none,
+// or a value) given back.
+TEST(SheetfetchTileRequests, ThreadConfigOptionGivenBack) {
+  const char kKey[] = "CHARTKIT_TEST_THREAD_OPTION";
+  for (const char* before : {static_cast<const char*>(nullptr), "NO"}) {
+    CPLSetThreadLocalConfigOption(kKey, before);
+    {
+      ThreadConfigOption option(kKey, "TRUE");
+      EXPECT_STREQ(CPLGetConfigOption(kKey, nullptr), "TRUE");
+    }
+    EXPECT_STREQ(CPLGetThreadLocalConfigOption(kKey, nullptr), before);
+  }
+  CPLSetThreadLocalConfigOption(kKey, nullptr);
 }
 
 }  // namespace

@@ -130,8 +130,14 @@ def write_tile(memory, png, data, zoom, col, row, out):
 
 def png_bytes_of(dataset):
     """DATASET encoded as PNG, as bytes; safe on several threads at once."""
-    name = "/vsimem/png_bytes_%d.png" % threading.get_ident()
-    gdal.GetDriverByName("PNG").CreateCopy(name, dataset)
+    return encoded_bytes_of(dataset, "PNG")
+
+
+def encoded_bytes_of(dataset, driver):
+    """DATASET encoded by the GDAL driver DRIVER (PNG, JPEG), as bytes;
+    safe on several threads at once."""
+    name = "/vsimem/encoded_bytes_%d" % threading.get_ident()
+    gdal.GetDriverByName(driver).CreateCopy(name, dataset)
     f = gdal.VSIFOpenL(name, "rb")
     gdal.VSIFSeekL(f, 0, 2)
     size = gdal.VSIFTellL(f)
