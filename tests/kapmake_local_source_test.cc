@@ -69,16 +69,6 @@ std::string WarpedVrtText(const std::string& source) {
          "  </GDALWarpOptions>\n</VRTDataset>\n";
 }
 
-constexpr char kWmsXml[] =
-    "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>http://127.0.0.1:9/"
-    "${z}/${x}/${y}.png</ServerUrl></Service><DataWindow>"
-    "<UpperLeftX>-20037508.34</UpperLeftX><UpperLeftY>20037508.34"
-    "</UpperLeftY><LowerRightX>20037508.34</LowerRightX><LowerRightY>"
-    "-20037508.34</LowerRightY><TileLevel>15</TileLevel><TileCountX>1"
-    "</TileCountX><TileCountY>1</TileCountY><YOrigin>top</YOrigin>"
-    "</DataWindow><Projection>EPSG:3857</Projection><BandsCount>3"
-    "</BandsCount></GDAL_WMS>";
-
 std::string XmlEscaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
@@ -101,7 +91,7 @@ class LocalSourceTest : public ::testing::Test {
                    4, 4, 1, GDT_Byte, nullptr);
     ASSERT_NE(tif, nullptr);
     GDALClose(tif);
-    test::WriteFile(dir_ / "service.xml", kWmsXml);
+    test::WriteFile(dir_ / "service.xml", test::kTileServiceXml);
   }
 
   test::TempFolder dir_;
@@ -147,7 +137,8 @@ TEST_F(LocalSourceTest, EveryMemberOfAVrtMustBeALocalFile) {
        {{"a.vrt", VrtText({{"SimpleSource", XmlEscaped(wms), false}})}},
        {"member " + wms, "no local file"}},
       {"a tile service inline, as GDAL writes a VRT of one",
-       {{"a.vrt", VrtText({{"SimpleSource", XmlEscaped(kWmsXml), false}})}},
+       {{"a.vrt", VrtText({{"SimpleSource", XmlEscaped(test::kTileServiceXml),
+                            false}})}},
        {"member <GDAL_WMS><Service name=\"TMS\">", "no local file"}},
       {"a tile service's file",
        {{"a.vrt", VrtText({{"SimpleSource", "service.xml", true}})}},

@@ -511,14 +511,7 @@ TEST(SheetfetchSource, FilesOfTheSource) {
   EXPECT_EQ(files, SourceFilesText(handle.dataset.get()));
   EXPECT_TRUE(files.starts_with(tiff + " ")) << files;
 
-  const std::string xml =
-      "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>http://127.0.0.1:9/"
-      "${z}/${x}/${y}.png</ServerUrl></Service><DataWindow>"
-      "<UpperLeftX>-20037508.34</UpperLeftX><UpperLeftY>20037508.34"
-      "</UpperLeftY><LowerRightX>20037508.34</LowerRightX><LowerRightY>"
-      "-20037508.34</LowerRightY><TileLevel>15</TileLevel><TileCountX>1"
-      "</TileCountX><TileCountY>1</TileCountY><YOrigin>top</YOrigin>"
-      "</DataWindow><Projection>EPSG:3857</Projection></GDAL_WMS>\n";
+  const std::string xml = std::string(test::kTileServiceXml) + "\n";
   const std::string service = folder / "tiles.xml";
   test::WriteFile(service, xml);
   files = DescribeSource(service, OpenSource(service)).files;

@@ -66,6 +66,19 @@ int FileMode(const std::string& path);
 // when no process can be started.
 pid_t EndedProcessId();
 
+// A tile service's WMS file: TMS tiles of one level at an address where
+// nothing answers.  GDAL opens it without a request, so tests can tell a
+// tile service from local files with it.
+inline constexpr char kTileServiceXml[] =
+    "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>http://127.0.0.1:9/"
+    "${z}/${x}/${y}.png</ServerUrl></Service><DataWindow>"
+    "<UpperLeftX>-20037508.34</UpperLeftX><UpperLeftY>20037508.34"
+    "</UpperLeftY><LowerRightX>20037508.34</LowerRightX><LowerRightY>"
+    "-20037508.34</LowerRightY><TileLevel>15</TileLevel><TileCountX>1"
+    "</TileCountX><TileCountY>1</TileCountY><YOrigin>top</YOrigin>"
+    "</DataWindow><Projection>EPSG:3857</Projection><BandsCount>3"
+    "</BandsCount></GDAL_WMS>";
+
 // The names of the entries of FOLDER, without "." and "..".
 std::set<std::string> FolderEntries(const std::string& folder);
 
