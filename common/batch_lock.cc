@@ -108,17 +108,29 @@ std::string ShardOfLockFile(const std::string& name, const BatchWords& words) {
                      name.size() - kPrefix.size() - kSuffix.size());
 }
 
+// The tags of the shards whose lock files are in FOLDER, in name order, so
+// that messages name the same shards each time.
+std::vector<std::string> ShardLockTags(const std::string& folder,
+                                       const BatchWords& words) {
+  std::vector<std::string> tags;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string tag = ShardOfLockFile(entry.path().filename().string(), words);
+    if (!tag.empty()) tags.push_back(std::move(tag));
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
 // The message for the folder lock of FOLDER that shards hold together:
 // the shards whose lock files are there, by process id and tag, as far as
 // they can be read (a shard may run on another machine).
 std::string ShardsMessage(const std::string& folder, const BatchWords& words) {
   constexpr size_t kShardsNamed = 3;
   std::vector<std::string> shards;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::string tag = ShardOfLockFile(entry.path().filename().string(), words);
-    if (tag.empty()) continue;
-    int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+  for (const std::string& tag : ShardLockTags(folder, words)) {
+    int fd =
+        open(ShardLockPath(folder, tag, words).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     shards.push_back("process " + ReadHolder(fd) + ", shard " + tag);
     close(fd);
@@ -158,18 +170,8 @@ void RefuseShardsOfAnotherCount(const std::string& folder,
                                 const std::string& tag,
                                 const BatchWords& words) {
   const std::string_view count = ShardCountOfTag(tag);
-  std::vector<std::string> others;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::string other =
-        ShardOfLockFile(entry.path().filename().string(), words);
-    if (!other.empty() && ShardCountOfTag(other) != count) {
-      others.push_back(std::move(other));
-    }
-  }
-  // In name order, so that the message names the same shard each time.
-  std::sort(others.begin(), others.end());
-  for (const std::string& other : others) {
+  for (const std::string& other : ShardLockTags(folder, words)) {
+    if (ShardCountOfTag(other) == count) continue;
     const std::string path = ShardLockPath(folder, other, words);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
