@@ -150,9 +150,16 @@ def failed_and_killed(root):
                            cwd=p.run_dir, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL,
                            env=dict(os.environ, SLOW="1"))
-    # Meanwhile another shard runs (its lock is its own), and a second run
-    # of shard 2 is refused.
-    time.sleep(0.5)
+    # Once its first chart is half written (and so its lock taken, however
+    # slowly a loaded machine started it), another shard runs beside it
+    # and a second run of shard 2 is refused.
+    half = [os.path.join(p.charts, s + ".kap") for s in slices[2]]
+    deadline = time.monotonic() + 60
+    while not any(os.path.exists(c) for c in half):
+        if two.poll() is not None or time.monotonic() > deadline:
+            fail("shard 2 wrote no chart: exit %s" % two.poll())
+            break
+        time.sleep(0.05)
     again = p.gridrun("--shard=2/3")
     if again.returncode != 1 or "for shard 2-of-3" not in again.stderr:
         fail("a second run of shard 2 was not refused: %d %s" % (
