@@ -54,17 +54,6 @@ bool HasCurrentNoImagery(const SheetTarget& target, const BuildInputs& inputs,
 
 namespace {
 
-// Whether TARGET lies wholly outside SOURCE, for a sheet that keeps its
-// no-imagery marker: one that cannot be placed counts as not outside.
-bool LiesOutside(const SheetTarget& target, Hemisphere hemisphere,
-                 const SourceInfo& source) {
-  try {
-    return PlaceSheet(target.sheet, hemisphere, source) == Placement::kOutside;
-  } catch (const Error&) {
-    return false;
-  }
-}
-
 void RemoveIfThere(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw Error(SystemErrorMessage(path, "cannot remove", errno));
@@ -90,7 +79,7 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
     if (NoImageryUpToDate(target, MarkerSource(target, batch.inputs[index]),
                           rule, &result.coverage)) {
       result.outcome = Outcome::kNoImagery;
-      result.outside = LiesOutside(target, batch.hemisphere, source);
+      result.outside = LiesOutside(target.sheet, batch.hemisphere, source);
       return;
     }
   }
@@ -114,11 +103,10 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
                   "of it: " +
                   ExtentsText(target.sheet, batch.hemisphere, source));
     case CoverageVerdict::kNoImagery:
-      // The image of an earlier run is no longer what the source gives.
-      RemoveIfThere(target.path);
-      RemoveIfThere(ImageSidecarPath(target.path));
-      WriteNoImagery(target.path, {result.coverage,
-                                   MarkerSource(target, batch.inputs[index])});
+      // Written once the batch is judged (MarkNoImagery): the image of an
+      // earlier run stays while the source may yet prove the wrong one.
+      result.marker =
+          NoImagery{result.coverage, MarkerSource(target, batch.inputs[index])};
       result.outcome = Outcome::kNoImagery;
       return;
     case CoverageVerdict::kMake:
@@ -138,6 +126,25 @@ void FetchOne(size_t index, const Batch& batch, const SourceInfo& source,
   record.inputs = batch.inputs[index];
   batch.records->Put(std::move(record));
   result.outcome = Outcome::kFetched;
+}
+
+// Records and prints the failure of BATCH.targets[INDEX], whose RESULT
+// holds the message.
+void ReportFailure(const Batch& batch, size_t index, const SheetResult& result,
+                   Progress* progress) {
+  const SheetTarget& target = batch.targets[index];
+  BuildRecord record;
+  record.name = target.name;
+  record.failed = true;
+  record.reason = result.message;
+  record.inputs = batch.inputs[index];
+  batch.records->Put(std::move(record));
+  // The sheets outside the source are told of once, after the batch (see
+  // OutsideText).
+  if (!result.outside) {
+    progress->Print(std::string(kProgramName) + ": error: " + target.name +
+                    ": " + result.message);
+  }
 }
 
 // Removes the no-imagery marker of TARGET, a sheet that failed: one left
@@ -185,18 +192,7 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;
       result.message = std::string(error.what()) + RemoveStaleMarker(target);
-      BuildRecord record;
-      record.name = target.name;
-      record.failed = true;
-      record.reason = result.message;
-      record.inputs = batch.inputs[index];
-      batch.records->Put(std::move(record));
-      // The sheets outside the source are told of once, after the batch
-      // (see OutsideText).
-      if (!result.outside) {
-        progress->Print(std::string(kProgramName) + ": error: " + target.name +
-                        ": " + result.message);
-      }
+      ReportFailure(batch, index, result, progress);
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
@@ -205,6 +201,32 @@ std::vector<SheetResult> FetchSheets(const Batch& batch,
                         result.outcome == Outcome::kFailed);
   });
   return results;
+}
+
+bool HoldsData(const SheetResult& result) {
+  return result.outcome == Outcome::kFetched ||
+         result.outcome == Outcome::kKept ||
+         (result.outcome == Outcome::kNoImagery && result.coverage > 0);
+}
+
+void MarkNoImagery(const Batch& batch, std::vector<SheetResult>* results,
+                   Progress* progress) {
+  for (size_t i = 0; i < results->size(); ++i) {
+    SheetResult& result = (*results)[i];
+    if (!result.marker) continue;
+    const SheetTarget& target = batch.targets[i];
+    try {
+      // The image of an earlier run is no longer what the source gives.
+      RemoveIfThere(target.path);
+      RemoveIfThere(ImageSidecarPath(target.path));
+      WriteNoImagery(target.path, *result.marker);
+    } catch (const Error& error) {
+      result.outcome = Outcome::kFailed;
+      result.message = error.what();
+      ReportFailure(batch, i, result, progress);
+    }
+    result.marker.reset();
+  }
 }
 
 std::string SummaryText(const std::vector<SheetTarget>& targets,

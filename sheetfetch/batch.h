@@ -5,10 +5,12 @@
 #define CHARTKIT_SHEETFETCH_BATCH_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/build_record.h"
+#include "common/no_imagery.h"
 #include "common/progress.h"
 #include "common/record_store.h"
 #include "common/utm_zone.h"
@@ -34,7 +36,14 @@ struct SheetResult {
   double coverage = 100;  // the share of the sheet with data, in percent
   // The sheet lies wholly outside the source's rectangle.
   bool outside = false;
+  // For a sheet judged to have no imagery in this run: the marker that
+  // MarkNoImagery writes in place of its image once the batch is judged.
+  std::optional<NoImagery> marker = std::nullopt;
 };
+
+// Whether RESULT shows that the source holds data for its sheet: an image
+// fetched or kept, or some coverage, however far below the minimum.
+bool HoldsData(const SheetResult& result);
 
 struct Batch {
   std::vector<SheetTarget> targets;
@@ -55,8 +64,8 @@ struct Batch {
 // kept unless BATCH.force, and so is a sheet marked as having no imagery
 // from the same source under the same rule.  A sheet the source covers
 // in part is made with the uncovered part filled; one it does not cover
-// (or less than the minimum) gets a no-imagery marker in place of its
-// image (an image made before is removed).  Each image fetched, and each
+// (or less than the minimum) gets the no-imagery marker its result holds,
+// written by MarkNoImagery.  Each image fetched, and each
 // failure, is recorded in BATCH.records.  Each sheet's failure is printed
 // through PROGRESS as "PROGRAM: error: NAME: MESSAGE", except a sheet's
 // that lies outside the source, and the others go on.
@@ -65,6 +74,15 @@ struct Batch {
 std::vector<SheetResult> FetchSheets(const Batch& batch,
                                      const SourceInfo& source, SourcePool* pool,
                                      Progress* progress);
+
+// Writes the no-imagery marker of each of RESULTS that holds one, in place
+// of the sheet's image and sidecar from an earlier run.  Called once the
+// batch is judged sound: a run whose source turns out to be the wrong one
+// leaves the images of earlier runs as they were.  A sheet whose image
+// cannot be removed fails, recorded in BATCH.records and printed through
+// PROGRESS as FetchSheets does.
+void MarkNoImagery(const Batch& batch, std::vector<SheetResult>* results,
+                   Progress* progress);
 
 // The closing summary, ending in a line end: "Fetched 23, kept 0, failed 1
 // of 24 sheets in 12.4 s." ("no imagery N, " before "failed" when there

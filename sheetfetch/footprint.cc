@@ -114,6 +114,15 @@ Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
   return apart ? Placement::kOutside : Placement::kPartly;
 }
 
+bool LiesOutside(const Sheet& sheet, Hemisphere hemisphere,
+                 const SourceInfo& source) {
+  try {
+    return PlaceSheet(sheet, hemisphere, source) == Placement::kOutside;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 void PrepareTransforms(const std::vector<SheetTarget>& targets,
                        Hemisphere hemisphere, const SourceInfo& source) {
   std::set<int> zones;

@@ -44,6 +44,12 @@ enum class Placement { kInside, kPartly, kOutside };
 Placement PlaceSheet(const Sheet& sheet, Hemisphere hemisphere,
                      const SourceInfo& source);
 
+// Whether SHEET lies wholly outside SOURCE, where its place is only told
+// (a sheet that keeps its no-imagery marker, the sheets of the plan
+// outside a shard): one that cannot be placed counts as not outside.
+bool LiesOutside(const Sheet& sheet, Hemisphere hemisphere,
+                 const SourceInfo& source);
+
 // Takes one sheet of each of TARGETS' UTM zones into the source's
 // coordinate system, on the calling thread, before worker threads start.
 // PROJ 9.1 keeps a process-wide table that it fills, without a lock, the

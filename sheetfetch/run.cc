@@ -11,6 +11,7 @@
 #include "common/chart_type.h"
 #include "common/error.h"
 #include "common/no_imagery.h"
+#include "common/number_text.h"
 #include "common/paths.h"
 #include "common/plan_sheets.h"
 #include "common/product_state.h"
@@ -46,6 +47,86 @@ ProductState EndState(const std::string& work_folder,
   NoteFolder(ListProducts(work_folder, kSheetImageExtension), plan_names,
              records, plan, &state);
   return state;
+}
+
+// Whether any sheet of PLAN outside the run (not in RUN_NAMES) has an image
+// that its record, as the work folder holds the records now, shows made
+// from FACTS: another shard found data in the source.
+bool OthersHaveImages(const std::vector<SheetTarget>& plan,
+                      const std::set<std::string, std::less<>>& run_names,
+                      const std::string& work_folder, const ImageFacts& facts) {
+  BuildRecords records = ReadRecordFiles(work_folder, kImageRecordStem);
+  for (const SheetTarget& target : plan) {
+    if (run_names.count(target.name) > 0) continue;
+    auto found = records.find(target.name);
+    if (found != records.end() &&
+        JudgeProduct(&found->second, ImageInputs(target, facts),
+                     ImageIdentity(target), "image")
+            .up_to_date) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where the sheets of PLAN lie against SOURCE, as GatherOutsideFacts
+// gives it for a batch of them all.
+OutsideFacts PlanOutsideFacts(const std::vector<SheetTarget>& plan,
+                              Hemisphere hemisphere, const SourceInfo& source) {
+  std::vector<SheetResult> placed(plan.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    placed[i].outside = LiesOutside(plan[i].sheet, hemisphere, source);
+  }
+  return GatherOutsideFacts(plan, placed, hemisphere, source);
+}
+
+// What the whole batch fails with when its source holds no data for any
+// of its sheets and so is most likely the wrong one (another zone or
+// hemisphere, a tile service's wrong address) rather than a plan wholly
+// over the sea; nullopt when the batch stands.  JUDGED tells where the
+// sheets lie: the batch's, or for a run of part of the plan (a shard,
+// named sheets) the whole plan's.  A part of the plan over the sea is no
+// fault, but a tile service's empty tiles may as well come from a wrong
+// address: there the images other runs made from it decide.
+std::optional<std::string> WrongSource(const Batch& batch,
+                                       const std::vector<SheetResult>& results,
+                                       const OutsideFacts& judged,
+                                       const SourceInfo& source,
+                                       const std::vector<SheetTarget>& plan,
+                                       const std::string& work_folder,
+                                       const ImageFacts& facts) {
+  const SheetTarget* without = nullptr;
+  bool outside_failed = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (HoldsData(results[i])) return std::nullopt;
+    outside_failed =
+        outside_failed ||
+        (results[i].outcome == Outcome::kFailed && results[i].outside);
+    if (results[i].outcome == Outcome::kNoImagery && without == nullptr) {
+      without = &batch.targets[i];
+    }
+  }
+  if (without == nullptr && !outside_failed) return std::nullopt;
+  if (MostlyOutside(judged)) return OutsideText(judged);
+  if (batch.targets.size() == plan.size()) {
+    if (outside_failed) return OutsideText(judged);
+    return "the image source holds no data for any sheet of the plan: " +
+           ExtentsText(without->sheet, batch.hemisphere, source);
+  }
+  if (!source.tile_service || without == nullptr) return std::nullopt;
+  std::set<std::string, std::less<>> run_names;
+  for (const SheetTarget& target : batch.targets) run_names.insert(target.name);
+  if (OthersHaveImages(plan, run_names, work_folder, facts)) {
+    return std::nullopt;
+  }
+  return "the tile service gave no data for any of the " +
+         IntegerText(static_cast<int64_t>(batch.targets.size())) +
+         " sheets of this run, and no other sheet of the plan has an image "
+         "from it yet: its address may be wrong (" +
+         ExtentsText(without->sheet, batch.hemisphere, source) +
+         "); if these sheets lie wholly over the sea, fetch them again once "
+         "other sheets of the plan have their images, or fetch the whole "
+         "plan at once";
 }
 
 }  // namespace
@@ -98,6 +179,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   std::vector<std::string> plan_names;
   plan_names.reserve(targets.size());
   for (const SheetTarget& target : targets) plan_names.push_back(target.name);
+  const std::vector<SheetTarget> plan_targets = targets;
   Shard shard = ResolveShard(options.shard, ::getenv);
   std::vector<std::string> run_names;
   {
@@ -109,7 +191,7 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
     for (size_t i : picked) run_names.push_back(targets[i].name);
     std::vector<SheetTarget> chosen;
     chosen.reserve(picked.size());
-    for (size_t i : picked) chosen.push_back(std::move(targets[i]));
+    for (size_t i : picked) chosen.push_back(targets[i]);
     targets = std::move(chosen);
   }
 
@@ -192,8 +274,23 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
   Progress progress(err, ChooseProgressStyle(terminal, options.chatter),
                     batch.targets.size());
   std::vector<SheetResult> results;
+  OutsideFacts outside;
+  OutsideFacts judged;
+  std::optional<std::string> wrong_source;
   try {
     results = FetchSheets(batch, source, &pool, &progress);
+    // The sheets outside the source are told of once, after the batch.  A
+    // run of part of the plan is judged by where the whole plan lies.
+    outside =
+        GatherOutsideFacts(batch.targets, results, batch.hemisphere, source);
+    judged = outside.outside > 0 && batch.targets.size() < plan_targets.size()
+                 ? PlanOutsideFacts(plan_targets, batch.hemisphere, source)
+                 : outside;
+    // The no-imagery markers replace earlier images only once the batch
+    // holds: a wrong source leaves the work folder as it was.
+    wrong_source = WrongSource(batch, results, judged, source, plan_targets,
+                               work_folder, facts);
+    if (!wrong_source) MarkNoImagery(batch, &results, &progress);
   } catch (...) {
     try {
       store.Flush();
@@ -209,40 +306,22 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
              EndState(work_folder, plan_names, store.Records(), facts.plan),
              settings.WorkPath, kImageWords)
       << std::flush;
-  bool any_image = false;
-  const SheetTarget* without = nullptr;
+  if (wrong_source) throw Error(*wrong_source);
   bool failed = false;
   bool outside_failed = false;
-  for (size_t i = 0; i < results.size(); ++i) {
-    Outcome outcome = results[i].outcome;
-    failed = failed || outcome == Outcome::kFailed;
-    outside_failed =
-        outside_failed || (outcome == Outcome::kFailed && results[i].outside);
-    any_image =
-        any_image || outcome == Outcome::kFetched || outcome == Outcome::kKept;
-    if (outcome == Outcome::kNoImagery && without == nullptr) {
-      without = &batch.targets[i];
-    }
+  for (const SheetResult& result : results) {
+    failed = failed || result.outcome == Outcome::kFailed;
+    outside_failed = outside_failed ||
+                     (result.outcome == Outcome::kFailed && result.outside);
   }
-  // The sheets outside the source are told of once: when they are most of
-  // the plan (the hemisphere, zone or region is likely wrong), or when they
-  // failed (--strict) and their errors were held back.
-  OutsideFacts outside =
-      GatherOutsideFacts(batch.targets, results, batch.hemisphere, source);
-  bool tell_outside = MostlyOutside(outside) || outside_failed;
-  // A source with data for no sheet at all is most likely the wrong one
-  // (another zone or hemisphere, a tile service's wrong address), not a
-  // plan wholly over the sea.
-  if (!any_image && (without != nullptr || outside_failed)) {
-    if (tell_outside) throw Error(OutsideText(outside));
-    throw Error("the image source holds no data for any sheet of the plan: " +
-                ExtentsText(without->sheet, batch.hemisphere, source));
-  }
+  // The sheets outside the source are told of once: when they failed
+  // (--strict) and their errors were held back, or when they are most of
+  // the plan (the hemisphere, zone or region is likely wrong).
   if (outside_failed) {
     err << kProgramName << ": error: " << OutsideText(outside) << '\n'
         << std::flush;
-  } else if (tell_outside) {
-    PrintWarning(kProgramName, OutsideText(outside), err);
+  } else if (MostlyOutside(judged)) {
+    PrintWarning(kProgramName, OutsideText(judged), err);
   }
   return failed ? kExitError : kExitOk;
 }

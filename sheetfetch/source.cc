@@ -1,5 +1,7 @@
 #include "sheetfetch/source.h"
 
+#include <string_view>
+
 #include "common/error.h"
 #include "common/gdal_session.h"
 #include "cpl_error.h"
@@ -60,6 +62,9 @@ SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle) {
   info.min_y = std::min(y0, y1);
   info.max_y = std::max(y0, y1);
   info.files = SourceFilesText(dataset, name);
+  GDALDriverH driver = GDALGetDatasetDriver(dataset);
+  info.tile_service = driver != nullptr &&
+                      std::string_view(GDALGetDriverShortName(driver)) == "WMS";
   return info;
 }
 

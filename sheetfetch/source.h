@@ -49,6 +49,9 @@ struct SourceInfo {
   double max_y = 0;
   // The source's files (SourceFilesText), empty for a connection string.
   std::string files;
+  // Read through GDAL's tile service driver (XYZ, TMS, WMS): an empty tile
+  // there may as well come from a wrong address as from the sea.
+  bool tile_service = false;
 };
 
 SourceInfo DescribeSource(const std::string& name, const SourceHandle& handle);

@@ -383,8 +383,44 @@ def coast(root, sources):
             check_sea_filled("XYZ chart", os.path.join(
                 xyz.root, "charts", name + ".kap"), (0x30, 0x60, 0xC0), 12,
                 True)
+        wrong_address(root, server, xyz, xml, env)
     finally:
         server.stop()
+
+
+def wrong_address(root, server, xyz, xml, env):
+    """Empty tiles from a tile service tell the sea from a wrong address
+    only by the whole plan: the sea sheets fetched alone beside land sheets
+    with images from the service get their markers; fetched alone in a
+    project without such images, they fail and nothing is written; and a
+    wrong address (every tile empty) fails the whole plan and leaves its
+    images as they were."""
+    sea = xyz.fetch("--jobs=2", "--force", *SEA_SHEETS, env=env)
+    expect_status("XYZ, the sea sheets alone", sea, 0)
+    fresh = Project(root, "xyz-sea", "ImageSource=%s\n" % xml)
+    alone = fresh.fetch("--jobs=2", *SEA_SHEETS, env=env)
+    expect_status("XYZ, the sea sheets of a new project", alone, 1)
+    if "the tile service gave no data for any of the 2 sheets of this run" \
+            not in alone.stderr or \
+            [n for n in fresh.files() if n.endswith((".jpg", ".noimagery"))]:
+        fail("XYZ, the sea sheets of a new project: %s %s" % (
+            alone.stderr, fresh.files()))
+    before = {n: open(os.path.join(xyz.work, n), "rb").read()
+              for n in xyz.files() if ".jpg" in n}
+    wrong = os.path.join(root, "wrong.xml")
+    with open(xml) as f:
+        text = f.read()
+    with open(wrong, "w") as f:
+        f.write(text.replace("/${z}/", "/moved/${z}/"))
+    done = xyz.fetch("--jobs=2", "--source=" + wrong, env=env)
+    expect_status("XYZ, a wrong address", done, 1)
+    after = {n: open(os.path.join(xyz.work, n), "rb").read()
+             for n in xyz.files() if ".jpg" in n}
+    if "holds no data for any sheet of the plan" not in done.stderr or \
+            after != before or len(before) != 2 * len(LAND_SHEETS) + \
+            len(SEA_SHEETS):
+        fail("XYZ, a wrong address: %s; images and markers before %s, "
+             "after %s" % (done.stderr, sorted(before), sorted(after)))
 
 
 def servers(root, sources):

@@ -568,7 +568,9 @@ TEST(SheetfetchBatch, NoImageryMarkerHoldsTheExactCoverage) {
   auto fetch = [&](double minimum) {
     batch.coverage.minimum_percent = minimum;
     Progress progress(err, ProgressStyle::kLines, batch.targets.size());
-    return FetchSheets(batch, info, &pool, &progress);
+    std::vector<SheetResult> made = FetchSheets(batch, info, &pool, &progress);
+    MarkNoImagery(batch, &made, &progress);
+    return made;
   };
 
   std::vector<SheetResult> results = fetch(5);
@@ -709,6 +711,8 @@ class SheetfetchOutsideRun : public ::testing::Test {
     options.jobs = 2;
     options.strict = strict;
     options.shard = shard;
+    options.names = names_;
+    options.min_coverage = min_coverage_;
     options.chatter = Chatter::kQuiet;
     out_.str("");
     err_.str("");
@@ -721,6 +725,8 @@ class SheetfetchOutsideRun : public ::testing::Test {
   test::TempFolder root_;
   std::ostringstream out_, err_;
   int status_ = -1;
+  std::vector<std::string> names_;  // only these sheets, when any
+  std::optional<double> min_coverage_;
 };
 
 // The rectangles as cs2cs gives the corners: EPSG:32717 573000 4664000 to
@@ -790,6 +796,69 @@ TEST_F(SheetfetchOutsideRun, MostSheetsOutsideGiveOneWarningOrOneError) {
     EXPECT_EQ(ReadNoImagery(root_ / ("work/" + std::string(sheet) + ".jpg")),
               std::nullopt)
         << sheet;
+  }
+}
+
+// A source that holds no data for any sheet (here a hemisphere given
+// wrong) fails the run before it touches the work folder: the image of an
+// earlier run stays, with its sidecar, and gets no no-imagery marker.
+TEST_F(SheetfetchOutsideRun, AWrongSourceLeavesEarlierImagesAsTheyWere) {
+  std::string error;
+  ASSERT_EQ(Fetch("N", false, &error), kExitOk) << error << err_.str();
+  const std::string image = root_ / "work/usq573046640.jpg";
+  const std::string bytes = test::ReadFile(image);
+  const std::string sidecar = test::ReadFile(image + ".aux.xml");
+  ASSERT_EQ(Fetch("S", false, &error), -1);
+  EXPECT_NE(error.find("4 of 4 sheets lie outside the image source"),
+            std::string::npos)
+      << error;
+  EXPECT_TRUE(test::ReadFile(image) == bytes) << "the image changed";
+  EXPECT_TRUE(test::ReadFile(image + ".aux.xml") == sidecar)
+      << "the sidecar changed";
+  EXPECT_EQ(ReadNoImagery(image), std::nullopt);
+}
+
+// Which runs over sheets without data stand, judged by the whole plan:
+// sheets with data below the minimum, and a part of the plan (sheets named,
+// or a shard) wholly over the sea beside sheets with data, get their
+// markers quietly; a part of a plan that lies mostly outside the source
+// fails as the whole plan would.
+TEST_F(SheetfetchOutsideRun, RunsWithoutDataJudgedByThePlan) {
+  // Two sheets inside the source, the second two-thirds covered (its east
+  // third past 576000 E), and two 24 km to the east.
+  test::WriteFile(root_ / "work/terrafetcher.txt",
+                  "usq573046640.jpg = 17 573000 4664499 573749 4664000\n"
+                  "usq575546640.jpg = 17 575500 4664499 576249 4664000\n"
+                  "usq600046640.jpg = 17 600000 4664499 600749 4664000\n"
+                  "usq600846640.jpg = 17 600750 4664499 601499 4664000\n");
+  const struct {
+    std::vector<std::string> names;
+    std::optional<double> minimum;
+    std::string hemisphere;
+    std::string error;  // the start of the run's error; "" for none
+  } cases[] = {
+      {{"usq575546640"}, 90, "N", ""},
+      {{"usq600046640", "usq600846640"}, {}, "N", ""},
+      {{"usq600046640", "usq600846640"}, {}, "S", "4 of 4 sheets lie outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names[0] + " " + c.hemisphere);
+    names_ = c.names;
+    min_coverage_ = c.minimum;
+    std::string error;
+    int status = Fetch(c.hemisphere, false, &error);
+    if (c.error.empty()) {
+      EXPECT_EQ(status, kExitOk) << error;
+      EXPECT_EQ(err_.str(), "");
+      for (const std::string& name : c.names) {
+        EXPECT_NE(ReadNoImagery(root_ / ("work/" + name + ".jpg")),
+                  std::nullopt)
+            << name;
+      }
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
   }
 }
 
