@@ -6,7 +6,7 @@ namespace chartkit {
 
 namespace {
 
-// "WMS:", "MBTILES:", "http:" and the like: a driver or scheme prefix of
+// "WMS:", "WMTS:", "http:" and the like: a driver or scheme prefix of
 // at least two letters (so that a Windows drive letter is none).
 bool HasPrefix(std::string_view name) {
   size_t colon = name.find(':');

@@ -12,7 +12,7 @@ namespace chartkit {
 
 // Whether NAME is a plain path of a file: not empty, not inline XML
 // ("<GDAL_WMS>..."), no driver or scheme prefix of at least two letters,
-// digits or underscores before a colon ("WMS:...", "MBTILES:...",
+// digits or underscores before a colon ("WMS:...", "WMTS:...",
 // "http://...", while "C:" or "my mosaic:2.tif" is a path), and no GDAL
 // virtual file system ("/vsicurl/...", "/vsizip/...").
 bool IsPlainSourcePath(std::string_view name);

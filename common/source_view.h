@@ -15,7 +15,7 @@ namespace chartkit {
 // The dataset name for GDAL when NAME is given in a program working in
 // FOLDER: a relative file path is taken from FOLDER, as WorkPath is;
 // an absolute path, inline XML ("<GDAL_WMS>..."), a URL or a connection
-// string with a driver prefix ("WMS:...", "MBTILES:...", "/vsicurl/...")
+// string with a driver prefix ("WMS:...", "WMTS:...", "/vsicurl/...")
 // is left as it is (IsPlainSourcePath tells them apart).
 std::string ResolveSource(const std::string& folder, const std::string& name);
 

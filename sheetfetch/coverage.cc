@@ -1,5 +1,6 @@
 #include "sheetfetch/coverage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,30 @@ namespace {
 constexpr unsigned char kCovered = kCoveredOpacity;
 constexpr int kColourBands = 3;
 constexpr int kCoverageBand = 4;
+
+// Sidecars written before the coverage was recorded exactly hold it
+// rounded to this many decimals ("0.0000" for 2 pixels of 6,000,000).
+constexpr size_t kRoundedDecimals = 4;
+constexpr double kRoundedSlack = 0.00005;
+
+// The highest coverage TEXT, the sidecar's item read as VALUE, may stand
+// for: VALUE itself, or for a text of kRoundedDecimals decimals, which may
+// be rounded, half a unit of its last decimal more (yet below 100 %: the
+// item is only written for a sheet not wholly covered).  Judged again by
+// the rounded text, an image with a coverage of a few pixels ("0.0000"),
+// or just above a minimum given in more decimals, would read as not
+// suiting the rule it was made under and be fetched again on every run.
+// An exact coverage that happens to have that many decimals gets the same
+// slack, which can only keep an image whose record says it was made under
+// this very rule.
+double HighestCoverage(std::string_view text, double value) {
+  size_t point = text.find('.');
+  if (point == std::string_view::npos ||
+      text.size() - point - 1 != kRoundedDecimals) {
+    return value;
+  }
+  return std::min(value + kRoundedSlack, std::nextafter(100.0, 0.0));
+}
 
 [[noreturn]] void BadSetting(std::string_view key, const std::string& value,
                              std::string_view wanted) {
@@ -117,7 +142,10 @@ size_t FillUncovered(void* warped, const SheetTarget& target, FillRgb fill) {
 
 void RecordCoverage(void* warped, size_t covered, size_t total, FillRgb fill) {
   if (covered >= total) return;
-  std::string percent = FixedText(CoveragePercent(covered, total), 4);
+  // Exactly, as the no-imagery marker holds it, so that the image is
+  // judged again (ImageSuitsRule) on the very number the run judged.
+  std::string percent;
+  AppendShortestFixed(percent, CoveragePercent(covered, total));
   GDALSetMetadataItem(warped, kCoverageItem, percent.c_str(), nullptr);
   GDALSetMetadataItem(warped, kFillItem, FillColourText(fill).c_str(), nullptr);
 }
@@ -138,8 +166,8 @@ bool ImageSuitsRule(const SheetTarget& target, const CoverageRule& rule,
   }
   std::optional<double> value = ParsePercent(coverage);
   if (!value || fill == nullptr) return false;
-  *percent = *value;
-  return !rule.strict && *value > 0 && *value >= rule.minimum_percent &&
+  *percent = HighestCoverage(coverage, *value);
+  return !rule.strict && *percent > 0 && *percent >= rule.minimum_percent &&
          ParseFillColour(fill) == rule.fill;
 }
 

@@ -44,7 +44,9 @@ double CoveragePercent(size_t covered, size_t total);
 size_t FillUncovered(void* warped, const SheetTarget& target, FillRgb fill);
 
 // The metadata items, in the image's sidecar, that record the coverage of
-// a sheet made in part and the fill it was made with.
+// a sheet made in part, in percent (exactly: the shortest plain decimal
+// that reads back as the same number; older sidecars hold it rounded to
+// four decimals), and the fill it was made with.
 inline constexpr char kCoverageItem[] = "SHEETFETCH_COVERAGE";
 inline constexpr char kFillItem[] = "SHEETFETCH_FILL";
 
@@ -54,7 +56,8 @@ void RecordCoverage(void* warped, size_t covered, size_t total, FillRgb fill);
 // Whether an image already made for TARGET (up to date otherwise) still
 // suits RULE: wholly covered, or, without --strict, covered at least the
 // minimum and filled with RULE's colour.  An image without the items was
-// made wholly covered.  Sets *PERCENT to its coverage.
+// made wholly covered.  A coverage of four decimals may be rounded and is
+// taken at the highest it may stand for.  Sets *PERCENT to its coverage.
 bool ImageSuitsRule(const SheetTarget& target, const CoverageRule& rule,
                     double* percent);
 

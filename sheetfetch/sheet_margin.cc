@@ -17,10 +17,20 @@ namespace {
 // data for at least half of what the cubic kernel reads for it.
 constexpr unsigned char kCovered = 128;
 
+// Whether every value of ROW from FROM up to (not including) TO is
+// covered.
+bool AllCovered(const std::vector<unsigned char>& row, int from, int to) {
+  for (int x = from; x < to; ++x) {
+    if (row[static_cast<size_t>(x)] < kCovered) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MarginCovered(void* warped, const SheetTarget& target) {
   const int width = ImageWidth(target);
+  const int right = target.margin + target.width;
   std::vector<unsigned char> row(static_cast<size_t>(width));
   // The coverage is the last band.
   GDALRasterBandH band = GDALGetRasterBand(warped, GDALGetRasterCount(warped));
@@ -30,8 +40,16 @@ bool MarginCovered(void* warped, const SheetTarget& target) {
       throw Error("cannot read the warped sheet back: " +
                   GdalErrorMessage("unknown failure"));
     }
-    for (unsigned char value : row) {
-      if (value < kCovered) return false;
+    // Only the ring around the sheet counts: a hole inside the sheet is
+    // painted in the fill colour like any other and leaves the margin as
+    // good as it is.  In the sheet's rows, that is the stretch left of the
+    // sheet and the one right of it.
+    const bool sheet_row =
+        y >= target.margin && y < target.margin + target.height;
+    if (sheet_row ? !AllCovered(row, 0, target.margin) ||
+                        !AllCovered(row, right, width)
+                  : !AllCovered(row, 0, width)) {
+      return false;
     }
   }
   return true;

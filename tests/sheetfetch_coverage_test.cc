@@ -3,12 +3,18 @@
 // the painting of the uncovered part, and the recorded coverage that
 // decides whether an image made before still suits the rule.
 #include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
 
 #include "common/error.h"
+#include "common/program.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_srs_api.h"
 #include "sheetfetch/coverage.h"
+#include "sheetfetch/options.h"
+#include "sheetfetch/run.h"
 #include "sheetfetch/source.h"
 #include "tests/test_support.h"
 
@@ -239,6 +245,117 @@ TEST(SheetfetchCoverage, MadeInPartThenSuitsTheRuleOrNot) {
   double percent = 0;
   EXPECT_TRUE(ImageSuitsRule(target, strict, &percent));
   EXPECT_EQ(percent, 100);
+}
+
+// The coverage is recorded exactly and judged again on that number: an
+// image of 2 covered pixels of 6,000,000 (0.0000333 %) suits the rule, and
+// so does one just at a minimum given in more than four decimals.  The
+// four decimals older sidecars hold may be rounded: such an image is
+// taken at the highest coverage its text may stand for, so that images
+// made before stay up to date.
+TEST(SheetfetchCoverage, RecordedCoverageJudgedExactly) {
+  test::TempFolder folder;
+  SheetTarget target = SmallTarget(folder / "usq573046640.jpg");
+  const double tiny = CoveragePercent(2, 6000000);
+  const double four_of_99 = CoveragePercent(4, 99);
+  const struct {
+    size_t covered, total;  // recorded by RecordCoverage, or
+    const char* text;       // the item as an older sidecar holds it
+    double minimum;
+    bool suits;
+    double percent;
+  } cases[] = {
+      {2, 6000000, nullptr, 0, true, tiny},
+      {2, 6000000, nullptr, tiny, true, tiny},
+      {2, 6000000, nullptr, std::nextafter(tiny, 1.0), false, tiny},
+      {4, 99, nullptr, four_of_99, true, four_of_99},
+      {4, 99, nullptr, 4.0404040405, false, four_of_99},
+      {0, 0, "0.0000", 0, true, 0.00005},
+      {0, 0, "0.0000", 0.00003, true, 0.00005},
+      {0, 0, "4.0404", 4.04040404, true, 4.04045},
+      {0, 0, "4.0404", 4.0405, false, 4.04045},
+      {0, 0, "100.0000", 0, true, std::nextafter(100.0, 0.0)},
+      // Not four decimals: exact.
+      {0, 0, "4.04", 4.0400001, false, 4.04},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? std::to_string(c.covered) : c.text);
+    Dataset warped = Warped(target, {255, 0, 255, 255, 255, 255, 0, 0});
+    if (c.text == nullptr) {
+      RecordCoverage(warped.get(), c.covered, c.total, FillRgb{});
+    } else {
+      RecordCoverage(warped.get(), 1, 2, FillRgb{});
+      GDALSetMetadataItem(warped.get(), kCoverageItem, c.text, nullptr);
+    }
+    WriteSheetImage(warped.get(), target);
+    CoverageRule rule;
+    rule.minimum_percent = c.minimum;
+    double percent = -1;
+    EXPECT_EQ(ImageSuitsRule(target, rule, &percent), c.suits);
+    EXPECT_NEAR(percent, c.percent, 1e-12);
+  }
+}
+
+// A "us" sheet (3000 x 2000 pixels of 0.25 m) of which a GeoTIFF of two
+// such pixels, on the sheet's pixel grid, covers two: fetched once, then
+// kept on the next run, and --status calls it up to date as the run does.
+TEST(SheetfetchCoverage, ImageOfAFewPixelsIsKept) {
+  test::TempFolder root;
+  test::MakeFolder(root / "run");
+  test::MakeFolder(root / "work");
+  test::WriteFile(root / "work/terrafetcher.txt",
+                  "usq573046640.jpg = 17 573000 4664499 573749 4664000\n");
+  test::WriteFile(root / "skysheet.ini",
+                  "ChartType=us\nWorkPath=../work\nImageSource=../two.tif\n");
+  {
+    Dataset memory(
+        GDALCreate(GDALGetDriverByName("MEM"), "", 2, 1, 3, GDT_Byte, nullptr));
+    double transform[6] = {573100, 0.25, 0, 4664300, 0, -0.25};
+    GDALSetGeoTransform(memory.get(), transform);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32617);
+    GDALSetSpatialRef(memory.get(), srs);
+    OSRDestroySpatialReference(srs);
+    const std::string path = root / "two.tif";
+    ASSERT_TRUE(Dataset(GDALCreateCopy(GDALGetDriverByName("GTiff"),
+                                       path.c_str(), memory.get(), FALSE,
+                                       nullptr, nullptr, nullptr)));
+  }
+  auto run = [&](bool status) {
+    Options options;
+    options.jobs = 1;
+    options.status = status;
+    options.chatter = Chatter::kQuiet;
+    std::ostringstream out, err;
+    int exit_status = -1;
+    std::string error = test::ErrorOf([&] {
+      exit_status = sheetfetch::Run(options, root / "run", out, err, false);
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(exit_status, kExitOk) << out.str() << err.str();
+    return out.str();
+  };
+  std::string out = run(false);
+  EXPECT_NE(out.find("Fetched 1, kept 0, failed 0 of 1 sheets"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Partly covered: usq573046640 0.1 %"), std::string::npos)
+      << out;
+  {
+    const std::string image = root / "work/usq573046640.jpg";
+    Dataset fetched(GDALOpen(image.c_str(), GA_ReadOnly));
+    ASSERT_TRUE(fetched);
+    const char* item =
+        GDALGetMetadataItem(fetched.get(), kCoverageItem, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ParsePercent(item), CoveragePercent(2, 6000000)) << item;
+  }
+  out = run(true);
+  EXPECT_EQ(out.rfind("1 sheet: 1 up to date", 0), 0u) << out;
+  out = run(false);
+  EXPECT_NE(out.find("Fetched 0, kept 1, failed 0 of 1 sheets"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST(SheetfetchImage, EachInputOfAnImageIsRecorded) {
 }
 
 // The margin is written with the sheet only where the source covers all
-// of it; otherwise the sheet's part alone, placed on the sheet.
+// of it, whatever holes the sheet itself has; otherwise the sheet's part
+// alone, placed on the sheet.
 TEST(SheetfetchMargin, CoveredOrCutAway) {
   SheetTarget target;
   target.sheet = {"usq573046640.jpg", 17, 573000, 573750, 4664000, 4664500};
@@ -376,12 +377,27 @@ TEST(SheetfetchMargin, CoveredOrCutAway) {
   GDALRasterBandH coverage = GDALGetRasterBand(warped.get(), 4);
   GDALFillRaster(coverage, 255, 0);
   EXPECT_TRUE(MarginCovered(warped.get(), target));
-  // One pixel of the margin's last row without data.
-  unsigned char none = 0;
-  ASSERT_EQ(GDALRasterIO(coverage, GF_Write, 45, 35, 1, 1, &none, 1, 1,
-                         GDT_Byte, 0, 0),
-            CE_None);
-  EXPECT_FALSE(MarginCovered(warped.get(), target));
+  // One pixel without data (the image is 46 x 36, the sheet columns 8 to
+  // 37 and rows 8 to 27 of it): a hole in the sheet, at its corners and
+  // edges too, leaves the margin whole; one in the ring around it does
+  // not.
+  const struct {
+    int x, y;
+    bool covered;
+  } holes[] = {
+      {20, 15, true},  {8, 8, true},    {37, 27, true},  {8, 27, true},
+      {37, 8, true},   {45, 35, false}, {0, 0, false},   {7, 15, false},
+      {38, 15, false}, {20, 7, false},  {20, 28, false}, {7, 8, false},
+  };
+  for (const auto& hole : holes) {
+    GDALFillRaster(coverage, 255, 0);
+    unsigned char none = 0;
+    ASSERT_EQ(GDALRasterIO(coverage, GF_Write, hole.x, hole.y, 1, 1, &none, 1,
+                           1, GDT_Byte, 0, 0),
+              CE_None);
+    EXPECT_EQ(MarginCovered(warped.get(), target), hole.covered)
+        << hole.x << "," << hole.y;
+  }
 
   // A mark at the sheet's top-left pixel.
   unsigned char mark = 7;
