@@ -2,6 +2,12 @@
 
 namespace chartkit {
 
+bool RecordWriteDue(std::chrono::steady_clock::duration since,
+                    std::chrono::steady_clock::duration took,
+                    std::chrono::milliseconds interval) {
+  return since >= interval && since >= kRecordWriteShare * took;
+}
+
 RecordStore::RecordStore(std::string path, BuildRecords records,
                          std::chrono::milliseconds interval)
     : path_(std::move(path)),
@@ -14,7 +20,8 @@ void RecordStore::Put(BuildRecord record) {
   std::string name = record.name;
   records_[name] = std::move(record);
   changed_ = true;
-  if (std::chrono::steady_clock::now() - last_write_ >= interval_) {
+  if (RecordWriteDue(std::chrono::steady_clock::now() - last_write_,
+                     last_write_took_, interval_)) {
     WriteLocked();
   }
 }
@@ -30,9 +37,11 @@ BuildRecords RecordStore::Records() {
 }
 
 void RecordStore::WriteLocked() {
+  auto start = std::chrono::steady_clock::now();
   WriteRecordFile(path_, records_);
   changed_ = false;
   last_write_ = std::chrono::steady_clock::now();
+  last_write_took_ = last_write_ - start;
 }
 
 }  // namespace chartkit

@@ -91,6 +91,26 @@ TEST(BuildRecordTest, StoreWritesAtMostOncePerIntervalAndOnFlush) {
   EXPECT_EQ(ReadRecordFile(path).size(), 2u);
 }
 
+// Writes come at most once per interval, and for a file whose write takes
+// long, no sooner than twenty times as long as the last one took.
+TEST(BuildRecordTest, WriteDueAfterTheIntervalAndTwentyTimesTheLastWrite) {
+  using std::chrono::milliseconds;
+  const struct {
+    int since, took, interval;  // milliseconds
+    bool due;
+  } cases[] = {
+      {999, 1, 1000, false},    {1000, 1, 1000, true},   {0, 0, 0, true},
+      {1000, 60, 1000, false},  {1199, 60, 1000, false}, {1200, 60, 1000, true},
+      {5999, 300, 1000, false}, {6000, 300, 1000, true}, {20, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordWriteDue(milliseconds(c.since), milliseconds(c.took),
+                             milliseconds(c.interval)),
+              c.due)
+        << c.since << " ms since, the last took " << c.took << " ms";
+  }
+}
+
 TEST(BuildRecordTest, FileIdentityIsSizeAndNanosecondTime) {
   test::TempFolder folder;
   test::WriteFile(folder / "f", "12345");
