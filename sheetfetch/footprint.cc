@@ -10,6 +10,7 @@
 #include "common/sheet_edges.h"
 #include "common/spatial_ref.h"
 #include "ogr_srs_api.h"
+#include "sheetfetch/seam_view.h"
 
 namespace chartkit::sheetfetch {
 
@@ -125,11 +126,25 @@ bool LiesOutside(const Sheet& sheet, Hemisphere hemisphere,
 
 void PrepareTransforms(const std::vector<SheetTarget>& targets,
                        Hemisphere hemisphere, const SourceInfo& source) {
+  // A sheet across longitude 180 is also taken into the source's system
+  // turned half round, after the source's edges into latitude and
+  // longitude (seam_view.h).
+  SourceLonLatBox(source);
+  std::optional<std::string> turned;
+  try {
+    turned = TurnedHalfRound(source.wkt);
+  } catch (const Error&) {
+  }
   std::set<int> zones;
   for (const SheetTarget& target : targets) {
     if (!zones.insert(target.epsg).second) continue;
     try {
       PlaceSheet(target.sheet, hemisphere, source);
+      if (turned) {
+        EdgePoints points = SheetEdgePoints(target.sheet, 1);
+        TransformAll(SpatialRef::FromEpsg(SheetEpsg(target.sheet, hemisphere)),
+                     SpatialRef::FromText(*turned), &points);
+      }
     } catch (const Error&) {
     }
   }

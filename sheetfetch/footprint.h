@@ -51,7 +51,10 @@ bool LiesOutside(const Sheet& sheet, Hemisphere hemisphere,
                  const SourceInfo& source);
 
 // Takes one sheet of each of TARGETS' UTM zones into the source's
-// coordinate system, on the calling thread, before worker threads start.
+// coordinate system, and into that system turned half round, in which a
+// sheet across longitude 180 is read (seam_view.h), and the source's
+// rectangle into latitude and longitude, on the calling thread, before
+// worker threads start.
 // PROJ 9.1 keeps a process-wide table that it fills, without a lock, the
 // first time it relates two coordinate systems: threads that relate the
 // same two for the first time at once race on it (ThreadSanitizer saw it

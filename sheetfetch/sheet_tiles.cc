@@ -11,6 +11,7 @@
 #include "common/geo_transform.h"
 #include "common/spatial_ref.h"
 #include "gdal.h"
+#include "sheetfetch/seam_view.h"
 
 namespace chartkit::sheetfetch {
 
@@ -59,6 +60,13 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
   std::vector<double> y;
   PixelOutline(ImageWidth(target), ImageHeight(target), kEdgeSteps, &x, &y);
   if (!TargetToSourcePixels(view, image.get(), &x, &y)) return std::nullopt;
+  // A sheet across the seam of a world-wide source reads the pixels at
+  // both of its ends, as one window of the source seen across its seam
+  // (seam_view.h): its columns past the eastern edge are the western
+  // ones.
+  const bool across_seam =
+      AtBothEnds(x, GDALGetRasterXSize(dataset)) && SpansTheWorld(view);
+  if (across_seam) JoinAtSeam(&x, GDALGetRasterXSize(dataset));
 
   // The source pixels under the outline, at LEVEL.
   double x_scale = static_cast<double>(GDALGetRasterBandXSize(band)) /
@@ -80,7 +88,8 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
   double width = GDALGetRasterBandXSize(band);
   double height = GDALGetRasterBandYSize(band);
   double first_x = std::max(0.0, std::floor(low_x) - kKernelReach);
-  double last_x = std::min(width - 1, std::ceil(high_x) + kKernelReach);
+  double last_x = std::min(across_seam ? 2 * width - 1 : width - 1,
+                           std::ceil(high_x) + kKernelReach);
   double first_y = std::max(0.0, std::floor(low_y) - kKernelReach);
   double last_y = std::min(height - 1, std::ceil(high_y) + kKernelReach);
   if (!(first_x <= last_x && first_y <= last_y)) return std::nullopt;
@@ -89,19 +98,27 @@ std::optional<SheetTileSet> SheetTiles(const SourceHandle& source,
   int block_height = 0;
   GDALGetBlockSize(band, &block_width, &block_height);
   if (block_width <= 0 || block_height <= 0) return std::nullopt;
-  int first_column = static_cast<int>(first_x) / block_width;
-  int last_column = static_cast<int>(last_x) / block_width;
+  // The columns of blocks in each row: those of the window, or, across
+  // the seam, those of its part west of it and of its part east of it.
+  std::vector<int> block_columns;
+  auto add_columns = [&](double first, double last) {
+    if (first > last) return;
+    for (int column = static_cast<int>(first) / block_width;
+         column <= static_cast<int>(last) / block_width; ++column) {
+      block_columns.push_back(column);
+    }
+  };
+  add_columns(first_x, std::min(last_x, width - 1));
+  add_columns(std::max(first_x, width) - width, last_x - width);
   int first_row = static_cast<int>(first_y) / block_height;
   int last_row = static_cast<int>(last_y) / block_height;
-  size_t count = static_cast<size_t>(last_column - first_column + 1) *
-                 static_cast<size_t>(last_row - first_row + 1);
+  size_t count =
+      block_columns.size() * static_cast<size_t>(last_row - first_row + 1);
   if (count > kMostSheetTiles) return std::nullopt;
   SheetTileSet tiles;
   tiles.band = band;
   for (int row = first_row; row <= last_row; ++row) {
-    for (int column = first_column; column <= last_column; ++column) {
-      tiles.blocks.push_back({column, row});
-    }
+    for (int column : block_columns) tiles.blocks.push_back({column, row});
   }
   return tiles;
 }

@@ -29,7 +29,9 @@ struct SheetTileSet {
 
 // The blocks of SOURCE's dataset, at overview LEVEL (-1: the full
 // resolution), under the source pixels that TARGET's image covers, with
-// the two pixels of cubic convolution's reach on every side.  The warper
+// the two pixels of cubic convolution's reach on every side; for an image
+// at both ends of a world-wide source (seam_view.h), those at its eastern
+// end and those at its western one.  The warper
 // reads SOURCE's view, whose pixels and overviews are the dataset's;
 // nullopt when they are not (then the blocks are unknown), when the
 // sheet cannot be placed in the source, or when it would take more than

@@ -17,6 +17,7 @@
 #include "common/spatial_ref.h"
 #include "cpl_error.h"
 #include "gdal.h"
+#include "sheetfetch/seam_view.h"
 #include "sheetfetch/sheet_tiles.h"
 #include "sheetfetch/tile_requests.h"
 
@@ -183,9 +184,14 @@ Dataset WarpSheet(const SourceHandle& source, const SheetTarget& target) {
   ProbeSource(source, target, utm_wkt, log);
   while (true) {
     log.Clear();
-    Dataset warped = WarpOnce(source_view, target, utm_wkt, log);
+    // A sheet across the seam of a world-wide source is read from the
+    // source seen across it, at the overview its own width picks, made
+    // anew for each warp so that it holds no block of a failed one.
+    std::optional<SeamView> seam = ViewAcrossSeam(source, target);
+    Dataset warped =
+        WarpOnce(seam ? seam->view.get() : source_view, target, utm_wkt, log);
     if (warped) return warped;
-    int level = log.overview_level();
+    int level = seam ? seam->level : log.overview_level();
     int most = CountTries(source, log, &tries);
     if (most == 0) {
       throw Error("cannot read the image source: " +

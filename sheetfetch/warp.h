@@ -27,7 +27,9 @@ std::chrono::milliseconds TileRetryDelay(int tries);
 // thread alone) with cubic convolution onto TARGET's grid, in memory: red,
 // green and blue, and a fourth band, the share of each pixel the source covers.
 // The warper reads the source's overview nearest the sheet's resolution,
-// so a tile service is asked for the zoom level that fits.  A tile
+// so a tile service is asked for the zoom level that fits; a sheet across
+// the seam of a world-wide source is read from the source seen across it
+// (seam_view.h), which throws Error when it cannot be.  A tile
 // service's transient failures are tried again, with a wait, up to
 // kTileTries times per tile; after a failure, the sheet's tiles are
 // fetched one at a time (sheet_tiles.h) before the next warp.  A JPEG that

@@ -3,7 +3,11 @@ and map services.
 
 The picture is drawn in Web Mercator on the pixel grid of XYZ zoom ZOOM
 over a rectangle of a UTM zone: each 100 m cell of the UTM grid in a
-colour of its own (cell_colour), the grid lines between cells dark.  The
+colour of its own (cell_colour), the grid lines between cells dark.  In
+zones 1 and 60, which reach longitude 180, the picture's GeoTIFF is drawn
+in the same Mercator centred on 180 (its pixel grid that of the tiles
+shifted by half the world), so that a rectangle across 180 is one piece
+of it; the tiles are those of Web Mercator all the same.  The
 server, on 127.0.0.1 and a free port, serves it as 256 x 256 PNG tiles
 /Z/X/Y.png of that zoom and as a WMS 1.1.1 layer `ortho` at /wms (its
 capabilities, and GetMap of any box, size and coordinate system).  It
@@ -12,6 +16,7 @@ seconds.  Not thread-safe but for the server's own threads; the picture's
 GeoTIFF must outlive the server.
 """
 import http.server
+import math
 import re
 import threading
 import urllib.parse
@@ -52,29 +57,74 @@ def colours_of(ux, uy):
             for b in range(3)]
 
 
-class Picture:
-    """The synthetic picture in Web Mercator on the pixel grid of zoom
-    ZOOM, over a rectangle of UTM zone ZONE (north), as a GeoTIFF."""
+# Web Mercator centred on longitude 180.
+MERCATOR_180 = ("+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=180 "
+                "+x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +no_defs")
 
-    def __init__(self, path, zone, west, south, east, north):
+
+def mercator_srs(zone):
+    """Web Mercator, centred on 180 in zones 1 and 60."""
+    srs = osr.SpatialReference()
+    if zone in (1, 60):
+        srs.ImportFromProj4(MERCATOR_180)
+    else:
+        srs.ImportFromEPSG(3857)
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return srs
+
+
+def utm_srs(zone, hemisphere):
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG((32600 if hemisphere == "N" else 32700) + zone)
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return srs
+
+
+def mercator_window(mercator, utm, west, south, east, north):
+    """The tile-aligned window of zoom ZOOM, in MERCATOR, that holds the
+    rectangle of UTM."""
+    to_mercator = osr.CoordinateTransformation(utm, mercator)
+    points = []
+    for i in range(33):
+        t = i / 32.0
+        x = west + t * (east - west)
+        y = south + t * (north - south)
+        points += [(x, south), (x, north), (west, y), (east, y)]
+    xs, ys = zip(*[p[:2] for p in to_mercator.TransformPoints(points)])
+    size = sheetfetch_sources.WORLD / 2 ** ZOOM
+    origin = sheetfetch_sources.ORIGIN
+    col0 = int(math.floor((min(xs) + origin) / size))
+    row0 = int(math.floor((origin - max(ys)) / size))
+    return (col0, row0, int(math.ceil((max(xs) + origin) / size)) - col0,
+            int(math.ceil((origin - min(ys)) / size)) - row0)
+
+
+class Picture:
+    """The synthetic picture on the pixel grid of zoom ZOOM, over a
+    rectangle of UTM zone ZONE of HEMISPHERE ("N" or "S"), as a GeoTIFF."""
+
+    def __init__(self, path, zone, west, south, east, north, hemisphere="N"):
         self.path = path
-        self.col0, self.row0, cols, rows = sheetfetch_sources.mercator_window(
-            zone, west, south, east, north, ZOOM)
+        mercator = mercator_srs(zone)
+        utm = utm_srs(zone, hemisphere)
+        # The tiles' columns from the GeoTIFF's: half the world apart when
+        # it is centred on 180.
+        self.shift = 2 ** (ZOOM - 1) if zone in (1, 60) else 0
+        self.col0, self.row0, cols, rows = mercator_window(
+            mercator, utm, west, south, east, north)
         self.cols, self.rows = cols, rows
         pixel = sheetfetch_sources.WORLD / 2 ** ZOOM / TILE
         left = -sheetfetch_sources.ORIGIN + self.col0 * TILE * pixel
         top = sheetfetch_sources.ORIGIN - self.row0 * TILE * pixel
         self.bounds = (left, top - rows * TILE * pixel,
                        left + cols * TILE * pixel, top)
-        srs = osr.SpatialReference()
-        srs.ImportFromEPSG(3857)
         width = cols * TILE
         image = gdal.GetDriverByName("GTiff").Create(
             path, width, rows * TILE, 3, gdal.GDT_Byte,
             ["TILED=YES", "COMPRESS=DEFLATE"])
         image.SetGeoTransform((left, pixel, 0, top, 0, -pixel))
-        image.SetProjection(srs.ExportToWkt())
-        to_utm = sheetfetch_sources.transform(3857, 32600 + zone)
+        image.SetProjection(mercator.ExportToWkt())
+        to_utm = osr.CoordinateTransformation(mercator, utm)
         for strip in range(rows):
             ux, uy = sheetfetch_sources.utm_of_rows(
                 to_utm, left, top, pixel, width, strip * TILE, TILE)
@@ -85,7 +135,8 @@ class Picture:
 
     def tile(self, z, x, y):
         """The PNG of tile Z/X/Y, or None where the picture has none."""
-        col, row = x - self.col0, y - self.row0
+        col = (x + self.shift) % 2 ** ZOOM - self.col0
+        row = y - self.row0
         if z != ZOOM or not (0 <= col < self.cols and 0 <= row < self.rows):
             return None
         with self.lock:

@@ -59,7 +59,8 @@ set_tests_properties(sheetfetch_kills PROPERTIES TIMEOUT 900)
 # A coast: NODATA over the sea in a GeoTIFF and as empty tiles (204, 404,
 # a transparent PNG) from a local server, charted by gridrun; and tile
 # servers that never answer, fail now and then, send broken tiles, or
-# mend after serving bad ones.  Two parts, so that each stays short.
+# mend after serving bad ones, and a world-wide one read across longitude
+# 180.  Two parts, so that each stays short.
 foreach(part coast servers)
   add_test(NAME sheetfetch_${part}
     COMMAND ${CHARTKIT_GDAL_PYTHON}

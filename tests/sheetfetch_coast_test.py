@@ -14,7 +14,8 @@ colour, the marks within a pixel); --strict.
 PART "servers": tile servers that never answer, fail a fifth of the
 requests with 503 or a reset (a tile that came seldom asked again), send a PNG cut short or an HTML page with
 status 200, break off the transfer of a JPEG tile once or send it cut
-short every time, and one that served bad tiles and then mended (--force).
+short every time, and one that served bad tiles and then mended (--force);
+and a world-wide service read across longitude 180.
 
 Every server listens on 127.0.0.1 only and stops by itself.  Prints one
 FAIL line per fault; exit status 1 if any.
@@ -33,6 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chain_project  # noqa: E402  (the project set-up every chain test shares)
+import picture_server  # noqa: E402  (a picture of UTM cells and its server)
 import sheetfetch_sources  # noqa: E402
 from chain_project import PYTHON, TESTS, expect_status, fail  # noqa: E402
 
@@ -536,6 +538,7 @@ def servers(root, sources):
         server.stop()
 
     jpeg_tiles(root, sources, env)
+    across_180(root, env)
 
     # A server that never answers: each sheet fails within the timeout
     # (GDAL_HTTP_TIMEOUT, here 2 s), naming the URL; no image, no
@@ -706,6 +709,80 @@ def jpeg_tiles(root, sources, env):
                 label, done.stdout, done.stderr))
         if os.path.exists(image):
             fail("%s: an image was written for %s" % (label, sheet))
+
+
+def check_cells(label, path):
+    """The sheet image at PATH shows the picture's UTM cells: the middle
+    of every cell on it is the cell's colour."""
+    image = gdal.Open(path)
+    g = image.GetGeoTransform()
+    bands = [image.GetRasterBand(b + 1).ReadAsArray().astype(int)
+             for b in range(3)]
+    cell = picture_server.CELL
+    west, north = g[0], g[3]
+    east = west + g[1] * image.RasterXSize
+    south = north + g[5] * image.RasterYSize
+    wrong = []
+    for ix in range(int(west // cell), int(east // cell) + 1):
+        for iy in range(int(south // cell), int(north // cell) + 1):
+            x, y = (ix + 0.5) * cell, (iy + 0.5) * cell
+            column, row = int((x - west) / g[1]), int((y - north) / g[5])
+            if not (0 <= column < image.RasterXSize and
+                    0 <= row < image.RasterYSize):
+                continue
+            got = tuple(int(b[row, column]) for b in bands)
+            if any(abs(a - b) > 16
+                   for a, b in zip(got, picture_server.cell_colour(ix, iy))):
+                wrong.append("%.0f %.0f: %s" % (x, y, got))
+    if wrong:
+        fail("%s: %s is not the picture at %s" % (label, path,
+                                                   "; ".join(wrong[:4])))
+
+
+def across_180(root, env):
+    """Two "us" sheets of zone 60 south from a world-wide XYZ service, the
+    first across longitude 180 (at some 819790 E here), the second west of
+    it: every tile is asked for at the sheets' zoom, not at the one of the
+    whole world's width, and both images show the picture, on both sides
+    of 180."""
+    picture = picture_server.Picture(os.path.join(root, "p180.tif"), 60,
+                                     818300, 8139800, 820200, 8140700, "S")
+    server = picture_server.Server(picture, (179.9, -16.9, 180, -16.8))
+    try:
+        xml = os.path.join(root, "p180.xml")
+        sheetfetch_sources.wms_xml(xml, int(server.address.split(":")[-1]),
+                                   picture_server.ZOOM)
+        with open(xml) as f:
+            text = f.read().replace("/tiles/", "/")
+        with open(xml, "w") as f:
+            f.write(text)
+        project = chain_project.Project(
+            root, "p180", GRIDPLAN, "us", "", "Hemisphere=S\n", plan=False)
+        with open(project.tile_list(), "w") as f:
+            f.write("usa.jpg = 60 819250 8140499 819999 8140000\n"
+                    "usb.jpg = 60 818500 8140499 819249 8140000\n")
+        done = run([SHEETFETCH, "--source=" + xml, "--jobs=2"],
+                   project.run_dir, dict(env, GDAL_DEFAULT_WMS_CACHE_PATH=
+                                         os.path.join(root, "c-180")))
+    finally:
+        server.stop()
+    expect_status("across 180", done, 0)
+    if not done.stdout.startswith("Fetched 2, kept 0, failed 0 of 2 sheets"):
+        fail("across 180: %s%s" % (done.stdout, done.stderr))
+    tiles = [r for r in server.requests if r.endswith(".png")]
+    columns = {int(r.split("/")[2]) for r in tiles}
+    other = [r for r in server.requests
+             if not r.startswith("/%d/" % picture_server.ZOOM)]
+    if other or not tiles or max(columns) != 2 ** picture_server.ZOOM - 1 \
+            or min(columns) != 0:
+        fail("across 180: tiles asked for: %s" % sorted(set(server.requests)))
+    for name in ("usa", "usb"):
+        if os.path.exists(project.image(name)):
+            check_cells("across 180", project.image(name))
+        else:
+            fail("across 180: no image for %s" % name)
+    for fault in server.faults:
+        fail("across 180: the server, " + fault)
 
 
 def main():

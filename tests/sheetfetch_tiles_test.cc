@@ -1,17 +1,22 @@
 // The tiles a warp of a sheet reads, fetched one at a time after a tile
 // service failed: the overview level the warper names, and the blocks of
 // that level under the sheet's image, held against GDAL's own warper.
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "common/gdal_dataset.h"
 #include "common/gdal_warp.h"
+#include "common/source_view.h"
 #include "common/spatial_ref.h"
 #include "cpl_conv.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
+#include "sheetfetch/seam_view.h"
 #include "sheetfetch/sheet_tiles.h"
 #include "sheetfetch/source.h"
 #include "sheetfetch/tile_requests.h"
@@ -202,6 +207,205 @@ TEST(SheetfetchTiles, UnknownWhereTheViewIsNotTheDataset) {
                                  {"-of", "VRT", "-outsize", "50%", "50%"});
   ASSERT_TRUE(source.view);
   EXPECT_FALSE(SheetTiles(source, TestSheet(), 0));
+}
+
+// A strip of a raster along the equator's direction, for the sheet across
+// longitude 180 below: COLUMNS x ROWS pixels from LEFT, TOP, square of
+// PIXEL, in compressed 64 x 64 blocks with internal overviews at 2, 4 and
+// 8 (of which a VRT view of 512 rows shows the first two: GDAL 3.6 shows
+// none of fewer than 128 rows).  A pixel's value follows its column counted
+// from FIRST_COLUMN round a world of PERIOD columns, so that a strip that
+// starts half a world on holds the same pixels, moved.
+struct Strip {
+  double left = 0;
+  double top = 0;
+  double pixel = 0;
+  int columns = 0;
+  int rows = 0;
+  int first_column = 0;
+  int period = 0;
+};
+
+void WriteStrip(const std::string& path, const Strip& strip) {
+  Dataset memory = MemoryDataset(strip.columns, strip.rows, 3, "a test source");
+  std::vector<unsigned char> row(static_cast<size_t>(strip.columns));
+  for (int band = 1; band <= 3; ++band) {
+    for (int line = 0; line < strip.rows; ++line) {
+      for (int column = 0; column < strip.columns; ++column) {
+        int world = (strip.first_column + column) % strip.period;
+        row[static_cast<size_t>(column)] =
+            static_cast<unsigned char>((world * band * 5 + line * 3) % 251);
+      }
+      ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(memory.get(), band), GF_Write, 0,
+                             line, strip.columns, 1, row.data(), strip.columns,
+                             1, GDT_Byte, 0, 0),
+                CE_None);
+    }
+  }
+  GDALSetGeoTransform(
+      memory.get(), std::array<double, 6>{strip.left, strip.pixel, 0, strip.top,
+                                          0, -strip.pixel}
+                        .data());
+  const char* options[] = {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64",
+                           "COMPRESS=DEFLATE", nullptr};
+  Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(),
+                              memory.get(), FALSE, const_cast<char**>(options),
+                              nullptr, nullptr));
+  ASSERT_TRUE(copy);
+  int factors[] = {2, 4, 8};
+  ASSERT_EQ(GDALBuildOverviews(copy.get(), "AVERAGE", 3, factors, 0, nullptr,
+                               nullptr, nullptr),
+            CE_None);
+}
+
+// The GeoTIFF PATH opened as a source in the coordinate system WKT.
+SourceHandle OpenIn(const std::string& path, const std::string& wkt) {
+  SourceHandle source;
+  source.dataset = OpenRaster(path);
+  EXPECT_TRUE(source.dataset) << path;
+  GDALSetProjection(source.dataset.get(), wkt.c_str());
+  source.view = ColourView(path, source.dataset.get());
+  return source;
+}
+
+// The bands of a warped sheet.
+std::vector<unsigned char> Pixels(void* warped) {
+  const int width = GDALGetRasterXSize(warped);
+  const int height = GDALGetRasterYSize(warped);
+  const int bands = GDALGetRasterCount(warped);
+  std::vector<unsigned char> pixels(
+      static_cast<size_t>(width * height * bands));
+  EXPECT_EQ(
+      GDALDatasetRasterIO(warped, GF_Read, 0, 0, width, height, pixels.data(),
+                          width, height, GDT_Byte, bands, nullptr, 0, 0, 0),
+      CE_None);
+  return pixels;
+}
+
+int MostApart(const std::vector<unsigned char>& a,
+              const std::vector<unsigned char>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+// A sheet of zone 60 south across longitude 180, 450 x 300 km in 30 x 20
+// pixels of 15 km, from a strip of the world: read from the overview its
+// own width picks (level 0, half the resolution), not from the coarsest
+// that the world's width picks, and as from the same pixels in the
+// source's system centred on 180, where the sheet is one window; its
+// tiles are those at both ends of the source, and no others.  A sheet west
+// of 180 is read from the source as it is, and so is the sheet from a
+// strip a degree short of the world (no seam to join); from a world in a
+// projection that is not cylindrical, the sheet fails, saying so.
+TEST(SheetfetchTiles, ASheetAcross180ReadsTheZoomOfItsWidth) {
+  SheetTarget target;
+  target.name = "tbz";
+  target.sheet = {"tbz.jpg", 60, 600000, 1050000, 9690000, 9990000};
+  target.width = 30;
+  target.height = 20;
+  target.epsg = 32760;
+  SheetTarget west = target;
+  west.sheet.east_min = 300000;
+  west.sheet.east_max = 750000;
+
+  enum class Seam { kJoined, kAsItIs, kFails };
+  const double mercator = 2 * M_PI * 6378137 / 8192;
+  const double mollweide = 2 * std::sqrt(2.0) * 6378137;
+  const struct {
+    const char* label;
+    std::string wkt;      // the source's system
+    std::string centred;  // the same, centred on 180
+    Strip strip;          // the source
+    Seam seam;
+  } cases[] = {
+      {"Web Mercator",
+       CrsWkt(3857),
+       SpatialRef::FromText("+proj=merc +a=6378137 +b=6378137 +lat_ts=0 "
+                            "+lon_0=180 +x_0=0 +y_0=0 +k=1 +units=m "
+                            "+nadgrids=@null +no_defs")
+           .Wkt(),
+       {-4096 * mercator, 156 * mercator, mercator, 8192, 512, 0, 8192},
+       Seam::kJoined},
+      {"latitude and longitude",
+       CrsWkt(4326),
+       SpatialRef::FromText("+proj=longlat +datum=WGS84 +lon_0=180 +no_defs")
+           .Wkt(),
+       {-180, 11, 0.05, 7200, 512, 0, 7200},
+       Seam::kJoined},
+      {"a degree short of the world",
+       CrsWkt(4326),
+       "",
+       {-180, 11, 0.05, 7180, 512, 0, 7200},
+       Seam::kAsItIs},
+      {"Mollweide",
+       SpatialRef::FromText("+proj=moll +datum=WGS84 +no_defs").Wkt(),
+       "",
+       {-mollweide, 256 * mollweide / 4100, mollweide / 4100, 8200, 512, 0,
+        8200},
+       Seam::kFails},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempFolder folder;
+    const std::string path = folder / "world.tif";
+    WriteStrip(path, c.strip);
+    SourceHandle source = OpenIn(path, c.wkt);
+    EXPECT_FALSE(ViewAcrossSeam(source, west)) << "west of 180";
+    if (c.seam == Seam::kAsItIs) {
+      EXPECT_FALSE(ViewAcrossSeam(source, target));
+      EXPECT_NO_THROW(WarpSheet(source, target));
+      continue;
+    }
+    if (c.seam == Seam::kFails) {
+      try {
+        WarpSheet(source, target);
+        ADD_FAILURE() << "the sheet is made";
+      } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("across longitude 180"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("not cylindrical"), std::string::npos)
+            << message;
+      }
+      continue;
+    }
+    // The same pixels, half a world on, in the system centred on 180.
+    const std::string centred_path = folder / "centred.tif";
+    Strip centred = c.strip;
+    centred.first_column = c.strip.columns / 2;
+    WriteStrip(centred_path, centred);
+    std::vector<unsigned char> expected;
+    {
+      SourceHandle local = OpenIn(centred_path, c.centred);
+      ASSERT_EQ(WarpedLevel(local, target, &expected), 0);
+      expected = Pixels(WarpSheet(local, target).get());
+    }
+
+    {
+      std::optional<SeamView> seam = ViewAcrossSeam(source, target);
+      ASSERT_TRUE(seam);
+      EXPECT_EQ(seam->level, 0);
+    }
+    std::vector<unsigned char> before = Pixels(WarpSheet(source, target).get());
+    EXPECT_LE(MostApart(before, expected), 1);
+
+    std::optional<SheetTileSet> tiles = SheetTiles(source, target, 0);
+    ASSERT_TRUE(tiles);
+    std::set<int> columns;
+    for (const TileBlock& block : tiles->blocks) columns.insert(block.column);
+    const int last_column = (c.strip.columns / 2 - 1) / 64;
+    EXPECT_EQ(*columns.begin(), 0);
+    EXPECT_EQ(*columns.rbegin(), last_column);
+    EXPECT_LE(columns.size(), 8u) << "blocks of the world's width";
+    source.view.reset();  // the view reads through the dataset
+    source.dataset.reset();
+    ASSERT_GT(SpoilBlocksBut(path, 0, tiles->blocks), 50);
+    SourceHandle spoiled = OpenIn(path, c.wkt);
+    EXPECT_EQ(Pixels(WarpSheet(spoiled, target).get()), before);
+  }
 }
 
 }  // namespace
