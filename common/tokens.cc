@@ -6,8 +6,13 @@ namespace chartkit {
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
 
 TokenReader::TokenReader(InputFile* file)
     : file_(file), storage_(kBufferSize), data_(storage_.data()) {}
@@ -30,9 +35,8 @@ void TokenReader::SkipByteOrderMark() {
     if (got == 0) break;
     end_ += got;
   }
-  if (std::string_view(data_ + pos_, end_ - pos_).starts_with(kByteOrderMark)) {
-    pos_ += kByteOrderMark.size();
-  }
+  std::string_view start(data_ + pos_, end_ - pos_);
+  pos_ += start.size() - WithoutByteOrderMark(start).size();
 }
 
 bool TokenReader::Next(std::string* token) {

@@ -13,6 +13,14 @@ namespace chartkit {
 
 class InputFile;
 
+// The UTF-8 byte-order mark, which some editors write at the start of a
+// text file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// TEXT without a byte-order mark at its very start, skipped as TokenReader
+// skips it; a mark anywhere else is kept.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 inline bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
          c == '\f';

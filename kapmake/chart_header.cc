@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/number_text.h"
+#include "common/tokens.h"
 #include "kapmake/bsb_writer.h"
 #include "kapmake/header_limits.h"
 
@@ -20,6 +21,14 @@ namespace {
 // palette of the template would not match.
 constexpr std::string_view kPaletteTags[] = {"RGB", "IFM", "DAY", "DSK", "NGT",
                                              "NGR", "GRY", "PRC", "PRG"};
+
+// The tags of the records chart readers act on.  GDAL reads a tag without
+// regard to case, kapmake (and the palette it drops) only in capitals, so
+// one of these written otherwise is refused.
+constexpr std::string_view kKnownTags[] = {
+    "VER", "BSB", "NOS", "KNP", "KNQ", "CED", "REF", "PLY",
+    "DTM", "WPX", "WPY", "PWX", "PWY", "ERR", "CPH", "RGB",
+    "IFM", "DAY", "DSK", "NGT", "NGR", "GRY", "PRC", "PRG"};
 
 struct Record {
   std::string tag;      // "BSB"
@@ -111,6 +120,38 @@ void CheckContinuation(const std::string& path, int line_number,
                  std::string(TrimBlanks(line).substr(0, 4)) +
                  " record; remove the indent");
   }
+}
+
+// Refuses a RECORD whose tag is one of kKnownTags written otherwise than in
+// capitals ("ref/"): GDAL would read it as that record, kapmake would not.
+void CheckTagCase(const std::string& path, const Record& record) {
+  std::string capitals = record.tag;
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (capitals == record.tag) return;
+  for (std::string_view known : kKnownTags) {
+    if (capitals != known) continue;
+    FailLine(path, record.line_number, record.line,
+             "writes the tag " + capitals +
+                 "/ otherwise than in capitals: GDAL reads a tag without "
+                 "regard to case and would read the record, kapmake reads "
+                 "only capitals and would not; write " +
+                 capitals + "/");
+  }
+}
+
+// Refuses RECORD when FIRST, a record of the same kind above it, is there:
+// GDAL takes the raster size and the projection from the last such record
+// and kapmake from the first, so the chart would be read two ways.
+void CheckSingle(const std::string& path, const Record* first,
+                 const Record& record, std::string_view kind) {
+  if (first == nullptr) return;
+  FailLine(path, record.line_number, record.line,
+           "is a second " + std::string(kind) + " record, after line " +
+               IntegerText(first->line_number) +
+               ": GDAL reads the last of them and kapmake the first; keep "
+               "one");
 }
 
 bool HasBlank(std::string_view text) {
@@ -223,6 +264,24 @@ void CheckVersion(const std::string& path, const Record& record) {
           IntegerText(kRowNumberingVersion) + " and later do: write VER/3.0");
 }
 
+// Refuses a DTM/ RECORD that is not a datum shift of 0 seconds of latitude
+// and of longitude: the chart plotter moves the chart by the shift, while
+// kapmake places the chart on WGS 84 as it is.
+void CheckDatumShift(const std::string& path, const Record& record) {
+  std::vector<std::string> pieces = SplitFields(record.fields, ',');
+  double latitude = 0;
+  double longitude = 0;
+  if (pieces.size() == 2 && ParseNumber(pieces[0], &latitude) &&
+      ParseNumber(pieces[1], &longitude) && latitude == 0 && longitude == 0) {
+    return;
+  }
+  FailLine(path, record.line_number, record.line,
+           "is not a datum shift of 0,0: the chart plotter moves the chart "
+           "by DTM/'s seconds of latitude and longitude, while kapmake "
+           "places it on WGS 84 as it is; write DTM/0.0,0.0 or leave the "
+           "record out");
+}
+
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -285,6 +344,9 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
                    IntegerText(static_cast<int64_t>(bad)) +
                    "; a chart header is plain text");
   }
+  // A byte-order mark, which some editors write, is no part of the first
+  // record; the chart starts with the header's first real byte.
+  text = WithoutByteOrderMark(text);
   CheckRecordLengths(text, path);
   ChartHeader header;
   std::vector<Record> records;
@@ -330,6 +392,7 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
     record.fields = TrimBlanks(line.substr(4));
     record.line_number = line_number;
     record.line = line;
+    CheckTagCase(path, record);
     skipping = IsPaletteTag(record.tag);
     if (!skipping) header.lines.emplace_back(line);
     records.push_back(std::move(record));
@@ -337,17 +400,22 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
 
   bool have_size = false;
   bool have_projection = false;
-  size_t polygon_points = 0;
+  const Record* size_record = nullptr;        // the BSB/ or NOS/ record
+  const Record* projection_record = nullptr;  // the KNP/ record
   for (const Record& record : records) {
     bool found = false;
-    if ((record.tag == "BSB" || record.tag == "NOS") && !have_size) {
+    if (record.tag == "BSB" || record.tag == "NOS") {
+      CheckSingle(path, size_record, record, "BSB/ or NOS/");
+      size_record = &record;
       CheckFieldWritten(path, record, "RA", true, "RA=3000,2000");
       std::string size = FieldValue(record.fields, "RA", &found);
       if (found) {
         ParseSize(path, size, &header);
         have_size = true;
       }
-    } else if (record.tag == "KNP" && !have_projection) {
+    } else if (record.tag == "KNP") {
+      CheckSingle(path, projection_record, record, "KNP/");
+      projection_record = &record;
       CheckFieldWritten(path, record, "PR", false, "PR=MERCATOR");
       CheckFieldWritten(path, record, "GD", false, "GD=WGS84");
       header.projection = TrimBlanks(FieldValue(record.fields, "PR", &found));
@@ -355,8 +423,8 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
       header.datum = TrimBlanks(FieldValue(record.fields, "GD", &found));
     } else if (record.tag == "REF") {
       header.refs.push_back(ParseRef(path, record.fields));
-    } else if (record.tag == "PLY") {
-      ++polygon_points;
+    } else if (record.tag == "DTM") {
+      CheckDatumShift(path, record);
     } else if (record.tag == "VER") {
       CheckVersion(path, record);
     }
@@ -366,12 +434,6 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
   }
   if (!have_projection) {
     Fail(path, "no KNP/ record with the projection PR=");
-  }
-  if (polygon_points < kMinPolygonPoints) {
-    Fail(path, IntegerText(static_cast<int64_t>(polygon_points)) +
-                   " PLY/ point(s) once continuation lines are joined; the "
-                   "chart plotter refuses a chart with fewer than " +
-                   IntegerText(static_cast<int64_t>(kMinPolygonPoints)));
   }
   return header;
 }

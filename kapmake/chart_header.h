@@ -37,23 +37,23 @@ struct ChartHeader {
 // and charts are far smaller.
 inline constexpr int kMaxChartSide = 30000;
 
-// PLY/ points the chart plotter needs for a chart's coverage.
-inline constexpr size_t kMinPolygonPoints = 3;
-
 // Reads the header held in TEXT, read from the file PATH (named in
 // messages), as GDAL and the chart plotter do: a line that begins with a
-// space continues the record above, joined with ','.  Throws Error naming
-// PATH and the value when there is no BSB/ (or NOS/) record with RA=, RA=
-// is not two whole numbers from 1 to kMaxChartSide, there is no KNP/
-// record with PR=, a REF/ record is not five numbers with latitude and
-// longitude in range, or there are fewer than kMinPolygonPoints PLY/
-// records.  Throws Error naming PATH and the line for a line those readers
+// space continues the record above, joined with ','.  A UTF-8 byte-order
+// mark at the very start of TEXT is skipped.  Throws Error naming PATH and
+// the value when there is no BSB/ (or NOS/) record with RA=, RA= is not
+// two whole numbers from 1 to kMaxChartSide, there is no KNP/ record with
+// PR=, or a REF/ record is not five numbers with latitude and longitude in
+// range.  Throws Error naming PATH and the line for a line those readers
 // would read otherwise than kapmake: one indented with a tab, an indented
 // record, a continuation of a comment or of nothing, a line that is no
 // record, comment or continuation, a line holding a carriage return
-// besides its line end, RA=, PR= or GD= with a space in its key (or, for
-// RA=, in its value), and a VER/ before kRowNumberingVersion (whose rows
-// chart plotters number otherwise than kapmake writes them).
+// besides its line end, a record tag such as REF/ written otherwise than
+// in capitals, a second BSB/ (or NOS/) or KNP/ record, RA=, PR= or GD=
+// with a space in its key (or, for RA=, in its value), a DTM/ datum shift
+// other than 0,0, and a VER/ before kRowNumberingVersion (whose rows chart
+// plotters number otherwise than kapmake writes them).  The header's PLY/
+// records are not counted: kapmake writes its own outline.
 ChartHeader ParseChartHeader(std::string_view text, const std::string& path);
 
 // Reads the file PATH and parses it as above.

@@ -63,6 +63,47 @@ void SetField(std::vector<std::string>* lines, size_t first, size_t end,
   }
 }
 
+// The record LINES[FIRST..END) with its RA= field moved to the start of its
+// first line, wherever the field stood: GDAL takes a file for a chart only
+// when RA= follows "BSB/" closely, and the fields kapmake writes (the title
+// NA= and the number NU=) may be long.  Readers take the record's fields in
+// any order.  A continuation line left without fields is dropped, since a
+// blank header line makes the chart plotter refuse the chart.  A value
+// broken over two lines is left where it is, as the line break is part of
+// it.
+void MoveSizeFirst(std::vector<std::string>* lines, size_t first, size_t end) {
+  bool found = false;
+  const std::string value =
+      FieldValue(RecordFields(*lines, first, end), "RA", &found);
+  for (size_t i = first; i < end && found; ++i) {
+    std::string& line = (*lines)[i];
+    size_t start = FieldsStart(line, i == first);
+    std::optional<FieldText> size =
+        FindField(std::string_view(line).substr(start), "RA");
+    if (!size) continue;
+    size_t begin = static_cast<size_t>(size->raw_key.data() - line.data());
+    const std::string_view& last = size->pieces.back();
+    size_t stop = static_cast<size_t>(last.data() + last.size() - line.data());
+    std::string field = line.substr(begin, stop - begin);
+    if (field.substr(field.find('=') + 1) != value) return;
+    // The field goes with the comma before it, or after it when it is the
+    // line's first.
+    if (begin > start) {
+      --begin;
+    } else if (stop < line.size()) {
+      ++stop;
+    }
+    line.erase(begin, stop - begin);
+    if (i != first && TrimBlanks(line).empty()) {
+      lines->erase(lines->begin() + static_cast<ptrdiff_t>(i));
+    }
+    std::string& head = (*lines)[first];
+    size_t head_start = head.find('/') + 1;
+    head.insert(head_start, head_start == head.size() ? field : field + ",");
+    return;
+  }
+}
+
 // The first record tagged TAG in LINES: its first line and the index past
 // it; nothing when there is none.
 std::optional<std::pair<size_t, size_t>> FindRecord(
@@ -209,8 +250,11 @@ HeaderFinish FinishFor(const std::vector<std::string>& header_lines,
 
 std::vector<std::string> FinishHeaderLines(std::vector<std::string> lines,
                                            const HeaderFinish& finish) {
-  if (auto bsb = FindRecord(lines, "BSB"); bsb && !finish.title.empty()) {
-    SetField(&lines, bsb->first, bsb->second, "NA", finish.title, true);
+  if (auto bsb = FindRecord(lines, "BSB")) {
+    if (!finish.title.empty()) {
+      SetField(&lines, bsb->first, bsb->second, "NA", finish.title, true);
+    }
+    MoveSizeFirst(&lines, bsb->first, bsb->second);
   }
   auto knp = FindRecord(lines, "KNP");
   if (knp && !finish.scale.empty()) {

@@ -93,7 +93,10 @@ HeaderFinish FinishFor(const std::vector<std::string>& header_lines,
 // the first record of its kind (BSB/, KNP/, CED/) has it, on whichever of
 // the record's lines; a field the record lacks is added at the end of its
 // first line (NA= at its start).  Without a CED/ record, one with SE= and
-// ED= is added after the KNP/ record.  Every other line is kept.
+// ED= is added after the KNP/ record.  Last, the BSB/ record's RA= is
+// moved to the start of its first line, so that the title and the other
+// fields never push it out of GDAL's reach (see header_limits.h); a
+// continuation line it leaves empty is dropped.  Every other line is kept.
 std::vector<std::string> FinishHeaderLines(std::vector<std::string> lines,
                                            const HeaderFinish& finish);
 

@@ -13,6 +13,55 @@ bool IsIndented(std::string_view line) {
   return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
+// LINE quoted for a message, cut short when long.
+std::string Quoted(std::string_view line) {
+  constexpr size_t kShown = 60;
+  if (line.size() <= kShown) return "'" + std::string(line) + "'";
+  return "'" + std::string(line.substr(0, kShown)) + "...'";
+}
+
+// What in LINES, the header written with "\r\n" line ends as TEXT, keeps
+// GDAL from finding RA= where it looks: FOUND is the offset of the first
+// "BSB/" or "NOS/" in TEXT, SIZE that of the first "RA=" after it.  The
+// lines are named by their text, as the chart's line numbers need not be
+// the template's.
+std::string SizeOutOfReach(const std::vector<std::string>& lines,
+                           const std::string& text, size_t found, size_t size) {
+  if (found == std::string::npos) return "header holds no BSB/ record";
+  // The line that holds FOUND, and the bytes of the lines above it.
+  size_t index = 0;
+  size_t offset = 0;
+  while (index + 1 < lines.size() &&
+         offset + lines[index].size() + 2 <= found) {
+    offset += lines[index].size() + 2;
+    ++index;
+  }
+  const std::string& line = lines[index];
+  const std::string tag = text.substr(found, 4);
+  if (found != offset) {
+    return "line " + Quoted(line) + " holds \"" + tag +
+           "\" above the record itself, so GDAL looks for RA= after it; "
+           "reword that line or move it below the " +
+           tag + " record";
+  }
+  if (index > 0 && size != std::string::npos && size + 3 > kIdentifyBytes) {
+    size_t longest = 0;
+    for (size_t i = 1; i < index; ++i) {
+      if (lines[i].size() > lines[longest].size()) longest = i;
+    }
+    return IntegerText(static_cast<int64_t>(index)) + " line(s) above its " +
+           tag + " record take " + IntegerText(static_cast<int64_t>(offset)) +
+           " bytes (the longest, " + Quoted(lines[longest]) + ", " +
+           IntegerText(static_cast<int64_t>(lines[longest].size())) +
+           " bytes); shorten them or move them below the " + tag + " record";
+  }
+  size_t before = (size == std::string::npos ? offset + line.size() : size) -
+                  found - tag.size();
+  return tag + " record " + Quoted(line) + " holds " +
+         IntegerText(static_cast<int64_t>(before)) +
+         " bytes of fields before RA=; put RA= first in it";
+}
+
 }  // namespace
 
 std::vector<std::string_view> HeaderTextLines(std::string_view text) {
@@ -69,15 +118,15 @@ void CheckChartHeaderLines(const std::vector<std::string>& lines,
   size_t size = found == std::string::npos ? found : text.find("RA=", found);
   if (size == std::string::npos || size - found > kMaxSizeDistance ||
       size + 3 > kIdentifyBytes) {
-    throw Error(
-        path +
-        ": the chart's header would not be taken for a chart: GDAL "
-        "needs its first BSB/ record's RA= within " +
-        IntegerText(static_cast<int64_t>(kMaxSizeDistance)) +
-        " bytes of \"BSB/\" and within the first " +
-        IntegerText(static_cast<int64_t>(kIdentifyBytes)) +
-        " bytes of the file; move long comments below the BSB/ record and "
-        "put RA= near the start of it");
+    throw Error(path +
+                ": the chart's header would not be taken for a chart: GDAL "
+                "looks for RA= within " +
+                IntegerText(static_cast<int64_t>(kMaxSizeDistance)) +
+                " bytes after the file's first \"BSB/\" or \"NOS/\" and "
+                "within its first " +
+                IntegerText(static_cast<int64_t>(kIdentifyBytes)) +
+                " bytes, and the template's " +
+                SizeOutOfReach(lines, text, found, size));
   }
 }
 

@@ -36,9 +36,12 @@ std::vector<std::string_view> HeaderTextLines(std::string_view text);
 void CheckRecordLengths(std::string_view text, const std::string& path);
 
 // Throws Error naming PATH when the chart header LINES, written each with
-// "\r\n" at the start of a file, would not be taken for a chart, or hold
-// a record too long (as CheckRecordLengths, the line number counted in
-// LINES).
+// "\r\n" at the start of a file, would not be taken for a chart, saying
+// which of the lines keeps GDAL from finding RA= (a line above the BSB/
+// record holding "BSB/", the lines above the record running past
+// kIdentifyBytes, or the fields before RA= in the record), or when they
+// hold a record too long (as CheckRecordLengths, the line number counted
+// in LINES).
 void CheckChartHeaderLines(const std::vector<std::string>& lines,
                            const std::string& path);
 

@@ -31,5 +31,6 @@ target_compile_definitions(kapmake_test PRIVATE
   TPLFILL_PROGRAM="$<TARGET_FILE:tplfill>"
   GDALINFO_PROGRAM="${GDALINFO}" CS2CS_PROGRAM="${CS2CS}"
   GDAL_TRANSLATE_PROGRAM="${GDAL_TRANSLATE}" RGB2PCT_PROGRAM="${RGB2PCT}"
-  KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  KAPMAKE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  EXAMPLE_TEMPLATE="${PROJECT_SOURCE_DIR}/examples/presque-isle/work/tplfill.hdr")
 add_dependencies(kapmake_test kapmake tplfill)

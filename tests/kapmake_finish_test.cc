@@ -67,22 +67,43 @@ TEST(HeaderFinishTest, FieldsReplacedOrAdded) {
     std::vector<std::string> lines;
     std::vector<std::string> expected;
   } cases[] = {
+      // RA= goes first in BSB/, so that no title pushes it out of GDAL's
+      // reach.
       {"the template's records",
        {"BSB/NA= Color Photo,NU=usq1,RA=3000,2000,DU=254",
         "KNP/SC=15000,GD=WGS84,PR=MERCATOR", "    SK=0.0,TA=90.0",
         "CED/SE=2009,RE=12,ED=10/10/2009", "REF/1,0,0,1,1"},
-       {"BSB/NA=Bay usq1 - Color Photo,NU=usq1,RA=3000,2000,DU=254",
+       {"BSB/RA=3000,2000,NA=Bay usq1 - Color Photo,NU=usq1,DU=254",
         "KNP/SC=2513,GD=WGS84,PR=MERCATOR", "    SK=0.0,TA=90.0",
         "CED/SE=2026,RE=12,ED=12/15/2026", "REF/1,0,0,1,1"}},
       {"a title with commas; SC= and ED= on continuation lines",
        {"BSB/NA=Bay, east,RA=30,20", "KNP/PR=MERCATOR", "    SC=9", "CED/RE=1",
         "    ED=1/1/2000"},
-       {"BSB/NA=Bay usq1 - Color Photo,RA=30,20", "KNP/PR=MERCATOR",
+       {"BSB/RA=30,20,NA=Bay usq1 - Color Photo", "KNP/PR=MERCATOR",
         "    SC=2513", "CED/RE=1,SE=2026", "    ED=12/15/2026"}},
       {"no NA=, no SC=, no CED/",
        {"BSB/RA=30,20", "KNP/PR=MERCATOR", "    TA=90", "REF/1,0,0,1,1"},
-       {"BSB/NA=Bay usq1 - Color Photo,RA=30,20", "KNP/SC=2513,PR=MERCATOR",
+       {"BSB/RA=30,20,NA=Bay usq1 - Color Photo", "KNP/SC=2513,PR=MERCATOR",
         "    TA=90", "CED/SE=2026,ED=12/15/2026", "REF/1,0,0,1,1"}},
+      // From a continuation line: one left without fields is dropped, as a
+      // chart plotter refuses a blank header line.
+      {"RA= alone on a continuation line",
+       {"BSB/NA=x,", "    RA=30,20", "    DU=254", "CED/ED=1"},
+       {"BSB/RA=30,20,NA=Bay usq1 - Color Photo", "    DU=254",
+        "CED/ED=12/15/2026,SE=2026"}},
+      {"RA= between fields of a continuation line",
+       {"BSB/NA=x", "    DU=254,RA=30,20,NU=7", "CED/ED=1"},
+       {"BSB/RA=30,20,NA=Bay usq1 - Color Photo", "    DU=254,NU=7",
+        "CED/ED=12/15/2026,SE=2026"}},
+      {"RA= first on a continuation line",
+       {"BSB/NA=x", "    RA=30,20,DU=254", "CED/ED=1"},
+       {"BSB/RA=30,20,NA=Bay usq1 - Color Photo", "    DU=254",
+        "CED/ED=12/15/2026,SE=2026"}},
+      // A value broken over two lines stays as it is.
+      {"RA= broken over two lines",
+       {"BSB/NA=x,RA=30", "    20,DU=254", "CED/ED=1"},
+       {"BSB/NA=Bay usq1 - Color Photo,RA=30", "    20,DU=254",
+        "CED/ED=12/15/2026,SE=2026"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FinishHeaderLines(c.lines, finish), c.expected) << c.name;
@@ -133,7 +154,8 @@ TEST(HeaderFinishTest, ScaleFollowsThePixelSizeOfEachChartType) {
     // the ground under one pixel at DU=254 dots per inch.
     EXPECT_GE(scale, pixel * 254 / 0.0254) << text;
     EXPECT_LE(scale, pixel * 254 / 0.0254 * 1.05) << text;
-    EXPECT_NE(text.find("BSB/NA=Lake Erie " + name + " - "), std::string::npos)
+    EXPECT_NE(text.find("BSB/RA=3000,2000,NA=Lake Erie " + name + " - "),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("SE=2026"), std::string::npos) << text;
     EXPECT_NE(text.find("ED=12/15/2026"), std::string::npos) << text;
@@ -147,8 +169,9 @@ TEST(HeaderFinishTest, ScaleFollowsThePixelSizeOfEachChartType) {
     text.clear();
     for (const std::string& line : lines) text += line + "\n";
     EXPECT_NE(text.find("KNP/SC=25000,"), std::string::npos) << text;
-    EXPECT_NE(text.find("BSB/NA=" + name + " - Color Photo - not for"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("BSB/RA=3000,2000,NA=" + name + " - Color Photo - not for"),
+        std::string::npos)
         << text;
     lines = BuildHeaderLines(sheet, Hemisphere::kNorth, header, "new.hdr",
                              {"", "template", "", today});

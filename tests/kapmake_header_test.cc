@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/tokens.h"
 #include "gtest/gtest.h"
 #include "kapmake/chart_grid.h"
 #include "kapmake/chart_header.h"
@@ -33,6 +34,15 @@ TEST(ParseChartHeaderTest, ReadsTheFilledExampleHeader) {
   std::string joined;
   for (const std::string& line : header.lines) joined += line + "\n";
   EXPECT_EQ(joined, text);
+
+  // Saved with a byte-order mark, as some editors write it and the header
+  // filler copies it from the template: the mark is skipped, so the chart
+  // starts with the header's first real byte.
+  ChartHeader marked =
+      ParseChartHeader(std::string(kByteOrderMark) + text, path);
+  EXPECT_EQ(marked.lines, header.lines);
+  EXPECT_EQ(marked.width, 3000);
+  ASSERT_EQ(marked.refs.size(), 4u);
 }
 
 TEST(ParseChartHeaderTest, DropsPaletteRecordsAndKeepsTheRest) {
@@ -160,10 +170,39 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
       {"tag that is not three letters and '/'",
        head + "REF /1,0,0,42.1,-80.1\n" + refs + plys,
        "x.hdr: line 3 'REF /1,0,0,42.1,-80.1' is neither a record"},
-      {"two PLY/ points", head + refs + "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\n",
-       "x.hdr: 2 PLY/ point(s) once continuation lines are joined; the chart "
-       "plotter refuses a chart with fewer than 3"},
-      {"no PLY/ points", head + refs, "x.hdr: 0 PLY/ point(s)"},
+      // GDAL reads a tag without regard to case, kapmake only capitals.
+      {"lower-case ref/", head + "ref/1,0,0,42.1,-80.1\n" + refs + plys,
+       "x.hdr: line 3 'ref/1,0,0,42.1,-80.1' writes the tag REF/ otherwise "
+       "than in capitals: GDAL reads a tag without regard to case"},
+      {"Ply/ in mixed case", head + refs + "Ply/1,42.1,-80.1\n" + plys,
+       "x.hdr: line 6 'Ply/1,42.1,-80.1' writes the tag PLY/ otherwise"},
+      {"lower-case bsb/", "bsb/NA=x,RA=30,20\n" + head + refs + plys,
+       "x.hdr: line 1 'bsb/NA=x,RA=30,20' writes the tag BSB/ otherwise"},
+      {"lower-case palette record", head + "rgb/1,0,0,0\n" + refs + plys,
+       "x.hdr: line 3 'rgb/1,0,0,0' writes the tag RGB/ otherwise"},
+      // GDAL takes the raster size and the projection from the last such
+      // record, kapmake from the first.
+      {"second BSB/", head + refs + "BSB/NA=y,RA=60,40\n" + plys,
+       "x.hdr: line 6 'BSB/NA=y,RA=60,40' is a second BSB/ or NOS/ record, "
+       "after line 1: GDAL reads the last of them and kapmake the first"},
+      {"NOS/ after BSB/", head + "NOS/RA=0,0,30,20\n" + refs + plys,
+       "x.hdr: line 3 'NOS/RA=0,0,30,20' is a second BSB/ or NOS/ record, "
+       "after line 1"},
+      {"second BSB/ without RA=", head + "BSB/NA=y\n" + refs + plys,
+       "x.hdr: line 3 'BSB/NA=y' is a second BSB/ or NOS/ record"},
+      {"second KNP/", head + refs + plys + "KNP/SC=1,PR=TRANSVERSE MERCATOR\n",
+       "x.hdr: line 9 'KNP/SC=1,PR=TRANSVERSE MERCATOR' is a second KNP/ "
+       "record, after line 2"},
+      // The chart plotter moves the chart by a datum shift, in seconds.
+      {"DTM/ shifting the latitude", head + refs + plys + "DTM/1.5,0.0\n",
+       "x.hdr: line 9 'DTM/1.5,0.0' is not a datum shift of 0,0: the chart "
+       "plotter moves the chart"},
+      {"DTM/ shifting the longitude", head + "DTM/0.0,-2\n" + refs + plys,
+       "x.hdr: line 3 'DTM/0.0,-2' is not a datum shift of 0,0"},
+      {"DTM/ of one value", head + refs + plys + "DTM/0.0\n",
+       "x.hdr: line 9 'DTM/0.0' is not a datum shift of 0,0"},
+      {"DTM/ that is no number", head + refs + plys + "DTM/x,0\n",
+       "x.hdr: line 9 'DTM/x,0' is not a datum shift of 0,0"},
       // A CR left once the line end is taken off is a line break to GDAL,
       // which would read a blank line after it.
       {"lines ended by CR CR LF",
@@ -200,6 +239,15 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
        "VER/10\r\n" +
            refs + plys,
        ""},
+      // kapmake writes the outline itself, so the header may have none or
+      // too few points; a datum shift of 0 is no shift.
+      {"two PLY/ points", head + refs + "PLY/1,42.1,-80.1\nPLY/2,42.1,-80\n",
+       ""},
+      {"no PLY/ points", head + refs, ""},
+      {"DTM/0.0,0.0 and DTM/0,0",
+       head + "DTM/0.0,0.0\n" + refs + plys + "DTM/ 0 , -0\n", ""},
+      // A tag that is no record's is kept as it is, in any case.
+      {"unknown lower-case tag", head + "abc/1\n" + refs + plys, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // failure as one line naming the file, exit status 1 and no chart left.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <regex>
 #include <set>
@@ -9,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_type.h"
 #include "common/sheet_margin.h"
 #include "common/tile_list.h"
 #include "gtest/gtest.h"
 #include "kapmake/chart.h"
 #include "kapmake/chart_header.h"
 #include "kapmake/corners.h"
+#include "kapmake/header_finish.h"
+#include "kapmake/header_limits.h"
 #include "tests/kapmake_fixture.h"
 #include "tests/test_support.h"
 
@@ -248,12 +253,24 @@ TEST_F(KapmakeRunTest, FailuresNameTheFileAndLeaveNoChart) {
        header_with("    SK=0.0,",
                    "    SK=0.0,ZZ=" + std::string(940, 'y') + ","),
        good, "new.hdr: line 4: the record is 1"},
+      // Lines of the template above BSB/ that keep RA= out of GDAL's reach,
+      // which the message names.
       {"long comment before BSB/",
        header_with("VER/3.0\n", "VER/3.0\n!" + std::string(990, 'x') + "\n"),
-       good, "chart.kap: the chart's header would not be taken for a chart"},
-      {"long title before RA=",
-       header_with("NA= Color", "NA= " + std::string(60, 'T') + " Color"), good,
-       "chart.kap: the chart's header would not be taken for a chart"},
+       good,
+       "chart.kap: the chart's header would not be taken for a chart: GDAL "
+       "looks for RA= within 100 bytes after the file's first \"BSB/\" or "
+       "\"NOS/\" and within its first 1024 bytes, and the template's 3 "
+       "line(s) above its BSB/ record take 1043 bytes (the longest, '!xxx"},
+      {"comment holding BSB/ before the record",
+       header_with("VER/3.0\n", "VER/3.0\n! made from a BSB/ template by " +
+                                    std::string(100, 'x') + "\n"),
+       good,
+       "chart.kap: the chart's header would not be taken for a chart: GDAL "
+       "looks for RA= within 100 bytes after the file's first \"BSB/\" or "
+       "\"NOS/\" and within its first 1024 bytes, and the template's line "
+       "'! made from a BSB/ template by xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' "
+       "holds \"BSB/\" above the record itself"},
       {"full disk", nothing, good, "chart.kap: cannot write: ", 20000},
       // As under a shell's ulimit -f: SIGXFSZ at its default action.
       {"file size limit", nothing, good,
@@ -305,6 +322,126 @@ TEST_F(KapmakeRunTest, RecordsJustUnderGdalsLimitMakeChartsItOpens) {
       test::RunProgramIn(GDALINFO_PROGRAM, {"chart.kap"}, folder_.path());
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.err, "");
+}
+
+// The header's own PLY/ records are replaced by kapmake's outline, so a
+// header without any gets the outline after its last REF/ record.
+TEST_F(KapmakeRunTest, HeaderWithoutPlyGetsTheOutlineAfterTheLastRef) {
+  std::string text = test::HeaderText(SheetBox(), 600, 400);
+  size_t ply = text.find("PLY/1");
+  text.erase(ply, text.find("DTM/") - ply);
+  test::WriteFile(folder_ / "new.hdr", text);
+  test::RunResult run =
+      Run({SheetOption(), "sheet.jpg", "new.hdr", "chart.kap"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string chart = test::ReadFile(folder_ / "chart.kap");
+  std::vector<std::string> lines;
+  std::istringstream header(chart.substr(0, chart.find('\x1a')));
+  for (std::string line; std::getline(header, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  size_t after = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("REF/")) after = i + 1;
+  }
+  ASSERT_EQ(after, 10u) << chart.substr(0, 2000);
+  size_t polygon = 0;
+  while (after + polygon < lines.size() &&
+         lines[after + polygon].starts_with("PLY/")) {
+    ++polygon;
+  }
+  EXPECT_GE(polygon, 4u) << chart.substr(0, 2000);
+  EXPECT_EQ(lines[after + polygon], "DTM/0.0,0.0");
+  test::KapReading kap = test::ReadKap(folder_ / "chart.kap");
+  EXPECT_TRUE(kap.opened);
+}
+
+// A place name of any length, in the title kapmake writes, leaves RA= where
+// GDAL finds it: the headers of every type from the example's template,
+// with the whole title, pass the checks measured against GDAL's reader;
+// and the chart with the longest name opens in GDAL at its size and place.
+TEST(PlaceNameTest, AnyLengthMakesChartsGdalOpens) {
+  for (const ChartType& type : ChartTypes()) {
+    SCOPED_TRACE(std::string(type.code));
+    test::TempFolder folder;
+    const std::string name = std::string(type.code) + "q573046640";
+    Sheet sheet = {name + ".jpg", 17,
+                   573000,        573000.0 + type.sheet_width,
+                   4664000,       4664000.0 + type.sheet_height};
+    const std::string sheet_option =
+        "--sheet=" + name + ".jpg = 17 573000 " +
+        std::to_string(4664000 + type.sheet_height - 1) + " " +
+        std::to_string(573000 + type.sheet_width - 1) + " 4664000";
+    ASSERT_EQ(ParseSheetLine(sheet_option.substr(8)), sheet);
+    test::RunResult corners = test::RunProgramIn(
+        KAPMAKE_PROGRAM, {"--corners", "--hemisphere=N", sheet_option},
+        folder.path());
+    ASSERT_EQ(corners.status, 0) << corners.err;
+    test::WriteFile(folder / "gridplan.ini", std::string(type.code) + "\n");
+    test::WriteFile(folder / "tplfill.hdr", test::ReadFile(EXAMPLE_TEMPLATE));
+    test::RunResult fill =
+        test::RunProgramIn(TPLFILL_PROGRAM, {}, folder.path());
+    ASSERT_EQ(fill.status, 0) << fill.err;
+    const ChartHeader header = ReadChartHeader(folder / "new.hdr");
+    // The template's title, with the '&' that plotters' labels drop as '+'.
+    std::string template_title(type.title);
+    std::replace(template_title.begin(), template_title.end(), '&', '+');
+    std::string place;
+    for (size_t length : {0u, 22u, 23u, 60u, 300u}) {
+      SCOPED_TRACE(length);
+      place.clear();
+      for (size_t i = 0; i < length; ++i) {
+        place += static_cast<char>('a' + i % 26);
+      }
+      FinishOptions finish;
+      finish.place = place;
+      finish.today = {2026, 12, 18};
+      std::vector<std::string> lines;
+      ASSERT_EQ(test::ErrorOf([&] {
+                  lines = BuildHeaderLines(sheet, Hemisphere::kNorth, header,
+                                           "new.hdr", finish);
+                  CheckChartHeaderLines(lines, "chart.kap");
+                }),
+                "");
+      // NA= read back as the chart plotter reads it: up to the first comma.
+      auto bsb = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.starts_with("BSB/");
+      });
+      ASSERT_NE(bsb, lines.end());
+      EXPECT_TRUE(bsb->starts_with("BSB/RA=")) << *bsb;
+      size_t title = bsb->find("NA=");
+      ASSERT_NE(title, std::string::npos) << *bsb;
+      title += 3;
+      EXPECT_EQ(
+          bsb->substr(title, bsb->find(',', title) - title),
+          (place.empty() ? "" : place + " ") + name + " - " + template_title);
+    }
+
+    // The longest name through the program: GDAL opens the chart at its
+    // size, north up, every REF/ point where the geotransform puts its
+    // pixel, within half a pixel.
+    test::WriteSheetImage(folder / (name + ".jpg"), sheet, 300, 200, {}, 0);
+    test::RunResult run =
+        test::RunProgramIn(KAPMAKE_PROGRAM,
+                           {"--hemisphere=N", sheet_option, "--place=" + place,
+                            name + ".jpg", "new.hdr", "chart.kap"},
+                           folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::KapReading kap = test::ReadKap(folder / "chart.kap");
+    ASSERT_TRUE(kap.opened);
+    EXPECT_EQ(kap.width, type.pixel_width);
+    EXPECT_EQ(kap.height, type.pixel_height);
+    ASSERT_TRUE(kap.has_geotransform);
+    const double* t = kap.geotransform;
+    EXPECT_EQ(t[2], 0);
+    EXPECT_EQ(t[4], 0);
+    ASSERT_EQ(kap.gcps.size(), 4u);
+    for (const test::KapGcp& gcp : kap.gcps) {
+      EXPECT_NEAR(t[0] + gcp.pixel * t[1], gcp.x, std::fabs(t[1]) / 2);
+      EXPECT_NEAR(t[3] + gcp.line * t[5], gcp.y, std::fabs(t[5]) / 2);
+    }
+  }
 }
 
 TEST_F(KapmakeRunTest, CommandLineErrors) {

@@ -231,14 +231,16 @@ cmp -s "$base/work/$first.jpg" "$case/work/$first.jpg" ||
 
 # The chart settings reach kapmake: the place name in the title, the scale
 # and the edition the user set (a value with a glob character stays one
-# word); a value kapmake refuses stops the sheet at its step.
+# word; a place name this long makes a title that would push RA= out of
+# GDAL's reach were RA= not first in BSB/); a value kapmake refuses stops
+# the sheet at its step.
 new_case chart-settings
-printf 'PlaceName=Bay_*_North ChartScale=25000 ChartEdition=2020-05-01\n' \
+printf 'PlaceName=Presque_Isle_Bay_*_North_Shore ChartScale=25000 ChartEdition=2020-05-01\n' \
   >>"$case/skysheet.ini"
 call "$first" 1
 [ "$status" -eq 0 ] || fail "chart settings: status $status: $(cat "$err")"
 header=$(head -c 4000 "$case/charts/$first.kap" | tr -d '\r')
-for want in "BSB/NA=Bay * North $first - Color Photo - not for navigational use,NU=$first," \
+for want in "BSB/RA=300,200,NA=Presque Isle Bay * North Shore $first - Color Photo - not for navigational use,NU=$first," \
     "KNP/SC=25000," "CED/SE=2020,RE=12,ED=05/01/2020"; do
   case $header in
     *"$want"*) ;;
