@@ -68,10 +68,14 @@ std::string AbsolutePath(const std::string& path) {
 
 // The image source as the settings file holds it.  The image fetcher and
 // the chart maker run in FOLDER/run and take a relative path from there,
-// so a plain file path is written absolute, as seen from the folder the
-// user is in; any other name (a driver prefix, a URL, inline XML) as it is.
+// so the path of a local file, plain or an archive's after "/vsizip/" and
+// the like (LocalPathStart), is written absolute, as seen from the folder
+// the user is in; any other name (a driver prefix, a URL, inline XML) as
+// it is.
 std::string SourceSetting(const std::string& source) {
-  return IsPlainSourcePath(source) ? AbsolutePath(source) : source;
+  const size_t start = LocalPathStart(source);
+  if (start == std::string::npos) return source;
+  return source.substr(0, start) + AbsolutePath(source.substr(start));
 }
 
 // FOLDER as one word of a POSIX shell command: as it is when it holds only
@@ -131,6 +135,7 @@ void MakeNewProject(const NewProject& request, std::ostream& out,
   UtmToLonLat transform(zone);
   UtmBounds bounds = UtmBoundsOfBox(box, &transform);
   CheckSheetsWithinZone(box, bounds, *type, zone);
+  CheckSheetNamesApart(box, bounds, *type, zone, &transform);
   CheckSettingValue("the source", request.source);
   if (request.mkchart.empty()) {
     throw Error(

@@ -26,15 +26,16 @@ std::string InstalledMkchart(const std::string& program_path);
 // Writes the project of REQUEST: FOLDER/skysheet.ini, FOLDER/work/
 // TerraFetcherRegion.txt, FOLDER/run/bin/mkchart.sh (a symbolic link to
 // the script, made absolute) and FOLDER/charts/, then says on OUT what it
-// wrote and what to run next, FOLDER quoted for a POSIX shell.  A source
-// that is a plain file path (IsPlainSourcePath) is written absolute, as
-// seen from the current folder, and when no file is there (yet) a warning
-// on ERR says so.  Throws Error, before writing anything, for an unknown
-// chart type, a box ParseLonLatBox, ZoneOfBox or CheckSheetsWithinZone
-// refuses, a source with white space or a control character (a settings
-// value cannot hold one), a missing script, or a folder that already holds
-// a settings file; and naming the path when a folder or file cannot be
-// made.
+// wrote and what to run next, FOLDER quoted for a POSIX shell.  The local
+// path of a source (LocalPathStart: a plain file path, or an archive's
+// after "/vsizip/" and the like) is written absolute, as seen from the
+// current folder, and when a plain path names no file (yet) a warning on
+// ERR says so.  Throws Error, before writing anything, for an unknown
+// chart type, a box ParseLonLatBox, ZoneOfBox, CheckSheetsWithinZone or
+// CheckSheetNamesApart refuses, a source with white space or a control
+// character (a settings value cannot hold one), a missing script, or a folder
+// that already holds a settings file; and naming the path when a folder or file
+// cannot be made.
 void MakeNewProject(const NewProject& request, std::ostream& out,
                     std::ostream& err);
 

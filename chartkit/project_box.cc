@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/chart_type.h"
@@ -10,7 +11,9 @@
 #include "common/number_text.h"
 #include "common/utm_projection.h"
 #include "gridplan/grid.h"
+#include "gridplan/name_collision.h"
 #include "gridplan/region.h"
+#include "gridplan/sheet_name.h"
 
 namespace chartkit::project {
 
@@ -44,14 +47,18 @@ struct SheetEnds {
   int64_t east = 0;
   int64_t north = 0;
 };
-SheetEnds PlannedSheetEnds(const UtmBounds& bounds, const ChartType& type) {
+gridplan::Grid PlannedGrid(const UtmBounds& bounds, const ChartType& type) {
   gridplan::Region region;
   region.left = static_cast<double>(bounds.west);
   region.bottom = static_cast<double>(bounds.north);
   region.right = static_cast<double>(bounds.east);
   region.top = static_cast<double>(bounds.south);
-  const gridplan::Grid grid = gridplan::SnapGrid(
-      region, {type.sheet_width, type.sheet_height}, "the box's region");
+  return gridplan::SnapGrid(region, {type.sheet_width, type.sheet_height},
+                            "the box's region");
+}
+
+SheetEnds PlannedSheetEnds(const UtmBounds& bounds, const ChartType& type) {
+  const gridplan::Grid grid = PlannedGrid(bounds, type);
   return {static_cast<int64_t>(grid.x1) + grid.w,
           static_cast<int64_t>(grid.y1) + grid.h};
 }
@@ -109,6 +116,124 @@ std::string PastEdgeText(const char* side, const char* edge, const char* axis,
          ", and the image fetcher and the chart maker refuse such sheets; ";
 }
 
+// Two sheets of GRID, of TYPE in ZONE, that the planner would give one
+// name: its own rule, with the zone letter it takes from the region
+// number as the region file writes it.
+std::optional<gridplan::NameCollision> PlannedNameCollision(
+    const gridplan::Grid& grid, const ChartType& type, UtmZone zone) {
+  return gridplan::FindNameCollision(
+      grid, type, gridplan::ZoneLetter(IntegerText(zone.number)));
+}
+
+// GRID cut to its ROWS southernmost rows.
+gridplan::Grid FirstRows(gridplan::Grid grid, int64_t rows) {
+  grid.y1 = static_cast<int32_t>(grid.y0 + (rows - 1) * grid.h);
+  return grid;
+}
+
+// The fewest southernmost rows of GRID whose sheets hold a clash, when the
+// whole of GRID holds one: a sheet's name does not depend on the rest of
+// the grid, so the rows that clash only grow as rows are added.
+int64_t RowsToFirstClash(const gridplan::Grid& grid, const ChartType& type,
+                         UtmZone zone) {
+  int64_t clear = 0;  // rows known to be free of a clash
+  int64_t clash = gridplan::RowCount(grid);
+  while (clash - clear > 1) {
+    const int64_t middle = clear + (clash - clear) / 2;
+    if (PlannedNameCollision(FirstRows(grid, middle), type, zone)) {
+      clash = middle;
+    } else {
+      clear = middle;
+    }
+  }
+  return clash;
+}
+
+// Whether the planner's sheets of TYPE over BOX in ZONE all get names of
+// their own.
+bool NamesApart(const LonLatBox& box, const ChartType& type, UtmZone zone,
+                UtmToLonLat* transform) {
+  return !PlannedNameCollision(
+      PlannedGrid(UtmBoundsOfBox(box, transform), type), type, zone);
+}
+
+// The latitude a box is split at is a whole number of ten-thousandths of a
+// degree (some 11 m); a latitude the message only names is written with as
+// many decimals.
+constexpr double kSplitsPerDegree = 10000;
+constexpr int kLatitudeDecimals = 4;
+
+// The largest latitude, a whole number of 1 / kSplitsPerDegree strictly
+// between BOX's south and north, at which the part of BOX south of it has
+// sheets that all get names of their own; nothing when there is none.  The
+// part grows northward with the latitude and its grid with it, so bisection
+// finds it.
+std::optional<double> SplitLatitude(const LonLatBox& box, const ChartType& type,
+                                    UtmZone zone, UtmToLonLat* transform) {
+  auto part_apart = [&](int64_t step) {
+    const LonLatBox part{box.west, box.south, box.east,
+                         static_cast<double>(step) / kSplitsPerDegree};
+    return NamesApart(part, type, zone, transform);
+  };
+  // The first step north of the south, and one at or north of the north,
+  // where the part is the whole box, which clashes.
+  auto apart =
+      static_cast<int64_t>(std::floor(box.south * kSplitsPerDegree)) + 1;
+  if (static_cast<double>(apart) / kSplitsPerDegree <= box.south) ++apart;
+  auto clash = static_cast<int64_t>(std::ceil(box.north * kSplitsPerDegree));
+  if (apart >= clash || !part_apart(apart)) return std::nullopt;
+  while (clash - apart > 1) {
+    const int64_t middle = apart + (clash - apart) / 2;
+    if (part_apart(middle)) {
+      apart = middle;
+    } else {
+      clash = middle;
+    }
+  }
+  return static_cast<double>(apart) / kSplitsPerDegree;
+}
+
+// DEGREES as the shortest text that reads back, as a user would type it.
+std::string DegreesText(double degrees) {
+  std::string text;
+  AppendShortestFixed(text, degrees);
+  return text;
+}
+
+// BOX as WEST,SOUTH,EAST,NORTH, each number as DegreesText writes it.
+std::string BoxText(const LonLatBox& box) {
+  std::string text;
+  for (double value : {box.west, box.south, box.east, box.north}) {
+    if (!text.empty()) text += ',';
+    text += DegreesText(value);
+  }
+  return text;
+}
+
+// Why a box across longitude 180 (its west greater than its east) is
+// refused, and the boxes to give instead: one on each side of 180, or the
+// one side it has when it only touches 180.
+std::string AcrossLongitude180Text(const LonLatBox& box) {
+  const std::string west_side = BoxText({box.west, box.south, 180, box.north});
+  const std::string east_side = BoxText({-180, box.south, box.east, box.north});
+  if (box.west == 180 || box.east == -180) {
+    return " has its west greater than its east, as a box across longitude "
+           "180 has, but only touches 180: give it as the box " +
+           (box.west == 180 ? east_side : west_side);
+  }
+  const int first = ZoneOfLongitude(box.west);
+  const int last = ZoneOfLongitude(box.east);
+  const std::string west_zones =
+      first == 60 ? "60" : IntegerText(first) + " to 60";
+  const std::string east_zones = last == 1 ? "1" : "1 to " + IntegerText(last);
+  return " crosses longitude 180 (its west is greater than its east), "
+         "spanning UTM zones " +
+         west_zones + " and " + east_zones +
+         ": a grid lies in one zone, and no chart is made across 180, so make "
+         "one project on each side, split at longitude 180: the box " +
+         west_side + " and the box " + east_side;
+}
+
 }  // namespace
 
 LonLatBox ParseLonLatBox(std::string_view text) {
@@ -127,6 +252,12 @@ LonLatBox ParseLonLatBox(std::string_view text) {
   const std::string quoted = "the box '" + std::string(text) + "'";
   if (box.west < -180 || box.east > 180) {
     throw Error(quoted + ": longitudes run from -180 to 180");
+  }
+  // GeoJSON's order for a box across 180: the west in the eastern
+  // hemisphere, the east in the western.
+  if (box.west > box.east && box.west > 0 && box.east < 0 &&
+      !(box.west == 180 && box.east == -180)) {
+    throw Error(quoted + AcrossLongitude180Text(box));
   }
   if (!(box.west < box.east)) {
     throw Error(quoted + ": its west must be less than its east");
@@ -218,6 +349,44 @@ void CheckSheetsWithinZone(const LonLatBox& box, const UtmBounds& bounds,
   throw Error(PastEdgeText("northern", edge, "northing", bounds.north,
                            ends.north, kNorthLimit, type, zone) +
               JoinedList(remedies, "; ", "; or "));
+}
+
+void CheckSheetNamesApart(const LonLatBox& box, const UtmBounds& bounds,
+                          const ChartType& type, UtmZone zone,
+                          UtmToLonLat* transform) {
+  const gridplan::Grid grid = PlannedGrid(bounds, type);
+  if (!PlannedNameCollision(grid, type, zone)) return;
+  // The two sheets named are those of the southernmost clash, in the row
+  // where the clashes start.
+  const int64_t rows = RowsToFirstClash(grid, type, zone);
+  const gridplan::NameCollision collision =
+      *PlannedNameCollision(FirstRows(grid, rows), type, zone);
+  std::string text = "the box's " + std::string(type.code) +
+                     " sheets would not all get names of their own: " +
+                     gridplan::NameCollisionMessage(collision, type);
+  // Where the clashes start: that row's northing, and its latitude in the
+  // box's middle.
+  const int64_t northing = grid.y0 + (rows - 1) * grid.h;
+  double x = static_cast<double>(bounds.west + bounds.east) / 2;
+  auto y = static_cast<double>(northing);
+  text += "; the names clash from the row of sheets at northing " +
+          IntegerText(northing);
+  if (transform->Transform(&x, &y, 1) == 1) {
+    text += " (latitude " + FixedText(y, kLatitudeDecimals) + ")";
+  }
+  text += " northward";
+  // What to do: the box's southern part up to there as one project and the
+  // rest as another, which is checked in turn when it is made.
+  std::optional<double> split;
+  if (rows > 1) split = SplitLatitude(box, type, zone, transform);
+  if (split) {
+    text += ": split the box at latitude " + DegreesText(*split) +
+            ", where the part south of it plans without a clash, and make a "
+            "project of each part, the box " +
+            BoxText({box.west, box.south, box.east, *split}) + " and the box " +
+            BoxText({box.west, *split, box.east, box.north});
+  }
+  throw Error(text);
 }
 
 std::string RegionFileText(UtmZone zone, const UtmBounds& bounds) {

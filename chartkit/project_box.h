@@ -36,7 +36,11 @@ inline constexpr double kNorthernmostLatitude = 84;
 // Reads "WEST,SOUTH,EAST,NORTH" in decimal degrees (the order of a GeoJSON
 // bounding box).  Throws Error naming TEXT when it has another form, when
 // west is not less than east or south not less than north, or when a
-// latitude lies outside the UTM range.
+// latitude lies outside the UTM range.  A west greater than the east is
+// how a bounding box across longitude 180 is written; for a west east of
+// the prime meridian and an east west of it the message says so and gives
+// the two boxes to make projects of, one on each side of 180: a grid lies
+// in one zone, and the chart maker makes no chart across 180.
 LonLatBox ParseLonLatBox(std::string_view text);
 
 // The UTM zone the grid of BOX lies in: the zone of the box's middle
@@ -68,6 +72,23 @@ UtmBounds UtmBoundsOfBox(const LonLatBox& box, UtmToLonLat* transform);
 // edge, or for a box reaching past the zone's eastern edge, the next zone.
 void CheckSheetsWithinZone(const LonLatBox& box, const UtmBounds& bounds,
                            const ChartType& type, UtmZone zone);
+
+// Throws Error when two sheets of the grid the planner lays over BOUNDS (of
+// BOX) in ZONE, for sheets of TYPE, would get one name (the planner's own
+// rule, FindNameCollision, run on the planner's own snapping): a name keeps
+// only the leading characters of a sheet's northing, so near the equator,
+// where northings have fewer digits, the rows at northing Y and 10 Y can
+// share one, and the planner refuses the project.  The message names the
+// two sheets, the northing (and latitude) of the southernmost row whose
+// names clash with a row south of it, and the latitude to split the box at
+// so that its southern part plans without a clash: the largest one, in
+// ten-thousandths of a degree, found by bisection.  TRANSFORM, of ZONE,
+// projects the parts tried.  What it costs does not grow with the box's
+// area: a walk over the grid's columns and rows for each of some forty
+// tries.
+void CheckSheetNamesApart(const LonLatBox& box, const UtmBounds& bounds,
+                          const ChartType& type, UtmZone zone,
+                          UtmToLonLat* transform);
 
 // The region file as the sheet planner reads it: the zone number, the
 // western and northern bounds, the datum and hemisphere, the eastern and

@@ -70,8 +70,9 @@ std::string SourceFileLine(const std::string& path) {
 }  // namespace
 
 std::string ResolveSource(const std::string& folder, const std::string& name) {
-  if (!IsPlainSourcePath(name)) return name;
-  return ResolvePath(folder, name);
+  const size_t start = LocalPathStart(name);
+  if (start == std::string::npos) return name;
+  return name.substr(0, start) + ResolvePath(folder, name.substr(start));
 }
 
 Dataset ColourView(const std::string& name, void* dataset) {

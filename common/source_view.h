@@ -13,10 +13,12 @@
 namespace chartkit {
 
 // The dataset name for GDAL when NAME is given in a program working in
-// FOLDER: a relative file path is taken from FOLDER, as WorkPath is;
-// an absolute path, inline XML ("<GDAL_WMS>..."), a URL or a connection
-// string with a driver prefix ("WMS:...", "WMTS:...", "/vsicurl/...")
-// is left as it is (IsPlainSourcePath tells them apart).
+// FOLDER: a relative file path is taken from FOLDER, as WorkPath is, and
+// so is a relative archive path after "/vsizip/" and the like
+// ("/vsizip/data.zip/ortho.tif"); an absolute path, inline XML
+// ("<GDAL_WMS>..."), a URL or a connection string with a driver prefix
+// ("WMS:...", "WMTS:...", "/vsicurl/...") is left as it is
+// (LocalPathStart tells them apart).
 std::string ResolveSource(const std::string& folder, const std::string& name);
 
 // A view (a VRT) of the open DATASET of the source NAME that shows it as

@@ -6,10 +6,13 @@
 # imagery is named by a path relative to the folder chartkit new ran in,
 # before it is there.  A second project whose imagery is missing stops at
 # the fetch, names it, and makes no chart; a folder that holds a project is
-# not written over.  A source that is no file path is written as given.  A
+# not written over.  A source that is no file path is written as given,
+# but for the path of an archive after /vsizip/, made absolute too.  A
 # box whose planned sheets would leave the UTM zone is refused, and its
-# neighbour that fits is planned within the zone.  The command chartkit new
-# prints next runs, whatever the folder's name.
+# neighbour that fits is planned within the zone; so is a box whose
+# sheets would share a name, and the two parts it names to make instead
+# are taken and planned.  The command chartkit new prints next runs,
+# whatever the folder's name.
 # With stand-ins for the steps: chartkit make runs the programs installed
 # beside it ahead of any on PATH, and SIGTERM to chartkit alone stops the
 # step, which chartkit waits for before it ends with that signal.
@@ -102,7 +105,8 @@ cmp -s "$tmp/settings.before" "$project/skysheet.ini" ||
   fail "the existing settings were written over"
 
 # Sources that are no file path are written as they are given, with no
-# warning; a relative file that is there is made absolute.
+# warning; a relative file that is there is made absolute, and so is a
+# relative archive after /vsizip/ and the like.
 mkdir -p "$tmp/here"
 : >"$tmp/here/ortho.tif"
 n=0
@@ -120,6 +124,9 @@ ortho.tif $(cd "$tmp/here" && pwd -P)/ortho.tif
 WMS:http://localhost/wms?layers=a WMS:http://localhost/wms?layers=a
 MBTILES:coast.mbtiles MBTILES:coast.mbtiles
 /vsicurl/http://localhost/ortho.tif /vsicurl/http://localhost/ortho.tif
+/vsizip/data.zip/ortho.tif /vsizip/$(cd "$tmp/here" && pwd -P)/data.zip/ortho.tif
+/vsizip/{data.zip}/ortho.tif /vsizip/{$(cd "$tmp/here" && pwd -P)/data.zip}/ortho.tif
+/vsitar//data/maps.tar/ortho.tif /vsitar//data/maps.tar/ortho.tif
 <GDAL_WMS><Service/></GDAL_WMS> <GDAL_WMS><Service/></GDAL_WMS>
 EOF_SOURCES
 
@@ -159,6 +166,46 @@ us 10,-0.1,10.1,0 the equator
 tb -79,40,-78,41 -
 us 30,-0.01,30.001,-0.005 -
 EOF_EDGES
+
+# Boxes north of the equator whose planned sheets would share a name (a
+# name keeps 4 or 5 digits of a northing of 4 to 7, so the rows at Y and
+# 10 Y clash), which the planner refuses: chartkit new refuses them, naming
+# the clash, writes nothing, and names the two boxes to make instead, which
+# it takes and the planner plans.  Type, box, the name they would share
+# ("-": taken).
+n=0
+while read -r type area name; do
+  n=$((n + 1))
+  folder=$tmp/names$n
+  "$chartkit" new "$folder" --box="$area" --type="$type" \
+    --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err"
+  status=$?
+  if [ "$name" = - ]; then
+    [ "$status" -eq 0 ] || fail "$type $area refused: $(cat "$tmp/err")"
+    (cd "$folder/run" && gridplan) >/dev/null 2>&1 ||
+      fail "$type $area: gridplan failed"
+    continue
+  fi
+  [ "$status" -eq 1 ] &&
+    grep -q "^chartkit: error: the box's $type sheets would not all get names of their own: the sheets with lower corners .* would both be named $name: .* split the box at latitude " \
+      "$tmp/err" ||
+    fail "$type $area: status $status, $(cat "$tmp/err")"
+  [ -e "$folder" ] && fail "$type $area: $folder was made"
+  parts=$(sed -n 's/.*make a project of each part, the box \(.*\) and the box \(.*\)$/\1 \2/p' "$tmp/err")
+  [ -n "$parts" ] || fail "$type $area: no parts named: $(cat "$tmp/err")"
+  for part in $parts; do
+    "$chartkit" new "$folder.$part" --box="$part" --type="$type" \
+      --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err" ||
+      fail "$type $area, part $part refused: $(cat "$tmp/err")"
+    (cd "$folder.$part/run" && gridplan) >/dev/null 2>&1 ||
+      fail "$type $area, part $part: gridplan failed"
+  done
+done <<'EOF_NAMES'
+us 9.0,0.08,9.005,0.92 us499510000
+ps 10.0,0.02,10.1,0.4 ps6092000
+tb -76,1.0,-74,12.0 tbr3841280
+us 9.0,0.1,9.005,0.85 -
+EOF_NAMES
 
 # The programs installed beside chartkit (stand-ins saying so) come first:
 # a stray gridplan first on PATH, or none on PATH at all, is not run.

@@ -1,7 +1,8 @@
 // A project from a box of longitudes and latitudes: the zone and
 // hemisphere chosen, the boxes refused, the UTM bounds against PROJ's own
-// command-line tool cs2cs, and the boxes whose planned sheets would leave
-// the zone, at the limits cs2cs puts them.
+// command-line tool cs2cs, the boxes whose planned sheets would leave the
+// zone, at the limits cs2cs puts them, and those whose sheets would share
+// a name.
 #include "chartkit/project_box.h"
 
 #include <cmath>
@@ -44,6 +45,21 @@ TEST(ProjectBoxTest, ChoosesTheZoneOfTheMiddleOrRefuses) {
       {"10,54,,54.5", "", "is not WEST,SOUTH,EAST,NORTH"},
       {"10,54,nan,54.5", "", "is not WEST,SOUTH,EAST,NORTH"},
       {"10.5,54,10,54.5", "", "its west must be less than its east"},
+      // West greater than east across 180, as a GeoJSON bbox has it.
+      {"179.8,-17.6,-179.9,-17.2", "",
+       "crosses longitude 180 (its west is greater than its east), spanning "
+       "UTM zones 60 and 1: a grid lies in one zone, and no chart is made "
+       "across 180, so make one project on each side, split at longitude "
+       "180: the box 179.8,-17.6,180,-17.2 and the box "
+       "-180,-17.6,-179.9,-17.2"},
+      {"180,-17.6,-179.9,-17.2", "",
+       "only touches 180: give it as the box -180,-17.6,-179.9,-17.2"},
+      {"179,-17.6,-180,-17.2", "",
+       "only touches 180: give it as the box 179,-17.6,180,-17.2"},
+      {"170.5,51,-170,52", "",
+       "crosses longitude 180 (its west is greater than its east), spanning "
+       "UTM zones 59 to 60 and 1 to 2"},
+      {"180,51,-180,52", "", "its west must be less than its east"},
       {"10,54.5,10.5,54", "", "its south must be less than its north"},
       {"10,84,10.5,85", "", "UTM covers latitudes from -80 to 84"},
       {"-181,54,10,54.5", "", "longitudes run from -180 to 180"},
@@ -177,6 +193,84 @@ TEST(ProjectBoxTest, RefusesBoxesWhoseSheetsWouldLeaveTheZone) {
           << c.box << " " << c.type << ": " << part << "\n"
           << error;
     }
+  }
+}
+
+// "" when the planner's sheets of TYPE over the box TEXT all get names of
+// their own, else CheckSheetNamesApart's message.
+std::string NamesRefusal(const std::string& text, const std::string& type) {
+  LonLatBox box = ParseLonLatBox(text);
+  UtmZone zone = ZoneOfBox(box);
+  UtmToLonLat transform(zone);
+  UtmBounds bounds = UtmBoundsOfBox(box, &transform);
+  return test::ErrorOf([&] {
+    CheckSheetNamesApart(box, bounds, *FindChartType(type), zone, &transform);
+  });
+}
+
+// North of the equator a name keeps fewer digits of a northing than it may
+// have, so the rows at northing Y and 10 Y share one: the box is refused,
+// naming the two sheets, the row where the clashes start and the latitude
+// to split it at.  The two parts it names are taken, and the split is the
+// northernmost that works: its southern part a step (0.0001 degrees)
+// further north is refused.
+TEST(ProjectBoxTest,
+     RefusesBoxesWhoseSheetsWouldShareANameAndSaysWhereToSplit) {
+  struct Case {
+    std::string box;
+    std::string type;
+    std::string sheets;  // the clash named; "": taken
+    std::string where;   // where the clashes start and the split
+  };
+  const Case cases[] = {
+      // us keeps 5 digits of a northing: 10000 and 100000 (zone 32, no
+      // zone letter).
+      {"9.0,0.08,9.005,0.92", "us",
+       "the sheets with lower corners (499500, 10000) and (499500, 100000) "
+       "would both be named us499510000",
+       "the names clash from the row of sheets at northing 100000 (latitude "
+       "0.9047) northward: split the box at latitude 0.9001"},
+      // ps and tb keep 4: 2000 and 20000; 128000 and 1280000 (zone 18, r).
+      {"10.0,0.02,10.1,0.4", "ps", "would both be named ps6092000",
+       "at northing 20000 (latitude 0.1809) northward: split the box at "
+       "latitude 0.1628"},
+      {"-76,1.0,-74,12.0", "tb", "would both be named tbr3841280",
+       "at northing 1280000 (latitude 11.5790) northward: split the box at "
+       "latitude 10.4197"},
+      // Nearby boxes that stay within one power of ten, and one south of
+      // the equator, whose northings all have 7 digits.
+      {"9.0,0.1,9.005,0.85", "us", "", ""},
+      {"10.0,0.2,10.1,0.4", "ps", "", ""},
+      {"-76,1.0,-74,10.0", "tb", "", ""},
+      {"9.0,-0.9,9.005,-0.01", "us", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.box + " " + c.type;
+    const std::string error = NamesRefusal(c.box, c.type);
+    if (c.sheets.empty()) {
+      EXPECT_EQ(error, "") << name;
+      continue;
+    }
+    EXPECT_NE(error.find(c.sheets), std::string::npos) << name << "\n" << error;
+    EXPECT_NE(error.find(c.where), std::string::npos) << name << "\n" << error;
+    // "... the box A and the box B": the parts.
+    const size_t and_box = error.rfind(" and the box ");
+    const size_t first_box = error.rfind(" the box ", and_box - 1);
+    ASSERT_NE(and_box, std::string::npos) << error;
+    ASSERT_NE(first_box, std::string::npos) << error;
+    const std::string south =
+        error.substr(first_box + 9, and_box - first_box - 9);
+    const std::string north = error.substr(and_box + 13);
+    EXPECT_EQ(NamesRefusal(south, c.type), "") << name << ": " << south;
+    EXPECT_EQ(NamesRefusal(north, c.type), "") << name << ": " << north;
+    LonLatBox further = ParseLonLatBox(south);
+    further.north += 1e-4;
+    std::ostringstream text;
+    text.precision(12);
+    text << further.west << "," << further.south << "," << further.east << ","
+         << further.north;
+    EXPECT_NE(NamesRefusal(text.str(), c.type), "")
+        << name << ": " << text.str();
   }
 }
 

@@ -157,6 +157,17 @@ TEST(SheetfetchSource, ResolvedFromTheRunFolder) {
       {"MBTILES:area.mbtiles", "MBTILES:area.mbtiles"},
       {"http://host/ortho.tif", "http://host/ortho.tif"},
       {"/vsicurl/http://host/ortho.tif", "/vsicurl/http://host/ortho.tif"},
+      // The archive of /vsizip/ and the like is a local file: relative,
+      // taken from the run folder, also in braces or within another.
+      {"/vsizip/data.zip/ortho.tif", "/vsizip/run/data.zip/ortho.tif"},
+      {"/vsizip//data/data.zip/ortho.tif", "/vsizip//data/data.zip/ortho.tif"},
+      {"/vsizip/{data.zip}/ortho.tif", "/vsizip/{run/data.zip}/ortho.tif"},
+      {"/vsigzip//vsitar/maps.tar/ortho.tif.gz",
+       "/vsigzip//vsitar/run/maps.tar/ortho.tif.gz"},
+      {"/vsitar/../maps.tar/ortho.tif", "/vsitar/run/../maps.tar/ortho.tif"},
+      {"/vsizip//vsicurl/http://host/data.zip/ortho.tif",
+       "/vsizip//vsicurl/http://host/data.zip/ortho.tif"},
+      {"/vsimem/ortho.tif", "/vsimem/ortho.tif"},
       // A drive letter or a colon later in the name is no prefix.
       {"c:mosaic.tif", "run/c:mosaic.tif"},
       {"my mosaic:2.tif", "run/my mosaic:2.tif"},
