@@ -56,6 +56,22 @@ SheetTarget TestSheet() {
   return target;
 }
 
+// Writes the raster MEMORY (GDALDatasetH) to PATH as a tiled GeoTIFF of
+// 64-pixel blocks with overviews of 2, 4 and 8, as a source with
+// overviews to choose from.
+void WriteTiledWithOverviews(void* memory, const std::string& path) {
+  const char* options[] = {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64",
+                           "COMPRESS=DEFLATE", nullptr};
+  Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(),
+                              memory, FALSE, const_cast<char**>(options),
+                              nullptr, nullptr));
+  ASSERT_TRUE(copy);
+  int factors[] = {2, 4, 8};
+  ASSERT_EQ(GDALBuildOverviews(copy.get(), "AVERAGE", 3, factors, 0, nullptr,
+                               nullptr, nullptr),
+            CE_None);
+}
+
 // Writes PATH, a GeoTIFF in Web Mercator of 2.5 m pixels, 4 km square
 // round the test sheet, in compressed 64 x 64 blocks with internal
 // overviews at 2, 4 and 8: a warp onto the sheet reads the first.
@@ -83,16 +99,7 @@ void WriteTiledSource(const std::string& path) {
           CE_None);
     }
   }
-  const char* options[] = {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64",
-                           "COMPRESS=DEFLATE", nullptr};
-  Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(),
-                              memory.get(), FALSE, const_cast<char**>(options),
-                              nullptr, nullptr));
-  ASSERT_TRUE(copy);
-  int factors[] = {2, 4, 8};
-  ASSERT_EQ(GDALBuildOverviews(copy.get(), "AVERAGE", 3, factors, 0, nullptr,
-                               nullptr, nullptr),
-            CE_None);
+  WriteTiledWithOverviews(memory.get(), path);
 }
 
 // The overview level a warp of TARGET from SOURCE reads, as the warper
@@ -246,16 +253,7 @@ void WriteStrip(const std::string& path, const Strip& strip) {
       memory.get(), std::array<double, 6>{strip.left, strip.pixel, 0, strip.top,
                                           0, -strip.pixel}
                         .data());
-  const char* options[] = {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64",
-                           "COMPRESS=DEFLATE", nullptr};
-  Dataset copy(GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(),
-                              memory.get(), FALSE, const_cast<char**>(options),
-                              nullptr, nullptr));
-  ASSERT_TRUE(copy);
-  int factors[] = {2, 4, 8};
-  ASSERT_EQ(GDALBuildOverviews(copy.get(), "AVERAGE", 3, factors, 0, nullptr,
-                               nullptr, nullptr),
-            CE_None);
+  WriteTiledWithOverviews(memory.get(), path);
 }
 
 // The GeoTIFF PATH opened as a source in the coordinate system WKT.
