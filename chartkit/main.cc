@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "chartkit/run.h"
+#include "common/child_signal.h"
 #include "common/program.h"
 
 namespace {
@@ -56,6 +57,9 @@ std::string ProgramPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The steps are waited for: SIGCHLD ignored by whoever started chartkit
+  // would have them reaped unseen.
+  chartkit::DefaultChildSignal();
   const chartkit::ProgramInfo info = {"chartkit", std::string(kUsage)};
   return chartkit::RunWithArguments(
       info, {argv + 1, argv + argc}, std::cout, std::cerr,

@@ -95,6 +95,13 @@ std::string StatusText(const ProductState& state, const std::string& folder,
     text += "Without imagery (the source has none there):" +
             ShortNameList(state.no_imagery, kNamesShown) + "\n";
   }
+  if (!state.to_remove.empty()) {
+    bool one = state.to_remove.size() == 1;
+    text += std::to_string(state.to_remove.size()) + " " +
+            std::string(one ? words.one : words.more) + " to remove, of " +
+            (one ? "a sheet" : "sheets") + " now without imagery:" +
+            ShortNameList(state.to_remove, kNamesShown) + "\n";
+  }
   return text + FolderNotes(state, folder, words);
 }
 

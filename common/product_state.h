@@ -24,6 +24,9 @@ struct ProductState {
   std::vector<std::string> no_imagery;
   // Names and reasons of the sheets to make, in the plan's order.
   std::vector<std::pair<std::string, std::string>> to_make;
+  // Sheets without imagery whose product an earlier run made is still
+  // there: to be removed, as the sheet gets none.
+  std::vector<std::string> to_remove;
   // Products in the folder that belong to no sheet of the plan.
   std::vector<std::string> strays;
   // Other plans with records in the folder, and the names they made.
@@ -61,7 +64,7 @@ struct ProductWords {
 
 // What --status prints for STATE of the folder FOLDER: the counts, each
 // sheet to make with its reason, the sheets without imagery (when there
-// are any), then FolderNotes.
+// are any) and the products of theirs to remove, then FolderNotes.
 std::string StatusText(const ProductState& state, const std::string& folder,
                        const ProductWords& words);
 

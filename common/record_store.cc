@@ -26,6 +26,11 @@ void RecordStore::Put(BuildRecord record) {
   }
 }
 
+void RecordStore::Remove(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (records_.erase(name) > 0) changed_ = true;
+}
+
 void RecordStore::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (changed_) WriteLocked();

@@ -43,6 +43,10 @@ class RecordStore {
   // is due (RecordWriteDue).  Throws what WriteRecordFile throws.
   void Put(BuildRecord record);
 
+  // Drops the record of NAME, if there is one; the file is written at the
+  // next Put or Flush.
+  void Remove(const std::string& name);
+
   // Writes the file when a record changed since the last write.
   void Flush();
 

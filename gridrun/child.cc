@@ -63,7 +63,7 @@ struct SpawnSetup {
 
 }  // namespace
 
-Child::Child(const ChildCommand& command) {
+Child::Child(const ChildCommand& command) : program_(command.program) {
   Pipe out;
   Pipe err;
   OpenPipe(command.program, &out);
@@ -118,7 +118,11 @@ Child::Child(const ChildCommand& command) {
 Child::~Child() {
   if (!reaped_ && pid_ > 0) {
     Signal(SIGKILL);
-    Reap(true);
+    try {
+      Reap(true);
+    } catch (const Error&) {
+      // Reaped by the kernel already: nothing is left to wait for.
+    }
   }
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
@@ -151,6 +155,14 @@ bool Child::Reap(bool block) {
   do {
     got = waitpid(pid_, &status, block ? 0 : WNOHANG);
   } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    // ECHILD: the kernel reaped it unseen (SIGCHLD ignored), so how it
+    // ended is lost; waiting again would find nothing for ever.
+    int error_number = errno;
+    reaped_ = true;
+    throw Error(SystemErrorMessage(
+        program_, "cannot wait for its end (SIGCHLD ignored?)", error_number));
+  }
   if (got != pid_) return false;
   reaped_ = true;
   if (WIFEXITED(status)) {

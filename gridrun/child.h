@@ -67,7 +67,9 @@ class Child {
   void Signal(int signal_number);
 
   // Collects the child's end: blocking when BLOCK, else only when it has
-  // ended.  Returns whether it has been reaped.
+  // ended.  Returns whether it has been reaped.  Throws Error naming the
+  // program when there is no child to wait for (reaped unseen, as with
+  // SIGCHLD ignored); the child then counts as reaped.
   bool Reap(bool block);
   bool reaped() const { return reaped_; }
   const ChildEnd& end() const { return end_; }
@@ -76,6 +78,7 @@ class Child {
   const std::string& err() const { return err_; }
 
  private:
+  std::string program_;
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;

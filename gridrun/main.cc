@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/child_signal.h"
 #include "common/program.h"
 #include "common/progress.h"
 #include "gridrun/options.h"
@@ -13,9 +14,9 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto] [-q | -v]\n"
-    "               [--] [NAME...]\n"
-    "       gridrun --status [--shard=K/N|auto] [--] [NAME...]\n"
+    "usage: gridrun [--jobs=N] [--force] [-q | -v]\n"
+    "               [--shard=K/N|auto | [--] NAME...]\n"
+    "       gridrun --status [--shard=K/N|auto | [--] NAME...]\n"
     "       gridrun --help | --version\n"
     "\n"
     "Makes the chart of every sheet of the plan, as the batch script\n"
@@ -27,13 +28,14 @@ constexpr std::string_view kUsage =
     "tile-list line, the hemisphere, the chart type, the folders, the\n"
     "header template's content, the image as it is now and the per-chart\n"
     "script), as the record KPATH/.gridrun.records says.  NAMEs make only\n"
-    "those sheets.\n"
+    "those sheets, --shard only its slice: not both.\n"
     "\n"
     "Options:\n"
     "  -j, --jobs=N  run N sheets at once (default: one per processor)\n"
     "  --force       remake every chart, up to date or not\n"
-    "  --status      make nothing: print which charts are up to date and\n"
-    "                which are to be made and why (also --dry-run)\n"
+    "  --status      make nothing: print which charts are up to date, which\n"
+    "                are to be made and why, and which are to be removed\n"
+    "                (their sheets now without imagery) (also --dry-run)\n"
     "  --shard=K/N   make only the K-th of N slices of the plan (auto: the\n"
     "                SLURM array task's); each shard has its own lock and\n"
     "                records, and --status reads them all\n"
@@ -52,11 +54,14 @@ constexpr std::string_view kUsage =
     "Ctrl-C stops the batch; the finished charts stay and a second run\n"
     "makes the rest.  Exit status: 0 when every chart is made and up to\n"
     "date, 1 when a sheet failed, the batch could not start or (--status)\n"
-    "a chart is to be made, 2 for a bad command line.\n";
+    "a chart is to be made or removed, 2 for a bad command line.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sheets are waited for: SIGCHLD ignored by whoever started gridrun
+  // would have them reaped unseen.
+  chartkit::DefaultChildSignal();
   const chartkit::ProgramInfo info = {"gridrun", std::string(kUsage)};
   return chartkit::RunCommandLine(
       info, chartkit::gridrun::OptionSpecs(), {argv + 1, argv + argc},

@@ -82,6 +82,13 @@ std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
   return line + ".\n";
 }
 
+std::string RemovedText(const std::vector<std::string>& names) {
+  bool one = names.size() == 1;
+  return std::string("Removed the chart") + (one ? "" : "s") + " of " +
+         Count(names.size(), "sheet", "sheets") +
+         " now without imagery:" + ShortNameList(names, kNamesShown) + "\n";
+}
+
 std::string SummaryText(const Tally& tally) {
   std::string text = std::to_string(tally.made) + " made, " +
                      std::to_string(tally.up_to_date) + " up to date, " +
@@ -106,8 +113,8 @@ std::string SummaryText(const Tally& tally) {
     if (!tally.stopped.empty()) {
       text += "cut short" + ShortNameList(tally.stopped, kNamesShown) + "; ";
     }
-    text += Count(left, "sheet", "sheets") +
-            " left, which running gridrun again makes.\n";
+    text += Count(left, "sheet", "sheets") + " left, which running gridrun " +
+            (tally.forced ? "--force " : "") + "again makes.\n";
   }
   return text;
 }

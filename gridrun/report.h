@@ -42,6 +42,9 @@ struct Tally {
   std::vector<std::string> stopped;  // names of sheets cut short
   size_t never_started = 0;          // left when the batch was stopped
   int stop_signal = 0;
+  // --force: the sheets left include up-to-date ones, which a plain run
+  // would not make again.
+  bool forced = false;
   double seconds = 0;
 };
 
@@ -51,6 +54,11 @@ struct Tally {
 std::string PlanLine(size_t sheets, size_t up_to_date, size_t to_make,
                      size_t parallel, bool forced, size_t no_imagery = 0);
 
+// The line naming the charts removed as their sheets have no imagery now
+// (NAMES, not empty): "Removed the chart of 1 sheet now without imagery:
+// usq573046650".
+std::string RemovedText(const std::vector<std::string>& names);
+
 // How many sheets the summary names in its "Failed:" and "cut short"
 // lists; more are counted ("and 9990 more"), and each was named with its
 // verdict as it ended.
@@ -58,7 +66,8 @@ inline constexpr size_t kNamesShown = 10;
 
 // The summary after the batch, one or more whole lines: the counts and the
 // time, the sheets without imagery and the failed sheets by name, and, for a
-// stopped batch, what was left and that running gridrun again makes it.
+// stopped batch, what was left and that running gridrun again (with
+// --force, when the batch had it) makes it.
 std::string SummaryText(const Tally& tally);
 
 // One sheet's line of a run's results file.

@@ -105,6 +105,26 @@ bool HasNoImagery(const std::string& image) {
   return access(image.c_str(), F_OK) != 0 && ReadNoImagery(image).has_value();
 }
 
+// Whether RECORD (null: none) says its chart was made for another plan
+// than PLAN, which shares the chart folder: that chart is the other
+// plan's to keep.
+bool MadeForAnotherPlan(const BuildRecord* record, const std::string& plan) {
+  if (record == nullptr) return false;
+  for (const auto& [key, value] : record->inputs) {
+    if (key == kPlanInput) return value != plan;
+  }
+  return true;
+}
+
+// Removes the chart at PATH of a sheet that has no imagery now; one
+// already gone counts as removed.  Throws Error naming it.
+void RemoveChart(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw Error(SystemErrorMessage(
+        path, "cannot remove the chart of a sheet without imagery", errno));
+  }
+}
+
 // Writes the records gathered so far when the batch ends by an exception,
 // so that the charts already made are not made again.
 class FlushAtEnd {
@@ -176,7 +196,8 @@ RunResult Run(const Options& options, const std::string& folder,
 
   // Each picked sheet judged by its record; the sheets to make in the
   // list's order.  A sheet the image fetcher found no imagery for has no
-  // image and gets no chart.
+  // image and gets no chart: one an earlier run made, from imagery or
+  // settings the sheet no longer has, is removed with its record.
   ChartFacts facts =
       GatherFacts(folder, settings, environment, stop, &template_stop, err);
   std::string record_path =
@@ -189,6 +210,10 @@ RunResult Run(const Options& options, const std::string& folder,
   std::vector<BuildInputs> wanted(calls.size());
   Tally tally;
   std::vector<size_t> without_imagery;
+  // Of those, the sheets whose records are this plan's to drop, and the
+  // ones of them whose charts are there to remove.
+  std::vector<size_t> to_drop;
+  std::vector<size_t> to_remove;
   std::vector<size_t> to_make;
   std::vector<std::string> other_plan_notes;
   std::vector<std::string> taken_over;
@@ -198,6 +223,15 @@ RunResult Run(const Options& options, const std::string& folder,
       tally.no_imagery.push_back(call.name);
       state.no_imagery.push_back(call.name);
       without_imagery.push_back(i);
+      auto found = records.find(call.name);
+      if (!MadeForAnotherPlan(found == records.end() ? nullptr : &found->second,
+                              facts.plan)) {
+        to_drop.push_back(i);
+        if (FileIdentityText(ResolvePath(folder, call.chart)) != "none") {
+          to_remove.push_back(i);
+          state.to_remove.push_back(call.name);
+        }
+      }
       continue;
     }
     wanted[i] = ChartInputs(facts, entries[i],
@@ -226,7 +260,8 @@ RunResult Run(const Options& options, const std::string& folder,
   if (options.status) {
     out << StatusText(state, ChartFolder(settings), kChartWords) << std::flush;
     RunResult result;
-    result.status = state.to_make.empty() ? kExitOk : kExitError;
+    result.status =
+        state.to_make.empty() && state.to_remove.empty() ? kExitOk : kExitError;
     return result;
   }
 
@@ -253,6 +288,7 @@ RunResult Run(const Options& options, const std::string& folder,
   }
 
   tally.sheets = picked.size();
+  tally.forced = options.force;
   tally.up_to_date = state.up_to_date.size();
   if (options.chatter != Chatter::kQuiet) {
     out << PlanLine(picked.size(), tally.up_to_date, to_make.size(), parallel,
@@ -272,6 +308,12 @@ RunResult Run(const Options& options, const std::string& folder,
   RecordStore store(record_path, OwnRecords(std::move(records), plan_names,
                                             run_names, shard.n > 0));
   FlushAtEnd flush(&store);
+  // Only the picked sheets' charts: another shard's are its own to remove.
+  for (size_t i : to_remove) RemoveChart(ResolvePath(folder, calls[i].chart));
+  for (size_t i : to_drop) store.Remove(calls[i].name);
+  if (!state.to_remove.empty()) {
+    out << RemovedText(state.to_remove) << std::flush;
+  }
   ProgressStyle style = ChooseProgressStyle(terminal, options.chatter);
   if (style == ProgressStyle::kInPlace && commands.empty()) {
     style = ProgressStyle::kLines;

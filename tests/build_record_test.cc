@@ -270,6 +270,17 @@ TEST(ProductStateTest, StatusCountsSheetsWithoutImageryApart) {
   EXPECT_EQ(StatusText(state, "../work", {"image", "images", "to fetch"}),
             "3 sheets: 1 up to date, 2 without imagery, 0 to fetch.\n"
             "Without imagery (the source has none there): b c\n");
+  // Products an earlier run made for them, one and then two.
+  state.to_remove = {"c"};
+  EXPECT_EQ(StatusText(state, "../charts", {"chart", "charts", "to make"}),
+            "3 sheets: 1 up to date, 2 without imagery, 0 to make.\n"
+            "Without imagery (the source has none there): b c\n"
+            "1 chart to remove, of a sheet now without imagery: c\n");
+  state.to_remove = {"b", "c"};
+  EXPECT_NE(StatusText(state, "../charts", {"chart", "charts", "to make"})
+                .find("\n2 charts to remove, of sheets now without imagery: "
+                      "b c\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 # are taken and planned.  The command chartkit new prints next runs,
 # whatever the folder's name.
 # With stand-ins for the steps: chartkit make runs the programs installed
-# beside it ahead of any on PATH, and SIGTERM to chartkit alone stops the
-# step, which chartkit waits for before it ends with that signal.
+# beside it ahead of any on PATH, also when started with SIGCHLD ignored,
+# and SIGTERM to chartkit alone stops the step, which chartkit waits for
+# before it ends with that signal.
 #
 #   sh chartkit_chain_test.sh SOURCE_DIR CHARTKIT GRIDPLAN SHEETFETCH
 #                             GRIDRUN TPLFILL KAPMAKE SHEETIMAGE
@@ -224,6 +225,17 @@ for path in "$tmp/stray:/usr/bin:/bin" /usr/bin:/bin; do
     grep -qx 'beside: gridrun --status' "$tmp/make.out" ||
     fail "PATH=$path: not the programs beside chartkit: $(cat "$tmp/make.out")"
 done
+
+# Started with SIGCHLD ignored (as a Python or daemon wrapper may pass on),
+# chartkit still waits for each step and ends: within 20 s, with 0.
+(exec timeout -s KILL 20 "$python" -c '
+import os, signal, sys
+signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])' "$inst/chartkit" make "$tmp/stub") \
+  >"$tmp/make.out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 0 ] && [ "$(grep -c '^beside: ' "$tmp/make.out")" -eq 4 ] ||
+  fail "SIGCHLD ignored: status $status: $(cat "$tmp/make.out" "$tmp/err")"
 
 # The command chartkit new prints next, run as printed by a POSIX shell,
 # reaches the project whatever its folder's name: one with a space, one

@@ -8,6 +8,9 @@
 #    gridrun and the query end within a second and a half.
 # 3. ulimit -n 64 with --jobs=256: fewer at once, with a warning, and every
 #    one of 300 sheets made.
+# 4. Started with SIGCHLD ignored (as a Python or daemon wrapper may pass
+#    on): --status, a batch and a stopped batch end as they should, within
+#    a time limit.
 #
 #   sh gridrun_kill_test.sh GRIDRUN
 set -u
@@ -110,6 +113,46 @@ grep -q "sheets at once fit in the open-file limit" "$tmp/limited.out" ||
 made=$(ls "$project/charts" | grep -c '\.kap$')
 [ "$made" = 300 ] || fail "ulimit -n 64: $made charts, not 300"
 grep "at a time" "$tmp/limited.out"
+
+# 4. The wrapper ignores SIGCHLD and starts gridrun in its place.
+make_project ignored 3 '
+if [ "$1" = --template ]; then exit 1; fi
+if [ -e ../slow ]; then echo $$ >>../slow; sleep 60; fi
+: >"$3/$1.kap"'
+# ignoring ARGS: gridrun ARGS in the run folder in place of the caller,
+# which is a subshell: killed at 20 s.
+ignoring() {
+  cd "$project/run" && exec timeout -s KILL 20 "$python" -c '
+import os, signal, sys
+signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])' "$gridrun" "$@"
+}
+for args in --status "" --status; do
+  (ignoring $args) >"$tmp/ignored.out" 2>&1
+  status=$?
+  expected=0
+  [ "$args" = --status ] && [ ! -e "$project/charts/usk0000.kap" ] && expected=1
+  [ "$status" = "$expected" ] ||
+    fail "SIGCHLD ignored, gridrun $args: exit $status: $(cat "$tmp/ignored.out")"
+done
+made=$(ls "$project/charts" | grep -c '\.kap$')
+[ "$made" = 3 ] || fail "SIGCHLD ignored: $made charts, not 3"
+# SIGTERM stops a batch whose sheets run for a minute.
+: >"$project/slow"
+(ignoring --force --jobs=3) >"$tmp/ignored.out" 2>&1 &
+batch=$!
+tries=0
+until [ "$(wc -l <"$project/slow")" -ge 3 ] || [ "$tries" -gt 100 ]; do
+  sleep 0.05
+  tries=$((tries + 1))
+done
+kill -TERM "$batch"
+wait "$batch"
+status=$?
+[ "$status" = 143 ] ||
+  fail "SIGCHLD ignored, SIGTERM: exit $status: $(cat "$tmp/ignored.out")"
+grep -q "^Stopped by SIGTERM: .* which running gridrun --force again makes\.$" \
+  "$tmp/ignored.out" || fail "SIGCHLD ignored, SIGTERM: $(cat "$tmp/ignored.out")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

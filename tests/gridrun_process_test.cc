@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -134,6 +135,30 @@ TEST(GridrunSchedulerTest, AProgramThatCannotStartIsReportedAndTheRestRun) {
   EXPECT_NE(results[0].err.find("cannot start"), std::string::npos);
   EXPECT_FALSE(results[1].not_started);
   EXPECT_EQ(results[1].end.exit_status, 0);
+}
+
+// With SIGCHLD ignored (passed on by whoever started gridrun, were main
+// not to put it back) the kernel reaps the children unseen: a wait that
+// finds no child is an error naming the program, not a wait for ever nor
+// a made-up end.
+TEST(GridrunChildTest, AChildReapedUnseenIsAnError) {
+  test::TempFolder folder;
+  std::string program = Script(folder, "quick", "exit 0\n");
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  std::string alone = test::ErrorOf([&] { RunChild(Command(program)); });
+  std::string batch = test::ErrorOf([&] {
+    RunCommands({Command(program), Command(program)}, 2, {},
+                [](size_t, const JobResult&) {});
+  });
+  sigaction(SIGCHLD, &before, nullptr);
+  for (const std::string& message : {alone, batch}) {
+    EXPECT_EQ(message, program +
+                           ": cannot wait for its end (SIGCHLD ignored?): " +
+                           strerror(ECHILD));
+  }
 }
 
 TEST(GridrunSchedulerTest, StoppingEndsTheRunningGroupsAndStartsNoMore) {

@@ -361,6 +361,20 @@ TEST(GridrunReportTest, PlanAndSummaryTexts) {
             "3 made, 0 up to date, 0 failed, 2 stopped, 5 not started (10 "
             "sheets) in 4.0 s.\nStopped by SIGINT: cut short a b; 7 sheets "
             "left, which running gridrun again makes.\n");
+  // After --force the sheets left include up-to-date ones, which a plain
+  // run skips.
+  stopped.forced = true;
+  stopped.stopped.clear();
+  EXPECT_EQ(SummaryText(stopped),
+            "3 made, 0 up to date, 0 failed, 0 stopped, 5 not started (10 "
+            "sheets) in 4.0 s.\nStopped by SIGINT: 5 sheets left, which "
+            "running gridrun --force again makes.\n");
+
+  EXPECT_EQ(RemovedText({"usq573046650"}),
+            "Removed the chart of 1 sheet now without imagery: "
+            "usq573046650\n");
+  EXPECT_EQ(RemovedText({"a", "b"}),
+            "Removed the charts of 2 sheets now without imagery: a b\n");
 }
 
 }  // namespace

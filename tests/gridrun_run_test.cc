@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_record.h"
 #include "common/error.h"
 #include "common/no_imagery.h"
 #include "common/program.h"
@@ -237,6 +238,81 @@ TEST_F(GridrunRunTest, SheetsWithoutImageryAreReportedApart) {
   EXPECT_NE(TakeCalls().find("<usq3>"), std::string::npos);
 }
 
+// A sheet that had imagery and a chart, and now has none (a higher
+// MinCoverage, another source): the chart, made from what no longer
+// holds, is to be removed, and a run removes it and its record; a shard
+// only its own sheets'.
+TEST_F(GridrunRunTest, TheChartOfASheetNowWithoutImageryIsRemoved) {
+  Options options;
+  options.jobs = 1;
+  ASSERT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  TakeCalls();
+  auto lose_imagery = [&](const std::string& name) {
+    std::string image = root_ / ("w*[o]rk?/" + name + ".jpg");
+    ASSERT_EQ(unlink(image.c_str()), 0);
+    WriteNoImagery(image, {17.3, "tiles.xml"});
+  };
+  auto chart = [&](const std::string& name) {
+    return root_ / ("ch?rts/" + name + ".kap");
+  };
+  lose_imagery("usq2");
+  Options status;
+  status.status = true;
+  EXPECT_EQ(RunBatch(status).status, kExitError);
+  EXPECT_EQ(out_.str(),
+            "4 sheets: 3 up to date, 1 without imagery, 0 to make.\n"
+            "Without imagery (the source has none there): usq2\n"
+            "1 chart to remove, of a sheet now without imagery: usq2\n");
+  EXPECT_TRUE(test::FileExists(chart("usq2")));
+
+  EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  EXPECT_NE(out_.str().find("4 sheets: 3 up to date, 0 to make, 1 without "
+                            "imagery.\nRemoved the chart of 1 sheet now "
+                            "without imagery: usq2\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_FALSE(test::FileExists(chart("usq2")));
+  BuildRecords records = ReadRecordFiles(root_ / "ch?rts", ".gridrun");
+  EXPECT_EQ(records.count("usq2"), 0u);
+  EXPECT_EQ(records.size(), 3u);
+  EXPECT_EQ(TakeCalls(), "");
+  EXPECT_EQ(RunBatch(status).status, kExitOk) << out_.str();
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(out_.str().find("Removed"), std::string::npos) << out_.str();
+
+  // usq2 made again, then every sheet without imagery: shard 1 of 2
+  // removes its two charts and leaves shard 2's, which --status of the
+  // whole plan still lists.
+  RemoveNoImagery(root_ / "w*[o]rk?/usq2.jpg");
+  test::WriteFile(root_ / "w*[o]rk?/usq2.jpg", "");
+  ASSERT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  ASSERT_TRUE(test::FileExists(chart("usq2")));
+  for (const char* name : kNames) lose_imagery(name);
+  options.shard = "1/2";
+  EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  std::vector<std::string> left;
+  for (const char* name : kNames) {
+    if (test::FileExists(chart(name))) left.push_back(name);
+  }
+  ASSERT_EQ(left.size(), 2u) << out_.str();
+  EXPECT_NE(out_.str().find("Removed the charts of 2 sheets now without "
+                            "imagery: "),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(RunBatch(status).status, kExitError);
+  EXPECT_NE(out_.str().find("\n2 charts to remove, of sheets now without "
+                            "imagery: " +
+                            left[0] + " " + left[1] + "\n"),
+            std::string::npos)
+      << out_.str();
+  options.shard = "2/2";
+  EXPECT_EQ(RunBatch(options).status, kExitOk) << out_.str() << err_.str();
+  for (const std::string& name : left) {
+    EXPECT_FALSE(test::FileExists(chart(name))) << name;
+  }
+  EXPECT_EQ(RunBatch(status).status, kExitOk) << out_.str();
+}
+
 // Quiet: no plan line and nothing of the sheets that went well, only the
 // failure and the summary.  Verbose: what a log file gets.
 TEST_F(GridrunRunTest, QuietAndVerbose) {
@@ -414,6 +490,16 @@ TEST_F(GridrunRunTest, AnotherPlansChartsAreNamedAndMadeAgain) {
                             "usq1 usq2 usq3 usq4\n"),
             std::string::npos)
       << out_.str();
+  // A sheet without imagery now: the chart the other plan made of that
+  // name is the other plan's, and stays.
+  std::string image = root_ / "w*[o]rk?/usq1.jpg";
+  ASSERT_EQ(unlink(image.c_str()), 0);
+  WriteNoImagery(image, {0, "tiles.xml"});
+  RunBatch(status);
+  EXPECT_EQ(out_.str().find("to remove"), std::string::npos) << out_.str();
+  EXPECT_EQ(RunBatch(options).status, kExitOk);
+  EXPECT_EQ(out_.str().find("Removed"), std::string::npos) << out_.str();
+  EXPECT_TRUE(test::FileExists(root_ / "ch?rts/usq1.kap"));
 }
 
 // The temporary files a run killed with SIGKILL left in the chart folder:
@@ -483,9 +569,11 @@ TEST(GridrunProgramTest, CommandLineAndErrors) {
   test::RunResult help =
       test::RunProgramIn(GRIDRUN_BINARY, {"--help"}, root / "run");
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(help.out.rfind(
-                "usage: gridrun [--jobs=N] [--force] [--shard=K/N|auto]", 0),
-            0u);
+  EXPECT_EQ(help.out.rfind("usage: gridrun [--jobs=N] [--force] [-q | -v]\n"
+                           "               [--shard=K/N|auto | [--] NAME...]\n",
+                           0),
+            0u)
+      << help.out;
 
   test::RunResult no_settings =
       test::RunProgramIn(GRIDRUN_BINARY, {}, root / "run");
