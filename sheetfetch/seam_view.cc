@@ -92,6 +92,23 @@ Dataset SwappedHalves(GDALDatasetH view, int level, double left,
     double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) GDALSetRasterNoDataValue(joined, nodata);
   }
+  // A mask of the whole dataset (a GeoTIFF's internal mask), which a VRT
+  // made band by band would lose, comes along as an alpha band: the
+  // warper then leaves the masked pixels uncovered, as it does reading
+  // the view itself.
+  GDALRasterBandH band = GDALGetRasterBand(view, 1);
+  if (GDALGetMaskFlags(band) == GMF_PER_DATASET) {
+    GDALRasterBandH mask = GDALGetMaskBand(LevelBand(band, level));
+    GDALAddBand(swapped.get(), GDT_Byte, nullptr);
+    const int number = GDALGetRasterCount(swapped.get());
+    auto joined = static_cast<VRTSourcedRasterBandH>(
+        GDALGetRasterBand(swapped.get(), number));
+    VRTAddSimpleSource(joined, mask, half, 0, width - half, height, 0, 0,
+                       width - half, height, nullptr, VRT_NODATA_UNSET);
+    VRTAddSimpleSource(joined, mask, 0, 0, half, height, width - half, 0, half,
+                       height, nullptr, VRT_NODATA_UNSET);
+    GDALSetRasterColorInterpretation(joined, GCI_AlphaBand);
+  }
   const double x_scale = static_cast<double>(GDALGetRasterXSize(view)) / width;
   const double y_scale = static_cast<double>(GDALGetRasterYSize(view)) / height;
   SetGeoreference(swapped.get(),

@@ -406,5 +406,53 @@ TEST(SheetfetchTiles, ASheetAcross180ReadsTheZoomOfItsWidth) {
   }
 }
 
+// A world in latitude and longitude with a mask of the whole dataset (a
+// GeoTIFF's internal mask) over its western hemisphere: a sheet across 180
+// read through the seam keeps the mask, its part east of 180 uncovered.
+TEST(SheetfetchTiles, AMaskAcross180StaysAMask) {
+  SheetTarget target;
+  target.name = "tbz";
+  target.sheet = {"tbz.jpg", 60, 600000, 1050000, 9690000, 9990000};
+  target.width = 30;
+  target.height = 20;
+  target.epsg = 32760;
+  test::TempFolder folder;
+  const std::string path = folder / "world.tif";
+  const Strip strip = {-180, 11, 0.05, 7200, 512, 0, 7200};
+  WriteStrip(path, strip);
+  {
+    Dataset tiff(GDALOpen(path.c_str(), GA_Update));
+    ASSERT_TRUE(tiff);
+    ASSERT_EQ(GDALCreateDatasetMaskBand(tiff.get(), GMF_PER_DATASET), CE_None);
+    GDALRasterBandH mask = GDALGetMaskBand(GDALGetRasterBand(tiff.get(), 1));
+    std::vector<unsigned char> row(static_cast<size_t>(strip.columns), 255);
+    std::fill(row.begin(), row.begin() + strip.columns / 2, 0);
+    for (int line = 0; line < strip.rows; ++line) {
+      ASSERT_EQ(GDALRasterIO(mask, GF_Write, 0, line, strip.columns, 1,
+                             row.data(), strip.columns, 1, GDT_Byte, 0, 0),
+                CE_None);
+    }
+    int factors[] = {2, 4, 8};
+    ASSERT_EQ(GDALBuildOverviews(tiff.get(), "NEAREST", 3, factors, 0, nullptr,
+                                 nullptr, nullptr),
+              CE_None);
+  }
+  SourceHandle source = OpenIn(path, CrsWkt(4326));
+  ASSERT_TRUE(ViewAcrossSeam(source, target));
+  Dataset warped = WarpSheet(source, target);
+  ASSERT_TRUE(warped);
+  // The coverage band, the last, along the middle row.
+  const int width = GDALGetRasterXSize(warped.get());
+  std::vector<unsigned char> row(static_cast<size_t>(width));
+  GDALRasterBandH coverage =
+      GDALGetRasterBand(warped.get(), GDALGetRasterCount(warped.get()));
+  ASSERT_EQ(
+      GDALRasterIO(coverage, GF_Read, 0, GDALGetRasterYSize(warped.get()) / 2,
+                   width, 1, row.data(), width, 1, GDT_Byte, 0, 0),
+      CE_None);
+  EXPECT_EQ(row.front(), 255) << "west of 180";
+  EXPECT_EQ(row.back(), 0) << "east of 180, masked";
+}
+
 }  // namespace
 }  // namespace chartkit::sheetfetch
