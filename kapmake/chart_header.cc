@@ -400,12 +400,19 @@ ChartHeader ParseChartHeader(std::string_view text, const std::string& path) {
 
   bool have_size = false;
   bool have_projection = false;
-  const Record* size_record = nullptr;        // the BSB/ or NOS/ record
+  const Record* size_record = nullptr;        // the BSB/ record
   const Record* projection_record = nullptr;  // the KNP/ record
   for (const Record& record : records) {
     bool found = false;
-    if (record.tag == "BSB" || record.tag == "NOS") {
-      CheckSingle(path, size_record, record, "BSB/ or NOS/");
+    if (record.tag == "NOS") {
+      // GDAL reads a NOS/ record's RA= as four numbers, so a chart whose
+      // size stands there in BSB/'s two would not open.
+      FailLine(path, record.line_number, record.line,
+               "is a NOS/ record, whose raster size GDAL reads otherwise "
+               "than BSB/'s; kapmake writes BSB charts: write BSB/ for NOS/");
+    }
+    if (record.tag == "BSB") {
+      CheckSingle(path, size_record, record, "BSB/");
       size_record = &record;
       CheckFieldWritten(path, record, "RA", true, "RA=3000,2000");
       std::string size = FieldValue(record.fields, "RA", &found);

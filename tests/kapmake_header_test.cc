@@ -183,13 +183,18 @@ TEST(ParseChartHeaderTest, ReadsLinesAsChartReadersDo) {
       // GDAL takes the raster size and the projection from the last such
       // record, kapmake from the first.
       {"second BSB/", head + refs + "BSB/NA=y,RA=60,40\n" + plys,
-       "x.hdr: line 6 'BSB/NA=y,RA=60,40' is a second BSB/ or NOS/ record, "
+       "x.hdr: line 6 'BSB/NA=y,RA=60,40' is a second BSB/ record, "
        "after line 1: GDAL reads the last of them and kapmake the first"},
-      {"NOS/ after BSB/", head + "NOS/RA=0,0,30,20\n" + refs + plys,
-       "x.hdr: line 3 'NOS/RA=0,0,30,20' is a second BSB/ or NOS/ record, "
-       "after line 1"},
       {"second BSB/ without RA=", head + "BSB/NA=y\n" + refs + plys,
-       "x.hdr: line 3 'BSB/NA=y' is a second BSB/ or NOS/ record"},
+       "x.hdr: line 3 'BSB/NA=y' is a second BSB/ record"},
+      // GDAL reads NOS/'s RA= as four numbers, where BSB/'s has two.
+      {"NOS/ after BSB/", head + "NOS/RA=0,0,30,20\n" + refs + plys,
+       "x.hdr: line 3 'NOS/RA=0,0,30,20' is a NOS/ record, whose raster size "
+       "GDAL reads otherwise than BSB/'s; kapmake writes BSB charts: write "
+       "BSB/ for NOS/"},
+      {"NOS/ for BSB/",
+       "NOS/NA=x,RA=30,20\n" + head.substr(head.find('\n') + 1) + refs + plys,
+       "x.hdr: line 1 'NOS/NA=x,RA=30,20' is a NOS/ record"},
       {"second KNP/", head + refs + plys + "KNP/SC=1,PR=TRANSVERSE MERCATOR\n",
        "x.hdr: line 9 'KNP/SC=1,PR=TRANSVERSE MERCATOR' is a second KNP/ "
        "record, after line 2"},
