@@ -52,16 +52,44 @@ std::vector<std::string> ViewArguments(const std::string& name,
   return args;
 }
 
+// The file on disk that holds PATH, a file GDAL lists: PATH itself, or
+// for a file inside an archive ("/vsizip//data/o.zip/o.tif"), which has
+// no identity of its own on disk, the archive ("/data/o.zip"): the
+// longest leading part of its local path that is a regular file.
+std::string FileOnDisk(const std::string& path) {
+  const size_t start = LocalPathStart(path);
+  if (start == 0 || start == std::string::npos) return path;
+  std::string local = path.substr(start);
+  if (!local.empty() && local.front() == '{') {
+    const size_t close = local.find('}');
+    return close == std::string::npos ? path : local.substr(1, close - 1);
+  }
+  size_t end = local.size();
+  while (end > 0) {
+    const std::string part = local.substr(0, end);
+    struct stat status;
+    if (stat(part.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      return part;
+    }
+    const size_t slash = local.rfind('/', end - 1);
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+  return path;
+}
+
 // PATH's line of SourceFilesText: "PATH IDENTITY", and " DIGEST" for a
-// small file.
+// small file; the identity and digest are those of the file on disk that
+// holds it.
 std::string SourceFileLine(const std::string& path) {
+  const std::string file = FileOnDisk(path);
   std::string line = path;
-  std::string identity = FileIdentityText(path);
+  std::string identity = FileIdentityText(file);
   line.append(" ").append(identity);
   struct stat status;
-  if (identity != "none" && stat(path.c_str(), &status) == 0 &&
+  if (identity != "none" && stat(file.c_str(), &status) == 0 &&
       status.st_size <= kDigestedSourceFileSize) {
-    line.append(" ").append(FileDigest(path));
+    line.append(" ").append(FileDigest(file));
   }
   line += '\n';
   return line;

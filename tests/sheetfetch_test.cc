@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@
 #include "common/progress.h"
 #include "common/record_store.h"
 #include "cpl_conv.h"
+#include "cpl_vsi.h"
 #include "gdal.h"
 #include "gtest/gtest.h"
 #include "ogr_srs_api.h"
@@ -551,6 +553,25 @@ TEST(SheetfetchSource, FilesOfTheSource) {
   EXPECT_NE(DescribeSource(service, OpenSource(service)).files, files);
 
   EXPECT_EQ(DescribeSource(xml, OpenSource(xml)).files, "");
+
+  // A source inside an archive, which has no identity of its own on disk:
+  // the archive's stands for it, and another archive in its place changes
+  // the source's files.
+  const std::string zip = folder / "a.zip";
+  auto write_zip = [&](const std::string& bytes) {
+    VSILFILE* file =
+        VSIFOpenL(("/vsizip/" + zip + "/source.tif").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), file), bytes.size());
+    ASSERT_EQ(VSIFCloseL(file), 0);
+  };
+  write_zip(test::ReadFile(tiff));
+  const std::string inside = "/vsizip/" + zip + "/source.tif";
+  files = DescribeSource(inside, OpenSource(inside)).files;
+  EXPECT_TRUE(files.starts_with(inside + " " + FileIdentityText(zip))) << files;
+  std::remove(zip.c_str());
+  write_zip(test::ReadFile(tiff) + std::string(100, '\0'));
+  EXPECT_NE(DescribeSource(inside, OpenSource(inside)).files, files);
 }
 
 // A sheet of one row of COLUMNS 10 m pixels at WriteFlatSource's eastern
