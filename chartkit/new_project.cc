@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "chartkit/box_checks.h"
 #include "chartkit/project_box.h"
 #include "common/chart_type.h"
 #include "common/error.h"
@@ -134,6 +135,7 @@ void MakeNewProject(const NewProject& request, std::ostream& out,
   UtmZone zone = ZoneOfBox(box);
   UtmToLonLat transform(zone);
   UtmBounds bounds = UtmBoundsOfBox(box, &transform);
+  CheckSheetsClearOf180(box, bounds, *type, &transform);
   CheckSheetsWithinZone(box, bounds, *type, zone);
   CheckSheetNamesApart(box, bounds, *type, zone, &transform);
   CheckSettingValue("the source", request.source);

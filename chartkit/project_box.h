@@ -60,35 +60,14 @@ struct UtmBounds {
 };
 UtmBounds UtmBoundsOfBox(const LonLatBox& box, UtmToLonLat* transform);
 
-// Throws Error when a sheet of the grid the planner lays over BOUNDS (of
-// BOX) in ZONE, for sheets of TYPE, would reach past the zone's eastings 0
-// to 999999 or northings 0 to 9999999: the planner snaps the region
-// outward to whole sheets and adds one more column east and one more row
-// north (its SnapGrid, called here), and the image fetcher and the chart
-// maker refuse any sheet outside the zone, so such a project would make no
-// chart.  The message names the edge (the zone's eastern edge, or the
-// equator for a southern box), where the last sheets would end, and what to
-// do instead: the chart types whose sheets fit, a box further from the
-// edge, or for a box reaching past the zone's eastern edge, the next zone.
-void CheckSheetsWithinZone(const LonLatBox& box, const UtmBounds& bounds,
-                           const ChartType& type, UtmZone zone);
+// The western edge of UTM zone ZONE (1 to 60), in degrees of longitude.
+double ZoneWestEdge(int zone);
 
-// Throws Error when two sheets of the grid the planner lays over BOUNDS (of
-// BOX) in ZONE, for sheets of TYPE, would get one name (the planner's own
-// rule, FindNameCollision, run on the planner's own snapping): a name keeps
-// only the leading characters of a sheet's northing, so near the equator,
-// where northings have fewer digits, the rows at northing Y and 10 Y can
-// share one, and the planner refuses the project.  The message names the
-// two sheets, the northing (and latitude) of the southernmost row whose
-// names clash with a row south of it, and the latitude to split the box at
-// so that its southern part plans without a clash: the largest one, in
-// ten-thousandths of a degree, found by bisection.  TRANSFORM, of ZONE,
-// projects the parts tried.  What it costs does not grow with the box's
-// area: a walk over the grid's columns and rows for each of some forty
-// tries.
-void CheckSheetNamesApart(const LonLatBox& box, const UtmBounds& bounds,
-                          const ChartType& type, UtmZone zone,
-                          UtmToLonLat* transform);
+// DEGREES as the shortest text that reads back, as a user would type it.
+std::string DegreesText(double degrees);
+
+// BOX as WEST,SOUTH,EAST,NORTH, each number as DegreesText writes it.
+std::string BoxText(const LonLatBox& box);
 
 // The region file as the sheet planner reads it: the zone number, the
 // western and northern bounds, the datum and hemisphere, the eastern and

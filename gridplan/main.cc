@@ -43,7 +43,8 @@ std::string Usage() {
          "sheet\n"
          "Prints the region, the snapped bounds and the number of sheets;\n"
          "then, on standard error, the region and the grid in latitude and\n"
-         "longitude and how many sheets lie wholly outside the region.\n"
+         "longitude and how many sheets lie wholly outside the region, after\n"
+         "a warning when sheets reach across longitude 180.\n"
          "\n"
          "Options:\n"
          "  --preview      draw the layout instead of planning: writes\n"
@@ -77,6 +78,6 @@ int main(int argc, char** argv) {
         }
         return chartkit::gridplan::Run(
             ".", std::cout, std::cerr,
-            chartkit::gridplan::preview::PlanEdgesText);
+            chartkit::gridplan::preview::PlanLonLatReport);
       });
 }

@@ -16,16 +16,16 @@ namespace chartkit::gridplan {
 
 namespace {
 
-// Prints EDGES' text for PLAN on ERR.  The report comes after both output
-// files are in place, so a report that cannot be made (PROJ without its
-// data, say) is a warning that says why, not a failure: exit status 1
-// would promise that the files were left as they were.
+// Prints REPORT's warning and edges for PLAN on ERR.  The report comes
+// after both output files are in place, so a report that cannot be made
+// (PROJ without its data, say) is a warning that says why, not a failure:
+// exit status 1 would promise that the files were left as they were.
 void PrintPlanEdges(const Plan& plan,
-                    const std::function<std::string(const Plan&)>& edges,
+                    const std::function<LonLatReport(const Plan&)>& report,
                     std::ostream& err) {
-  std::string text;
+  LonLatReport text;
   try {
-    text = edges(plan);
+    text = report(plan);
   } catch (const Error& error) {
     PrintWarning(kProgramName,
                  std::string("the latitude and longitude report is missing: ") +
@@ -33,13 +33,14 @@ void PrintPlanEdges(const Plan& plan,
                  err);
     return;
   }
-  err << text << std::flush;
+  if (!text.warning.empty()) PrintWarning(kProgramName, text.warning, err);
+  err << text.edges << std::flush;
 }
 
 }  // namespace
 
 int Run(const std::string& folder, std::ostream& out, std::ostream& err,
-        const std::function<std::string(const Plan&)>& edges) {
+        const std::function<LonLatReport(const Plan&)>& report) {
   Plan plan = PreparePlan(folder, out, err);
   CheckBatchSettings(plan.settings);
   for (const std::string& warning : BatchSettingsWarnings(plan.settings)) {
@@ -52,7 +53,7 @@ int Run(const std::string& folder, std::ostream& out, std::ostream& err,
   int64_t count = WriteOutputs(plan, folder);
   out << "Configuration generated for " << IntegerText(count) << " charts.\n"
       << std::flush;
-  if (edges) PrintPlanEdges(plan, edges, err);
+  if (report) PrintPlanEdges(plan, report, err);
   return kExitOk;
 }
 

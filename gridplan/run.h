@@ -11,13 +11,21 @@
 
 namespace chartkit::gridplan {
 
+// What the planner tells from the plan in latitude and longitude, which
+// takes PROJ: a warning ("" for none) and the report of the plan's edges.
+struct LonLatReport {
+  std::string warning;
+  std::string edges;
+};
+
 // One run of the program with FOLDER as its working folder: PreparePlan,
-// then both output files, then the count line; then, when EDGES is given,
-// its text for the plan on ERR, or, when EDGES throws Error, a warning
-// saying why the report is missing (the files are written by then).
+// then both output files, then the count line; then, when REPORT is given,
+// its warning and its edges for the plan on ERR, or, when REPORT throws
+// Error, a warning saying why the report is missing.  The files are
+// written by then and stay right, so neither changes the exit status.
 // Returns the exit status; throws Error for failures a user must see.
 int Run(const std::string& folder, std::ostream& out, std::ostream& err,
-        const std::function<std::string(const Plan&)>& edges = {});
+        const std::function<LonLatReport(const Plan&)>& report = {});
 
 }  // namespace chartkit::gridplan
 

@@ -10,6 +10,8 @@
 # but for the path of an archive after /vsizip/, made absolute too.  A
 # box whose planned sheets would leave the UTM zone is refused, and its
 # neighbour that fits is planned within the zone; so is a box whose
+# sheets would reach across longitude 180, and the box ending where it
+# names is planned with no sheet the chart maker refuses; so is a box whose
 # sheets would share a name, and the two parts it names to make instead
 # are taken and planned.  The command chartkit new prints next runs,
 # whatever the folder's name.
@@ -167,6 +169,75 @@ us 10,-0.1,10.1,0 the equator
 tb -79,40,-78,41 -
 us 30,-0.01,30.001,-0.005 -
 EOF_EDGES
+
+# Boxes of zone 60 ending a little west of 180, or of zone 1 starting a
+# little east of -180, whose planned sheets (the added column east, or the
+# snapped western column) would reach across 180 with their margin, which
+# the chart maker refuses: chartkit new refuses them, naming that column's
+# eastings and the longitude to end (or start) the box at, and writes
+# nothing.  The box ending (starting) there is taken, and so is a box
+# safely west of 180 ("-"); the planner plans them without a warning and
+# kapmake --corners takes every sheet of their outer column, the eastern
+# one in zone 60, the western one in zone 1.  Type, hemisphere, the outer
+# column's side, box, the first easting of the column named ("-": taken).
+n=0
+while read -r type hemisphere side area easting; do
+  n=$((n + 1))
+  folder=$tmp/meridian$n
+  "$chartkit" new "$folder" --box="$area" --type="$type" \
+    --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err"
+  status=$?
+  if [ "$easting" != - ]; then
+    [ "$status" -eq 1 ] &&
+      grep -q "^chartkit: error: the box's $type sheets .* would reach across longitude 180: .* the column of sheets at eastings $easting to .* charts across 180 cannot be made" \
+        "$tmp/err" ||
+      fail "$type $area: status $status, $(cat "$tmp/err")"
+    [ -e "$folder" ] && fail "$type $area: $folder was made"
+    word=$([ "$side" = east ] && echo end || echo start)
+    lon=$(sed -n "s/.*: $word the box at longitude \([-0-9.]*\) or further .*/\1/p" "$tmp/err")
+    if [ -z "$lon" ]; then
+      fail "$type $area: no longitude named: $(cat "$tmp/err")"
+      continue
+    fi
+    # The box ending (starting) there, moved whole when its other side lies
+    # past there.
+    area=$(echo "$area" | awk -F, -v lon="$lon" -v side="$side" '{
+      width = $3 - $1
+      if (side == "east") { $3 = lon; if ($1 >= lon) $1 = lon - width }
+      else { $1 = lon; if ($3 <= lon) $3 = lon + width }
+      print $1 "," $2 "," $3 "," $4 }')
+    "$chartkit" new "$folder" --box="$area" --type="$type" \
+      --mkchart="$source_dir/kapmake/mkchart.sh" >/dev/null 2>"$tmp/err" ||
+      fail "$type $area, as named, refused: $(cat "$tmp/err")"
+  else
+    [ "$status" -eq 0 ] || fail "$type $area refused: $(cat "$tmp/err")"
+  fi
+  (cd "$folder/run" && gridplan) >/dev/null 2>"$tmp/err" ||
+    fail "$type $area: gridplan failed: $(cat "$tmp/err")"
+  grep -q '^gridplan: warning: ' "$tmp/err" &&
+    fail "$type $area: gridplan warned: $(cat "$tmp/err")"
+  # The outer column: the greatest first easting in zone 60, the least in
+  # zone 1.
+  outer=$(awk '{ print $4 }' "$folder/work/terrafetcher.txt" | sort -n |
+    sed -n "$([ "$side" = east ] && echo '$p' || echo 1p)")
+  checked=0
+  while IFS= read -r line; do
+    set -- $line
+    [ "$4" = "$outer" ] || continue
+    (cd "$folder" && kapmake --corners --hemisphere="$hemisphere" \
+      --sheet="$line") 2>"$tmp/err" ||
+      fail "$type $area: kapmake refused $line: $(cat "$tmp/err")"
+    checked=$((checked + 1))
+  done <"$folder/work/terrafetcher.txt"
+  [ "$checked" -gt 0 ] || fail "$type $area: no sheet of column $outer"
+done <<'EOF_MERIDIAN'
+us S east 179.95,-17.2,179.9999,-17.1 819000
+tb S east 178.4,-18.2,179.3,-16.1 768000
+us N east 179,51.5,179.99,52 705750
+us N west -180,51,-179.5,52 289500
+tb S east 177,-18.2,177.7,-16.1 -
+us N east 179,51.5,179.95,52 -
+EOF_MERIDIAN
 
 # Boxes north of the equator whose planned sheets would share a name (a
 # name keeps 4 or 5 digits of a northing of 4 to 7, so the rows at Y and

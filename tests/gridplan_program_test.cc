@@ -151,11 +151,25 @@ TEST_F(GridplanProgramTest, PlanEdgesOnStandardError) {
 //     600000 4216000 -52.197374  178.463135   (west)
 //     924000 4000000 -53.973813 -176.531416   (east)
 //     924000 4216000 -52.043928 -176.814805   (north)
+//   zone 60S region 600000..680000 E, 4000000..4200000 N:
+//     600000 4200000 -52.341175  178.467878   (west, north)
+//     680000 4000000 -54.116592  179.754046   (east)
+//   zone 60S grid 600000..696000 E, 4000000..4216000 N:
+//     600000 4216000 -52.197374  178.463135   (west)
+//     696000 4000000 -54.110746  179.998495   (east)
+//     696000 4216000 -52.171617  179.866307   (north)
+// Such a grid holds sheets that reach across 180 with their margin, which
+// the chart maker refuses: one warning names how many and the first in
+// walk order, as kapmake --corners, run on each line of the tile list,
+// refuses them: 490 in zone 1 (18 columns whole and 4 sheets at the north
+// of the next, where a column's edge lies furthest from the zone's
+// centre), 513 in zone 60 (19 columns).  The exit status stays 0.
 TEST_F(GridplanProgramTest, PlanEdgesAcrossLongitude180) {
   struct Case {
     const char* settings;
     const char* region;
     const char* edges;
+    const char* warning;
   };
   const Case kCases[] = {
       {"ChartType=ts WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0",
@@ -163,14 +177,36 @@ TEST_F(GridplanProgramTest, PlanEdgesAcrossLongitude180) {
        "Region 1N: latitude 53.9929 to 55.9350, longitude 176.6178 to "
        "-178.5307.\n"
        "Grid of 729 sheets: latitude 53.9898 to 56.0824, longitude "
-       "176.5307 to -178.2246; 79 lie wholly outside the region.\n"},
+       "176.5307 to -178.2246; 79 lie wholly outside the region.\n",
+       "gridplan: warning: 490 of the 729 sheets reach across longitude 180 "
+       "with the margin of imagery around each, the first ts9606000 "
+       "(eastings 96000 to 107999, northings 6000000 to 6007999); charts "
+       "across 180 cannot be made, so the chart maker refuses them and they "
+       "get no chart (plan the region on this zone's side of 180, and the "
+       "part beyond it in zone 60)\n"},
       {"ChartType=ts WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0 "
        "Hemisphere=S",
        "a b 60 600000 4200000 c d e f 900000 4000000",
        "Region 60S: latitude -54.1384 to -52.2049, longitude 178.4679 to "
        "-176.8952.\n"
        "Grid of 729 sheets: latitude -54.1384 to -52.0439, longitude "
-       "178.4631 to -176.5314; 104 lie wholly outside the region.\n"},
+       "178.4631 to -176.5314; 104 lie wholly outside the region.\n",
+       "gridplan: warning: 513 of the 729 sheets reach across longitude 180 "
+       "with the margin of imagery around each, the first ts6964000 "
+       "(eastings 696000 to 707999, northings 4000000 to 4007999); charts "
+       "across 180 cannot be made, so the chart maker refuses them and they "
+       "get no chart (plan the region on this zone's side of 180, and the "
+       "part beyond it in zone 1)\n"},
+      // The same grid's western part, on zone 60's side of 180: planned
+      // without a warning.
+      {"ChartType=ts WorkPath=../work ChartPath=k CLEAN=0 DEBUG=0 "
+       "Hemisphere=S",
+       "a b 60 600000 4200000 c d e f 680000 4000000",
+       "Region 60S: latitude -54.1384 to -52.3208, longitude 178.4679 to "
+       "179.7540.\n"
+       "Grid of 216 sheets: latitude -54.1384 to -52.1716, longitude "
+       "178.4631 to 179.9985; 41 lie wholly outside the region.\n",
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.region);
@@ -178,7 +214,7 @@ TEST_F(GridplanProgramTest, PlanEdgesAcrossLongitude180) {
     WriteRegion(c.region);
     test::RunResult result = Run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.warning);
     EXPECT_EQ(edges_, c.edges);
   }
 }

@@ -1,16 +1,18 @@
 // A project from a box of longitudes and latitudes: the zone and
 // hemisphere chosen, the boxes refused, the UTM bounds against PROJ's own
 // command-line tool cs2cs, the boxes whose planned sheets would leave the
-// zone, at the limits cs2cs puts them, and those whose sheets would share
-// a name.
+// zone, at the limits cs2cs puts them, those whose sheets would reach
+// across longitude 180, and those whose sheets would share a name.
 #include "chartkit/project_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "chartkit/box_checks.h"
 #include "common/chart_type.h"
 #include "common/utm_projection.h"
 #include "gtest/gtest.h"
@@ -196,6 +198,119 @@ TEST(ProjectBoxTest, RefusesBoxesWhoseSheetsWouldLeaveTheZone) {
   }
 }
 
+// "" when the planner's sheets of TYPE over the box TEXT, with their
+// margin, stay on their zone's side of longitude 180, else
+// CheckSheetsClearOf180's message.
+std::string Across180Refusal(const std::string& text, const std::string& type) {
+  LonLatBox box = ParseLonLatBox(text);
+  UtmToLonLat transform(ZoneOfBox(box));
+  UtmBounds bounds = UtmBoundsOfBox(box, &transform);
+  return test::ErrorOf([&] {
+    CheckSheetsClearOf180(box, bounds, *FindChartType(type), &transform);
+  });
+}
+
+// A zone-60 box ending a little west of 180 gets the planner's added column
+// east across 180, and a zone-1 box starting a little east of -180 its
+// snapped western column; the chart maker refuses those sheets.  The box
+// is refused, naming the first column across 180 (in walk order) and the
+// longitude at which to end (or start) it: a box ending (starting) there
+// is taken, one a step (0.0001 degrees) beyond it is refused.  A box whose
+// own west (east) lies past that longitude is tried as a sliver ending
+// (starting) there.  kapmake --corners refuses the column named in the
+// first case (chartkit_chain_test.sh runs it on the sheets of the boxes
+// taken here).
+TEST(ProjectBoxTest, RefusesBoxesWhoseSheetsWouldReachAcross180) {
+  struct Case {
+    std::string box;
+    std::string type;
+    std::vector<std::string> parts;  // of the message; none: taken
+  };
+  const Case cases[] = {
+      // Zone 60S, 10 m west of 180: eastings 813787 to 819271 snap to
+      // columns 813000 to 819000, and one more, 819750.
+      {"179.95,-17.2,179.9999,-17.1",
+       "us",
+       {"the box's us sheets (750 by 500 m) would reach across longitude "
+        "180: the planner snaps the region outward to whole sheets and adds "
+        "one more column east, and the column of sheets at eastings 819000 "
+        "to 819749 in zone 60S would reach",
+        "to longitude 180.006079; charts across 180 cannot be made",
+        "end the box at longitude 179.9903 or further west, where its sheets "
+        "stay on the zone's side of 180"}},
+      {"179.995,-17.2,179.9999,-17.1", "us", {"end the box at longitude "}},
+      // Fiji with tb sheets, 192 km wide: well west of 180, yet its added
+      // column reaches past it; the smaller types fit.
+      {"178.4,-18.2,179.3,-16.1",
+       "tb",
+       {"eastings 768000 to 959999 in zone 60S",
+        "end the box at longitude 177.7106 or further west",
+        "; or choose chart type us, ub, ps, pb or ts"}},
+      {"177,-18.2,177.7,-16.1", "tb", {}},
+      // Zone 60N, the Aleutians.
+      {"179,51.5,179.99,52",
+       "us",
+       {"in zone 60N", "end the box at longitude "}},
+      {"178,51,179.5,52", "tb", {"end the box at longitude "}},
+      // Zone 1, from -180 or just east of it: the western column snaps
+      // across -180.
+      {"-180,51,-179.5,52",
+       "us",
+       {"the planner snaps the region outward to whole sheets, and the "
+        "column of sheets at eastings 289500 to 290249 in zone 1N",
+        "to longitude -180.066958",
+        "start the box at longitude -179.9253 or further east"}},
+      {"-179.99,51,-179.5,52", "tb", {"start the box at longitude "}},
+      {"-180,-17,-179.8,-16.5", "ps", {"in zone 1S", "start the box at "}},
+      {"-179.9,51,-179.5,52", "us", {}},
+      {"-179.7,-17,-179.5,-16.5", "ps", {}},
+      // Near the pole a tb column spans some fifteen degrees: no box of the
+      // zone at that latitude keeps its sheets off 180.
+      {"179.5,83,179.6,83.5",
+       "tb",
+       {"the chart maker refuses such sheets: choose chart type us"}},
+      // Far from 180, and a zone in the middle of the world.
+      {"151.2,-33.9,151.3,-33.8", "tb", {}},
+      {"-80.12,42.1,-80.05,42.15", "tb", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.box + " " + c.type;
+    const std::string error = Across180Refusal(c.box, c.type);
+    if (c.parts.empty()) {
+      EXPECT_EQ(error, "") << name;
+      continue;
+    }
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(error.find(part), std::string::npos)
+          << name << ": " << part << "\n"
+          << error;
+    }
+    // "... the box at longitude L or further west/east": the box ending or
+    // starting there is taken, one a step beyond refused.
+    const size_t at = error.find(" the box at longitude ");
+    if (at == std::string::npos) continue;
+    const bool end = error.compare(at - 4, 4, " end") == 0;
+    const double lon = std::stod(error.substr(at + 22));
+    const LonLatBox box = ParseLonLatBox(c.box);
+    for (double step : {0.0, 1e-4}) {
+      LonLatBox moved = box;
+      if (end) {
+        moved.east = lon + step;
+        moved.west = std::min(box.west, moved.east - 1e-4);
+      } else {
+        moved.west = lon - step;
+        moved.east = std::max(box.east, moved.west + 1e-4);
+      }
+      const std::string refusal = Across180Refusal(BoxText(moved), c.type);
+      if (step == 0) {
+        EXPECT_EQ(refusal, "") << name << ": " << BoxText(moved);
+      } else {
+        EXPECT_NE(refusal, "") << name << ": " << BoxText(moved);
+      }
+    }
+  }
+}
+
 // "" when the planner's sheets of TYPE over the box TEXT all get names of
 // their own, else CheckSheetNamesApart's message.
 std::string NamesRefusal(const std::string& text, const std::string& type) {
@@ -265,12 +380,8 @@ TEST(ProjectBoxTest,
     EXPECT_EQ(NamesRefusal(north, c.type), "") << name << ": " << north;
     LonLatBox further = ParseLonLatBox(south);
     further.north += 1e-4;
-    std::ostringstream text;
-    text.precision(12);
-    text << further.west << "," << further.south << "," << further.east << ","
-         << further.north;
-    EXPECT_NE(NamesRefusal(text.str(), c.type), "")
-        << name << ": " << text.str();
+    EXPECT_NE(NamesRefusal(BoxText(further), c.type), "")
+        << name << ": " << BoxText(further);
   }
 }
 
