@@ -289,6 +289,18 @@ int MostApart(const std::vector<unsigned char>& a,
   return most;
 }
 
+// A "tb" sheet of zone 60 S across longitude 180 (near easting 834000 at
+// the equator), of 30 x 20 pixels.
+SheetTarget Across180Target() {
+  SheetTarget target;
+  target.name = "tbz";
+  target.sheet = {"tbz.jpg", 60, 600000, 1050000, 9690000, 9990000};
+  target.width = 30;
+  target.height = 20;
+  target.epsg = 32760;
+  return target;
+}
+
 // A sheet of zone 60 south across longitude 180, 450 x 300 km in 30 x 20
 // pixels of 15 km, from a strip of the world: read from the overview its
 // own width picks (level 0, half the resolution), not from the coarsest
@@ -299,12 +311,7 @@ int MostApart(const std::vector<unsigned char>& a,
 // strip a degree short of the world (no seam to join); from a world in a
 // projection that is not cylindrical, the sheet fails, saying so.
 TEST(SheetfetchTiles, ASheetAcross180ReadsTheZoomOfItsWidth) {
-  SheetTarget target;
-  target.name = "tbz";
-  target.sheet = {"tbz.jpg", 60, 600000, 1050000, 9690000, 9990000};
-  target.width = 30;
-  target.height = 20;
-  target.epsg = 32760;
+  SheetTarget target = Across180Target();
   SheetTarget west = target;
   west.sheet.east_min = 300000;
   west.sheet.east_max = 750000;
@@ -410,12 +417,7 @@ TEST(SheetfetchTiles, ASheetAcross180ReadsTheZoomOfItsWidth) {
 // GeoTIFF's internal mask) over its western hemisphere: a sheet across 180
 // read through the seam keeps the mask, its part east of 180 uncovered.
 TEST(SheetfetchTiles, AMaskAcross180StaysAMask) {
-  SheetTarget target;
-  target.name = "tbz";
-  target.sheet = {"tbz.jpg", 60, 600000, 1050000, 9690000, 9990000};
-  target.width = 30;
-  target.height = 20;
-  target.epsg = 32760;
+  SheetTarget target = Across180Target();
   test::TempFolder folder;
   const std::string path = folder / "world.tif";
   const Strip strip = {-180, 11, 0.05, 7200, 512, 0, 7200};
