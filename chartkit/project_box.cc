@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <vector>
 
-#include "common/chart_type.h"
 #include "common/error.h"
 #include "common/number_text.h"
-#include "common/sheet_margin.h"
 #include "common/utm_projection.h"
-#include "gridplan/grid.h"
-#include "gridplan/name_collision.h"
-#include "gridplan/preview/across_180.h"
-#include "gridplan/region.h"
-#include "gridplan/sheet_name.h"
 
 namespace chartkit::project {
 
