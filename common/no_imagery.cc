@@ -124,10 +124,7 @@ std::optional<NoImagery> ReadNoImagery(const std::string& image_path) {
 }
 
 void RemoveNoImagery(const std::string& image_path) {
-  std::string path = NoImageryPath(image_path);
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw Error(SystemErrorMessage(path, "cannot remove", errno));
-  }
+  RemoveFileIfThere(NoImageryPath(image_path));
 }
 
 }  // namespace chartkit

@@ -180,4 +180,10 @@ void CommitBoth(OutputFile* first, OutputFile* second) {
   if (second->Folder() != first->Folder()) second->SyncFolder();
 }
 
+void RemoveFileIfThere(const std::string& path, const char* what) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw Error(SystemErrorMessage(path, what, errno));
+  }
+}
+
 }  // namespace chartkit

@@ -76,6 +76,12 @@ class OutputFile {
 // Once both are renamed, their folders are synced.
 void CommitBoth(OutputFile* first, OutputFile* second);
 
+// Removes the file PATH; one that is not there counts as removed.  Throws
+// Error naming PATH after WHAT ("cannot remove") when it cannot be removed.
+// Allocates nothing unless it fails.
+void RemoveFileIfThere(const std::string& path,
+                       const char* what = "cannot remove");
+
 }  // namespace chartkit
 
 #endif  // CHARTKIT_COMMON_OUTPUT_FILE_H_

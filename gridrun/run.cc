@@ -15,6 +15,7 @@
 #include "common/build_record.h"
 #include "common/error.h"
 #include "common/no_imagery.h"
+#include "common/output_file.h"
 #include "common/paths.h"
 #include "common/plan_sheets.h"
 #include "common/program.h"
@@ -114,15 +115,6 @@ bool MadeForAnotherPlan(const BuildRecord* record, const std::string& plan) {
     if (key == kPlanInput) return value != plan;
   }
   return true;
-}
-
-// Removes the chart at PATH of a sheet that has no imagery now; one
-// already gone counts as removed.  Throws Error naming it.
-void RemoveChart(const std::string& path) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw Error(SystemErrorMessage(
-        path, "cannot remove the chart of a sheet without imagery", errno));
-  }
 }
 
 // Writes the records gathered so far when the batch ends by an exception,
@@ -309,7 +301,10 @@ RunResult Run(const Options& options, const std::string& folder,
                                             run_names, shard.n > 0));
   FlushAtEnd flush(&store);
   // Only the picked sheets' charts: another shard's are its own to remove.
-  for (size_t i : to_remove) RemoveChart(ResolvePath(folder, calls[i].chart));
+  for (size_t i : to_remove) {
+    RemoveFileIfThere(ResolvePath(folder, calls[i].chart),
+                      "cannot remove the chart of a sheet without imagery");
+  }
   for (size_t i : to_drop) store.Remove(calls[i].name);
   if (!state.to_remove.empty()) {
     out << RemovedText(state.to_remove) << std::flush;

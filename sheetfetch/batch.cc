@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/no_imagery.h"
 #include "common/number_text.h"
+#include "common/output_file.h"
 #include "common/workers.h"
 #include "sheetfetch/footprint.h"
 #include "sheetfetch/options.h"
@@ -53,12 +54,6 @@ bool HasCurrentNoImagery(const SheetTarget& target, const BuildInputs& inputs,
 }
 
 namespace {
-
-void RemoveIfThere(const std::string& path) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw Error(SystemErrorMessage(path, "cannot remove", errno));
-  }
-}
 
 // Fetches the sheet of BATCH.targets[INDEX] into *RESULT; throws Error
 // when it fails, *RESULT then saying whether the sheet lies outside the
@@ -217,8 +212,8 @@ void MarkNoImagery(const Batch& batch, std::vector<SheetResult>* results,
     const SheetTarget& target = batch.targets[i];
     try {
       // The image of an earlier run is no longer what the source gives.
-      RemoveIfThere(target.path);
-      RemoveIfThere(ImageSidecarPath(target.path));
+      RemoveFileIfThere(target.path);
+      RemoveFileIfThere(ImageSidecarPath(target.path));
       WriteNoImagery(target.path, *result.marker);
     } catch (const Error& error) {
       result.outcome = Outcome::kFailed;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/error.h"
+#include "common/output_file.h"
 #include "common/signal_cleanup.h"
 #include "common/temporary_name.h"
 
@@ -104,9 +105,7 @@ void ImagePairCommit::Commit() {
   SignalBlock block;
   // From here until the sidecar is renamed the image has no sidecar, and
   // so is never taken for up to date.
-  if (unlink(sidecar_.c_str()) != 0 && errno != ENOENT) {
-    throw Error(SystemErrorMessage(sidecar_, "cannot remove", errno));
-  }
+  RemoveFileIfThere(sidecar_);
   SyncFolder(folder);
   Rename(temporary_image_, image_);
   UnregisterTemporary(image_slot_);
