@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chartkit/project_box.h"
+#include "common/bisection.h"
 #include "common/chart_type.h"
 #include "common/error.h"
 #include "common/number_text.h"
@@ -118,17 +119,13 @@ gridplan::Grid FirstRows(gridplan::Grid grid, int64_t rows) {
 // the grid, so the rows that clash only grow as rows are added.
 int64_t RowsToFirstClash(const gridplan::Grid& grid, const ChartType& type,
                          UtmZone zone) {
-  int64_t clear = 0;  // rows known to be free of a clash
-  int64_t clash = gridplan::RowCount(grid);
-  while (clash - clear > 1) {
-    const int64_t middle = clear + (clash - clear) / 2;
-    if (PlannedNameCollision(FirstRows(grid, middle), type, zone)) {
-      clash = middle;
-    } else {
-      clear = middle;
-    }
-  }
-  return clash;
+  // Zero rows hold no clash, and all of them hold one.
+  return LastPassing(0, gridplan::RowCount(grid),
+                     [&](int64_t rows) {
+                       return !PlannedNameCollision(FirstRows(grid, rows), type,
+                                                    zone);
+                     }) +
+         1;
 }
 
 // Whether the planner's sheets of TYPE over BOX in ZONE all get names of
@@ -165,15 +162,8 @@ std::optional<double> SplitLatitude(const LonLatBox& box, const ChartType& type,
   if (static_cast<double>(apart) / kSplitsPerDegree <= box.south) ++apart;
   auto clash = static_cast<int64_t>(std::ceil(box.north * kSplitsPerDegree));
   if (apart >= clash || !part_apart(apart)) return std::nullopt;
-  while (clash - apart > 1) {
-    const int64_t middle = apart + (clash - apart) / 2;
-    if (part_apart(middle)) {
-      apart = middle;
-    } else {
-      clash = middle;
-    }
-  }
-  return static_cast<double>(apart) / kSplitsPerDegree;
+  return static_cast<double>(LastPassing(apart, clash, part_apart)) /
+         kSplitsPerDegree;
 }
 
 // The planner's sheets of TYPE over BOUNDS that reach across 180 with
@@ -226,15 +216,7 @@ std::optional<double> Clear180Longitude(const LonLatBox& box,
       static_cast<int64_t>(eastern ? std::ceil(box.east * kSplitsPerDegree)
                                    : std::floor(box.west * kSplitsPerDegree));
   if (!clear(far)) return std::nullopt;
-  while (far - near > 1 || near - far > 1) {
-    const int64_t middle = far + (near - far) / 2;
-    if (clear(middle)) {
-      far = middle;
-    } else {
-      near = middle;
-    }
-  }
-  return static_cast<double>(far) / kSplitsPerDegree;
+  return static_cast<double>(LastPassing(far, near, clear)) / kSplitsPerDegree;
 }
 
 // The codes of the chart types whose sheets over BOUNDS all lie within the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/bisection.h"
 #include "common/error.h"
 #include "common/number_text.h"
 #include "common/utm_zone.h"
@@ -122,17 +123,10 @@ SheetsAcross180 FindSheetsAcross180(const Grid& grid, double margin,
     if (low_across && high_across) {
       count = rows;
     } else if (low_across || high_across) {
-      // Between OUT (not across) and IN (across), one row apart at the end.
-      int64_t in = low_across ? 0 : rows - 1;
-      int64_t out = low_across ? rows - 1 : 0;
-      while (in - out > 1 || out - in > 1) {
-        const int64_t middle = out + (in - out) / 2;
-        if (sheet_across(column, middle)) {
-          in = middle;
-        } else {
-          out = middle;
-        }
-      }
+      // The last row across, counted from the end that is.
+      const int64_t in =
+          LastPassing(low_across ? 0 : rows - 1, low_across ? rows - 1 : 0,
+                      [&](int64_t row) { return sheet_across(column, row); });
       first_row = low_across ? 0 : in;
       count = low_across ? in + 1 : rows - in;
     }
