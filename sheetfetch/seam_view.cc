@@ -76,16 +76,20 @@ Dataset SwappedHalves(GDALDatasetH view, int level, double left,
   const int half = width / 2;
   Dataset swapped(VRTCreate(width, height));
   if (!swapped) CannotJoin("GDAL cannot make a view of it there");
-  for (int number = 1; number <= GDALGetRasterCount(view); ++number) {
-    GDALRasterBandH band = GDALGetRasterBand(view, number);
-    GDALRasterBandH pixels = LevelBand(band, level);
+  // A band of SWAPPED that reads PIXELS with its halves swapped.
+  auto add_swapped = [&](GDALRasterBandH pixels) {
     GDALAddBand(swapped.get(), GDT_Byte, nullptr);
     auto joined = static_cast<VRTSourcedRasterBandH>(
-        GDALGetRasterBand(swapped.get(), number));
+        GDALGetRasterBand(swapped.get(), GDALGetRasterCount(swapped.get())));
     VRTAddSimpleSource(joined, pixels, half, 0, width - half, height, 0, 0,
                        width - half, height, nullptr, VRT_NODATA_UNSET);
     VRTAddSimpleSource(joined, pixels, 0, 0, half, height, width - half, 0,
                        half, height, nullptr, VRT_NODATA_UNSET);
+    return joined;
+  };
+  for (int number = 1; number <= GDALGetRasterCount(view); ++number) {
+    GDALRasterBandH band = GDALGetRasterBand(view, number);
+    VRTSourcedRasterBandH joined = add_swapped(LevelBand(band, level));
     GDALSetRasterColorInterpretation(joined,
                                      GDALGetRasterColorInterpretation(band));
     int has_nodata = 0;
@@ -98,16 +102,8 @@ Dataset SwappedHalves(GDALDatasetH view, int level, double left,
   // the view itself.
   GDALRasterBandH band = GDALGetRasterBand(view, 1);
   if (GDALGetMaskFlags(band) == GMF_PER_DATASET) {
-    GDALRasterBandH mask = GDALGetMaskBand(LevelBand(band, level));
-    GDALAddBand(swapped.get(), GDT_Byte, nullptr);
-    const int number = GDALGetRasterCount(swapped.get());
-    auto joined = static_cast<VRTSourcedRasterBandH>(
-        GDALGetRasterBand(swapped.get(), number));
-    VRTAddSimpleSource(joined, mask, half, 0, width - half, height, 0, 0,
-                       width - half, height, nullptr, VRT_NODATA_UNSET);
-    VRTAddSimpleSource(joined, mask, 0, 0, half, height, width - half, 0, half,
-                       height, nullptr, VRT_NODATA_UNSET);
-    GDALSetRasterColorInterpretation(joined, GCI_AlphaBand);
+    GDALSetRasterColorInterpretation(
+        add_swapped(GDALGetMaskBand(LevelBand(band, level))), GCI_AlphaBand);
   }
   const double x_scale = static_cast<double>(GDALGetRasterXSize(view)) / width;
   const double y_scale = static_cast<double>(GDALGetRasterYSize(view)) / height;
