@@ -172,27 +172,31 @@ int Run(const Options& options, const std::string& folder, std::ostream& out,
                         : std::string("--source"),
                     source_name);
   std::string work_folder = ResolvePath(folder, settings.WorkPath);
-  std::vector<SheetTarget> targets = PlanTargets(
+  const std::vector<SheetTarget> plan_targets = PlanTargets(
       settings, work_folder, work_folder + "/" + std::string(kTileListFileName),
       source_name);
 
   std::vector<std::string> plan_names;
-  plan_names.reserve(targets.size());
-  for (const SheetTarget& target : targets) plan_names.push_back(target.name);
-  const std::vector<SheetTarget> plan_targets = targets;
+  plan_names.reserve(plan_targets.size());
+  for (const SheetTarget& target : plan_targets) {
+    plan_names.push_back(target.name);
+  }
   Shard shard = ResolveShard(options.shard, ::getenv);
+  // The sheets of this run, picked from the plan, which stays whole to
+  // judge a run without data by.
   std::vector<std::string> run_names;
+  std::vector<SheetTarget> targets;
   {
-    std::vector<TileListEntry> entries(targets.size());
-    for (size_t i = 0; i < targets.size(); ++i) {
-      entries[i].sheet = targets[i].sheet;
+    std::vector<TileListEntry> entries(plan_targets.size());
+    for (size_t i = 0; i < plan_targets.size(); ++i) {
+      entries[i].sheet = plan_targets[i].sheet;
     }
     std::vector<size_t> picked = RunSheets(entries, options.names, shard);
-    for (size_t i : picked) run_names.push_back(targets[i].name);
-    std::vector<SheetTarget> chosen;
-    chosen.reserve(picked.size());
-    for (size_t i : picked) chosen.push_back(targets[i]);
-    targets = std::move(chosen);
+    targets.reserve(picked.size());
+    for (size_t i : picked) {
+      run_names.push_back(plan_targets[i].name);
+      targets.push_back(plan_targets[i]);
+    }
   }
 
   // One batch at a time on the work folder, shards of one plan together;
